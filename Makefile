@@ -1,0 +1,29 @@
+# The two set-up commands of the README:
+#   make run   installs what is missing, builds an optimised pavo and shows the sample
+#   make test  installs what is missing, builds with sanitizers and runs the whole suite
+JOBS ?= $(shell nproc)
+
+.PHONY: deps run test build bench clean
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF >/dev/null
+	cmake --build build -j $(JOBS)
+
+run: build
+	tools/run-sample.sh
+
+test: deps
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPAVO_SANITIZE=ON -DPAVO_WERROR=ON >/dev/null
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DPAVO_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	build-bench/pavo_bench
+
+clean:
+	rm -rf build build-test build-bench

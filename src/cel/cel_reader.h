@@ -1,0 +1,21 @@
+// The CEL reader: a four-byte header and packed 4-bit rows, streamed in
+// chunks straight into display memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/records.h"
+#include "platform/machine.h"
+
+namespace pavo {
+
+inline constexpr uint8_t kCelTooWide = 255;
+
+// Reads the CEL file at path, writes the size report, places the picture by
+// mode and draws it (when draw). 0, 255 for a Width above 640, the open's DOS
+// error number, or 100 for a header that ends early.
+uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
+                const std::string& path, uint8_t mode, bool draw);
+
+}  // namespace pavo

@@ -1,0 +1,33 @@
+// The row routines of display memory: the planar row writer, and the row
+// mover and eraser, all working in the same 16-pixel words (RowWords words per
+// plane line) on the page selected for CPU access.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace pavo {
+
+constexpr uint16_t RowWords(uint16_t width) { return static_cast<uint16_t>((width + 15) / 16); }
+
+// Transposes a row of packed 4-bit pixels (high nibble first) into the four
+// planes at Line, from byte column X div 8. Reads exactly 8 x RowWords source
+// bytes; the pixels past Width are written with colour 0.
+void WritePlanarRow(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X,
+                    const uint8_t* Source);
+
+// The straightforward form of the writer, kept as the reference that every
+// faster form must equal byte for byte.
+void WritePlanarRowReference(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X,
+                             const uint8_t* Source);
+
+// Copies RowWords words per plane from the old place to the new one, then
+// clears the old place.
+void MovePlanarRow(Machine& machine, uint16_t Width, uint16_t OldX, uint16_t OldLine,
+                   uint16_t NewX, uint16_t NewLine);
+
+// Sets RowWords words per plane at the place to colour 0.
+void ClearPlanarRow(Machine& machine, uint16_t Width, uint16_t X, uint16_t Line);
+
+}  // namespace pavo

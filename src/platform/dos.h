@@ -1,0 +1,73 @@
+// DOS services on the host: the directory search, the path split, files
+// opened for reading only, the heap. Error numbers are DOS's: 2 file not
+// found, 3 path not found, 5 access denied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace pavo {
+
+inline constexpr uint8_t kDosFileNotFound = 2;
+inline constexpr uint8_t kDosPathNotFound = 3;
+inline constexpr uint8_t kDosAccessDenied = 5;
+inline constexpr uint8_t kReadPastEnd = 100;  // a read that found the end of the file
+
+// Attribute bits of directory entries.
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrVolume = 0x08;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+
+struct FindResult {
+  uint8_t error = 0;  // 0 when found
+  std::string name;   // the entry's name as the directory holds it
+};
+
+// The first entry matching the pattern (a directory part followed by a name
+// with * and ?), letters matched without regard to case, every kind of entry
+// the mask allows, never "." or "..", the first in byte order of the names.
+FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask);
+
+// A path divided into directory part (up to and including the last "\", ":"
+// or "/"), name (cut to 8 characters) and extension (from the first "." after
+// the directory part, cut to 4 characters). A multi-byte character (valid
+// UTF-8 sequence, or a Shift-JIS lead byte with the byte after it) is one
+// character, so a trail byte 5Ch never splits the path.
+struct PathParts {
+  std::string directory;
+  std::string name;
+  std::string extension;
+};
+PathParts SplitPath(std::string_view path);
+
+// A file open for reading only. Only regular files are opened.
+struct DosFile {
+  int fd = -1;
+};
+
+// 0, or 2 (no such entry in an existing directory), 3 (a directory of the
+// path is missing or not a directory), 5 (permission denied, the path names a
+// directory or anything else that is not a regular file).
+uint8_t OpenForReading(const std::string& path, DosFile& file);
+// One byte; 0, kReadPastEnd at the end of the file, or a DOS error number.
+uint8_t ReadOneByte(DosFile& file, uint8_t& byte);
+// DOS function 3Fh: reads up to count bytes, returns the count actually read.
+uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count);
+// 0 or a DOS error number.
+uint8_t CloseFile(DosFile& file);
+
+// A heap block; a block the heap cannot supply ends the process with the
+// run time's heap-overflow exit code 203.
+void* HeapAllocate(Machine& machine, std::size_t bytes);
+void HeapRelease(Machine& machine, void* block, std::size_t bytes);
+
+inline constexpr int kExitHeapOverflow = 203;
+
+}  // namespace pavo

@@ -1,0 +1,174 @@
+// The emulated PC-9801 under MS-DOS: display memory, palette registers, the
+// graphics library's state, the text console and the DOS process. One Machine
+// is made by the host edge (or a test) and passed to every procedure that
+// touches the hardware or the operating system.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pavo {
+
+struct Machine;
+
+// The one seam between the machine and the process around it. Abstract so
+// that the same program runs in tests, headless under a key script, or in a
+// window. Every method has a do-nothing default.
+struct HostPort {
+  virtual ~HostPort() = default;
+  // The program waits for a key and none is queued. The host may queue keys
+  // (KeyQueue) or press STOP; when it returns with neither, the wait acts as
+  // STOP (a key script that is used up ends the program).
+  virtual void WaitForKey(Machine&) {}
+  // The program asks whether a key waits: a host with a live keyboard moves
+  // what was typed into the queue.
+  virtual void PollKeys(Machine&) {}
+  // The console transcript: the bytes the program wrote to its console, as
+  // written (UTF-8 text, CR LF line ends), without the console's own control
+  // sequences.
+  virtual void ConsoleOutput(Machine&, std::string_view) {}
+  // Graphics mode was entered or left.
+  virtual void GraphicsModeChanged(Machine&) {}
+};
+
+// ---- Display memory ------------------------------------------------------
+
+// Segments of the four graphics planes.
+inline constexpr uint16_t kBluePlane = 0xA800;
+inline constexpr uint16_t kRedPlane = 0xB000;
+inline constexpr uint16_t kGreenPlane = 0xB800;
+inline constexpr uint16_t kIntensityPlane = 0xE000;
+
+inline constexpr int kLineBytes = 80;
+inline constexpr int kScreenLines = 400;
+inline constexpr int kPlaneBytes = kLineBytes * kScreenLines;  // 32000
+
+// I/O ports of the graphics pages.
+inline constexpr uint16_t kPortDisplayPage = 0xA4;  // page shown
+inline constexpr uint16_t kPortAccessPage = 0xA6;   // page the CPU reaches
+
+struct DisplayMemory {
+  // planes[page][index]; index 0 blue (A800h), 1 red (B000h), 2 green
+  // (B800h), 3 intensity (E000h). In each byte bit 7 is the leftmost pixel.
+  alignas(64) uint8_t planes[2][4][kPlaneBytes] = {};
+  uint8_t access_page = 0;   // port A6h
+  uint8_t display_page = 0;  // port A4h
+};
+
+// ---- Palette registers -----------------------------------------------------
+
+// One hardware palette register: 4-bit red, green and blue. Registers are in
+// the hardware's own numbering (bit 0 blue, bit 1 red, bit 2 green, bit 3
+// intensity of the planes' bits).
+struct PaletteRegister {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
+// ---- Graphics library ------------------------------------------------------
+
+struct GraphicsState {
+  // Facts of the machine, settable by tests.
+  bool high_resolution = false;           // InitGraph refuses driver 1 then
+  bool driver_registration_fails = false;  // RegisterLinkedDriver < 0 then
+
+  bool driver_registered = false;
+  bool graphics_on = false;  // graphics shown on the monitor
+  int16_t last_error = 0;
+  uint8_t active_page = 0;  // the library's own record of the active page
+  // What InitGraph recorded and LeaveGraphics restores.
+  bool recorded = false;
+  bool recorded_cursor_shown = false;
+  bool recorded_function_key_line = false;
+};
+
+// ---- Text console ----------------------------------------------------------
+
+inline constexpr int kTextColumns = 80;
+inline constexpr int kMaxTextRows = 31;
+
+// One character cell. A double-byte character fills two cells: the left one
+// holds the character (wide_left), the right one is its continuation
+// (wide_right). A blank cell has ch == 0 and lets the graphics show through.
+struct TextCell {
+  char32_t ch = 0;
+  bool wide_left = false;
+  bool wide_right = false;
+};
+
+struct Console {
+  // Facts of the machine.
+  bool reports_bit9_feature = false;
+
+  uint16_t mode_word = 0x0102;      // ConsoleModeWord: 25 lines, function-key line shown
+  uint16_t saved_mode_word = 0x0102;  // SavedConsoleMode
+  uint16_t cursor_form_word = 0x0141;  // CursorFormWord: shown, blinking, an underline
+  int text_lines = 25;               // 20, 25 or 31 physical rows
+  bool function_key_line = true;     // shown on the last physical row
+  bool bit9_state = false;           // the state set by ESC [?5h / [?5l
+
+  // Window, 1-based and inclusive, in screen rows; cursor in screen
+  // coordinates (1-based).
+  int window_left = 1, window_top = 1, window_right = 80, window_bottom = 24;
+  int cursor_column = 1, cursor_row = 1;
+
+  TextCell cells[kMaxTextRows][kTextColumns] = {};
+
+  std::string pending_bytes;  // an incomplete escape sequence or multi-byte character
+
+  // Keys typed and not yet read. A special key is the byte 0 followed by its code.
+  std::deque<uint8_t> key_queue;
+  // The STOP key (set by the host's signal handler, a key script or a test).
+  volatile std::sig_atomic_t stop_pressed = 0;
+};
+
+// ---- DOS ---------------------------------------------------------------------
+
+struct DosState {
+  std::vector<std::string> arguments;  // command-line arguments, number 1 first
+  // Bytes the heap can still supply; a block beyond it is a heap overflow.
+  std::size_t heap_free_bytes = 400 * 1024;
+};
+
+struct Machine {
+  DisplayMemory display;
+  PaletteRegister palette[16];
+  GraphicsState graphics;
+  Console console;
+  DosState dos;
+  HostPort* host = nullptr;  // nullptr: a host with the do-nothing defaults
+};
+
+// The host to talk to: machine.host or a do-nothing one.
+HostPort& Host(Machine& machine);
+
+// Puts the machine in its power-on state under MS-DOS (the palette registers
+// hold the default 16 colours, graphics off, 25-line console with the
+// function-key line, cursor shown). Keeps host, arguments and machine facts.
+void ResetMachine(Machine& machine);
+
+// ---- Process exit ----------------------------------------------------------
+
+// Thrown by ExitProcess and caught by the host edge (or a test): the one way a
+// program ends.
+struct ProcessExit {
+  int code = 0;
+};
+
+// Ends the DOS process with the exit code, after the console's own exit step.
+[[noreturn]] void ExitProcess(Machine& machine, int code);
+
+// ---- Display memory access -------------------------------------------------
+
+// The bytes of one plane (by segment) of the page selected for CPU access,
+// as the program's direct writes reach them.
+uint8_t* PlaneMemory(Machine& machine, uint16_t segment);
+// Write an I/O port: A6h selects the page for CPU access, A4h the page shown.
+void OutPort(Machine& machine, uint16_t port, uint8_t value);
+
+}  // namespace pavo

@@ -1,0 +1,57 @@
+// The viewer driver: start-up and command line, the key command loop, the
+// placement and scroll commands, and the ways to end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/records.h"
+#include "platform/machine.h"
+
+namespace pavo {
+
+// The key command loop's record.
+struct ViewState {
+  uint8_t CurrentGroup = 0;
+  uint8_t CurrentBrightness = kFullBrightness;
+  uint8_t PreviousPositionMode = BottomLeft;  // set by RETURN and DEL before use
+  bool CornerShown = false;
+  bool Scrolled = false;
+  uint8_t ExitBrightness = kFullBrightness;
+  bool ClearOnExit = false;
+  bool FunctionKeyLineOnExit = true;
+  bool Running = true;
+};
+
+// Everything the viewer owns for the run.
+struct Viewer {
+  ViewerOptions Options;
+  std::string CelPath;
+  std::string KcfPath;  // empty: none named yet; "mono": the grey ramp
+  CelInfo Cel;
+  PaletteTable Palettes;
+  ViewState State;
+};
+
+// The program's entry: takes the command line from machine.dos.arguments and
+// never returns (the process ends through ExitProcess).
+[[noreturn]] void StartUp(Machine& machine, Viewer& viewer);
+
+// Writes the message on a line of its own (the help screen for an empty
+// message), restores the cursor and the console mode, exit code 1.
+[[noreturn]] void ErrorExit(Machine& machine, Viewer& viewer, std::string_view message);
+
+[[noreturn]] void CommandLoop(Machine& machine, Viewer& viewer);
+[[noreturn]] void NormalExit(Machine& machine, Viewer& viewer);
+
+// The fixed texts.
+void ShowBanner(Machine& machine);
+void ShowHelp(Machine& machine);
+
+// RETURN, DEL, UP (direction 1) and DOWN (direction 0).
+void NextCorner(Machine& machine, Viewer& viewer);
+void PlaceAnew(Machine& machine, Viewer& viewer);
+void ScrollView(Machine& machine, Viewer& viewer, uint8_t Direction);
+
+}  // namespace pavo
