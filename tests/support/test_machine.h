@@ -1,0 +1,92 @@
+// Test support: a machine on the heap with a host that records the console
+// transcript and types scripted keys, and scratch directories for fixtures.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pavo::testing {
+
+// Records what the program writes and types one group of keys at each wait
+// that finds the queue empty; when the groups are used up the wait acts as STOP.
+struct RecordingHost : HostPort {
+  std::string transcript;
+  std::deque<std::vector<uint8_t>> key_groups;
+  int graphics_mode_changes = 0;
+
+  void WaitForKey(Machine& machine) override {
+    if (key_groups.empty()) return;
+    for (uint8_t b : key_groups.front()) machine.console.key_queue.push_back(b);
+    key_groups.pop_front();
+  }
+  void ConsoleOutput(Machine&, std::string_view bytes) override { transcript.append(bytes); }
+  void GraphicsModeChanged(Machine&) override { ++graphics_mode_changes; }
+};
+
+// A machine in its power-on state, wired to host (which must outlive it).
+inline std::unique_ptr<Machine> NewMachine(RecordingHost* host = nullptr) {
+  auto machine = std::make_unique<Machine>();
+  ResetMachine(*machine);
+  machine->host = host;
+  return machine;
+}
+
+// Runs body until the process ends; returns the exit code, or -1 when body
+// returned without ending the process.
+inline int RunUntilExit(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProcessExit& exit) {
+    return exit.code;
+  }
+  return -1;
+}
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pavo-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    path_ = ::mkdtemp(buffer.data());
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  // Writes a file of the given bytes and returns its path.
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    const std::string file = (path_ / name).string();
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (f != nullptr) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace pavo::testing
