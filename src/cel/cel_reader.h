@@ -12,6 +12,13 @@ namespace pavo {
 
 inline constexpr uint8_t kCelTooWide = 255;
 
+// The 8-pixel byte columns a picture of this width covers: the width made
+// even, divided by 8 and rounded up (640 gives 80, 9 gives 2).
+constexpr uint8_t ColumnBytesFor(uint16_t width) {
+  const unsigned even = width + width % 2u;
+  return static_cast<uint8_t>(even / 8 + (even % 8 != 0 ? 1 : 0));
+}
+
 // Reads the CEL file at path, writes the size report, places the picture by
 // mode and draws it (when draw). 0, 255 for a Width above 640, the open's DOS
 // error number, or 100 for a header that ends early.
