@@ -9,7 +9,9 @@
 
 namespace pavo {
 
-constexpr uint16_t RowWords(uint16_t width) { return static_cast<uint16_t>((width + 15) / 16); }
+constexpr uint16_t RowWords(uint16_t width) {
+  return static_cast<uint16_t>((width + 15) / 16);
+}
 
 // Transposes a row of packed 4-bit pixels (high nibble first) into the four
 // planes at Line, from byte column X div 8. Reads exactly 8 x RowWords source
@@ -24,8 +26,8 @@ void WritePlanarRowReference(Machine& machine, uint16_t Width, uint16_t Line, ui
 
 // Copies RowWords words per plane from the old place to the new one, then
 // clears the old place.
-void MovePlanarRow(Machine& machine, uint16_t Width, uint16_t OldX, uint16_t OldLine,
-                   uint16_t NewX, uint16_t NewLine);
+void MovePlanarRow(Machine& machine, uint16_t Width, uint16_t OldX, uint16_t OldLine, uint16_t NewX,
+                   uint16_t NewLine);
 
 // Sets RowWords words per plane at the place to colour 0.
 void ClearPlanarRow(Machine& machine, uint16_t Width, uint16_t X, uint16_t Line);
