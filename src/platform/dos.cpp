@@ -1,0 +1,280 @@
+#include "platform/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+namespace pavo {
+
+namespace {
+
+bool InRange(uint8_t b, uint8_t lo, uint8_t hi) {
+  return b >= lo && b <= hi;
+}
+
+bool IsShiftJisLead(uint8_t b) {
+  return InRange(b, 0x81, 0x9F) || InRange(b, 0xE0, 0xFC);
+}
+bool IsShiftJisTrail(uint8_t b) {
+  return InRange(b, 0x40, 0x7E) || InRange(b, 0x80, 0xFC);
+}
+
+// The length in bytes of the character that starts at byte i. A valid UTF-8
+// sequence is one character; otherwise a Shift-JIS lead byte followed by a
+// trail byte is one; every other byte stands alone. Taking only a real trail
+// byte keeps a stray high byte (a Latin-1 name, say) from swallowing the "/",
+// ":" or "." after it; every Shift-JIS double-byte character still steps whole.
+std::size_t CharLength(std::string_view s, std::size_t i) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  if (b < 0x80) return 1;
+  const std::size_t rest = s.size() - i;
+  std::size_t len = 0;
+  uint8_t lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (InRange(b, 0xC2, 0xDF)) {
+    len = 2;
+  } else if (b == 0xE0) {
+    len = 3, lo = 0xA0;
+  } else if (InRange(b, 0xE1, 0xEC) || b == 0xEE || b == 0xEF) {
+    len = 3;
+  } else if (b == 0xED) {
+    len = 3, hi = 0x9F;
+  } else if (b == 0xF0) {
+    len = 4, lo = 0x90;
+  } else if (InRange(b, 0xF1, 0xF3)) {
+    len = 4;
+  } else if (b == 0xF4) {
+    len = 4, hi = 0x8F;
+  }
+  if (len != 0 && rest >= len) {
+    bool valid = InRange(static_cast<uint8_t>(s[i + 1]), lo, hi);
+    for (std::size_t k = 2; k < len && valid; ++k) {
+      valid = InRange(static_cast<uint8_t>(s[i + k]), 0x80, 0xBF);
+    }
+    if (valid) return len;
+  }
+  if (IsShiftJisLead(b) && rest >= 2 && IsShiftJisTrail(static_cast<uint8_t>(s[i + 1]))) return 2;
+  return 1;
+}
+
+// The length of the directory part: up to and including the last separator
+// of the given kinds, found by the character scan.
+std::size_t DirectoryLength(std::string_view path, std::string_view separators) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < path.size(); i += CharLength(path, i)) {
+    if (separators.find(path[i]) != std::string_view::npos) end = i + 1;
+  }
+  return end;
+}
+
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameCharacter(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (FoldCase(a[k]) != FoldCase(b[k])) return false;
+  }
+  return true;
+}
+
+// The whole name against the pattern; "*" any run of characters, "?" one
+// character, ASCII letters without regard to case.
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::optional<std::size_t> star_p;  // the pattern just after the last "*"
+  std::size_t star_n = 0;             // the name where that "*" stopped
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star_p = ++p;
+      star_n = n;
+      continue;
+    }
+    const std::size_t n_len = CharLength(name, n);
+    if (p < pattern.size()) {
+      const std::size_t p_len = CharLength(pattern, p);
+      if (pattern[p] == '?' || SameCharacter(pattern.substr(p, p_len), name.substr(n, n_len))) {
+        p += p_len;
+        n += n_len;
+        continue;
+      }
+    }
+    if (!star_p) return false;
+    // Let the last "*" take one character more.
+    star_n += CharLength(name, star_n);
+    n = star_n;
+    p = *star_p;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool IsDirectoryEntry(int dir_fd, const dirent& entry) {
+  if (entry.d_type == DT_DIR) return true;
+  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
+  struct stat st {};
+  if (::fstatat(dir_fd, entry.d_name, &st, 0) != 0) return false;  // a dangling link
+  return S_ISDIR(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The directory that holds the path's last entry, as the host names it.
+std::string HostParent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+PathParts SplitPath(std::string_view path) {
+  PathParts parts;
+  const std::size_t dir_end = DirectoryLength(path, "\\:/");
+  parts.directory = std::string(path.substr(0, dir_end));
+
+  // The name: up to the first "." after the directory part, its first 8
+  // characters (a multi-byte character counts as one and is never cut).
+  std::size_t i = dir_end;
+  std::size_t name_end = dir_end;
+  for (int chars = 0; i < path.size() && path[i] != '.'; ++chars) {
+    const std::size_t len = CharLength(path, i);
+    if (chars < 8) name_end = i + len;
+    i += len;
+  }
+  parts.name = std::string(path.substr(dir_end, name_end - dir_end));
+
+  // The extension: from that "." on, its first 4 characters, "." included.
+  std::size_t j = i;
+  for (int chars = 0; j < path.size() && chars < 4; ++chars) j += CharLength(path, j);
+  parts.extension = std::string(path.substr(i, j - i));
+  return parts;
+}
+
+FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
+  // The directory part ends at the last "\", ":" or "/", but only "/"
+  // divides directories on the host. What lies between the host's last "/"
+  // and the last separator belongs to the entry's host name, so that the
+  // directory part followed by the reported name is the entry's own path.
+  const std::size_t dos_dir = DirectoryLength(pattern, "\\:/");
+  const std::size_t host_dir = DirectoryLength(pattern, "/");
+  const std::string directory = host_dir == 0 ? std::string(".") : pattern.substr(0, host_dir);
+  const std::string prefix = pattern.substr(host_dir, dos_dir - host_dir);
+  const std::string_view name_pattern = std::string_view(pattern).substr(dos_dir);
+
+  FindResult result;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) {
+    result.error = (errno == EACCES || errno == EPERM) ? kDosAccessDenied : kDosPathNotFound;
+    return result;
+  }
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view host_name = entry->d_name;
+    if (host_name == "." || host_name == "..") continue;
+    if (host_name.size() <= prefix.size() || host_name.substr(0, prefix.size()) != prefix) {
+      continue;
+    }
+    const std::string_view name = host_name.substr(prefix.size());
+    if (!MatchesWildcard(name_pattern, name)) continue;
+    // Dot files are the host's hidden files.
+    if (host_name[0] == '.' && (attribute_mask & kAttrHidden) == 0) continue;
+    if ((attribute_mask & kAttrDirectory) == 0 && IsDirectoryEntry(::dirfd(dir), *entry)) continue;
+    if (!found || name < result.name) {
+      result.name = std::string(name);
+      found = true;
+    }
+  }
+  ::closedir(dir);
+  if (!found) result.error = kDosFileNotFound;
+  return result;
+}
+
+uint8_t OpenForReading(const std::string& path, DosFile& file) {
+  file.fd = -1;
+  // Non-blocking so that a FIFO without a writer cannot hold the open; no
+  // controlling terminal from a device.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    switch (errno) {
+      case ENOENT:
+        return IsDirectory(HostParent(path)) ? kDosFileNotFound : kDosPathNotFound;
+      case ENOTDIR:
+      case ELOOP:
+      case ENAMETOOLONG:
+        return kDosPathNotFound;
+      default:
+        return kDosAccessDenied;
+    }
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file.fd = fd;
+  return 0;
+}
+
+uint8_t ReadOneByte(DosFile& file, uint8_t& byte) {
+  constexpr uint8_t kInvalidHandle = 6;
+  if (file.fd < 0) return kInvalidHandle;
+  for (;;) {
+    const ssize_t got = ::read(file.fd, &byte, 1);
+    if (got == 1) return 0;
+    if (got == 0) return kReadPastEnd;
+    if (errno != EINTR) return kDosAccessDenied;
+  }
+}
+
+uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count) {
+  if (file.fd < 0) return 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  uint16_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(file.fd, bytes + done, count - done);
+    if (got > 0) {
+      done = static_cast<uint16_t>(done + got);
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
+}
+
+uint8_t CloseFile(DosFile& file) {
+  constexpr uint8_t kInvalidHandle = 6;
+  if (file.fd < 0) return kInvalidHandle;
+  const int fd = file.fd;
+  file.fd = -1;
+  // After close the descriptor is gone whatever close reports (EINTR too).
+  return ::close(fd) == 0 || errno == EINTR ? 0 : kDosAccessDenied;
+}
+
+void* HeapAllocate(Machine& machine, std::size_t bytes) {
+  if (bytes > machine.dos.heap_free_bytes) ExitProcess(machine, kExitHeapOverflow);
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block == nullptr) ExitProcess(machine, kExitHeapOverflow);
+  machine.dos.heap_free_bytes -= bytes;
+  return block;
+}
+
+void HeapRelease(Machine& machine, void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  std::free(block);
+  machine.dos.heap_free_bytes += bytes;
+}
+
+}  // namespace pavo

@@ -1,0 +1,276 @@
+#include "platform/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_machine.h"
+
+namespace pavo {
+namespace {
+
+using testing::ScratchDir;
+namespace fs = std::filesystem;
+
+// ---- Path split --------------------------------------------------------------
+
+struct SplitCase {
+  const char* path;
+  const char* directory;
+  const char* name;
+  const char* extension;
+};
+
+class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitPathTest, DividesDirectoryNameAndExtension) {
+  const SplitCase& c = GetParam();
+  const PathParts parts = SplitPath(c.path);
+  EXPECT_EQ(parts.directory, c.directory);
+  EXPECT_EQ(parts.name, c.name);
+  EXPECT_EQ(parts.extension, c.extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitPathTest,
+    ::testing::Values(
+        SplitCase{"PIC.CEL", "", "PIC", ".CEL"}, SplitCase{"PIC.CELX", "", "PIC", ".CEL"},
+        SplitCase{"PIC.cel.bak", "", "PIC", ".cel"}, SplitCase{"PIC.C", "", "PIC", ".C"},
+        SplitCase{"PIC", "", "PIC", ""}, SplitCase{"PICTURES1.CEL", "", "PICTURES", ".CEL"},
+        SplitCase{"A:\\PICS\\PIC.CEL", "A:\\PICS\\", "PIC", ".CEL"},
+        SplitCase{"A:PIC.CEL", "A:", "PIC", ".CEL"},
+        SplitCase{"/home/u/pics.d/PIC", "/home/u/pics.d/", "PIC", ""},
+        SplitCase{"a\\b/c:PIC.CEL", "a\\b/c:", "PIC", ".CEL"}, SplitCase{".CEL", "", "", ".CEL"},
+        // Shift-JIS: the trail byte 5Ch of a double-byte character is no "\".
+        SplitCase{"A:\\\x95\x5C\\PIC.CEL", "A:\\\x95\x5C\\", "PIC", ".CEL"},
+        SplitCase{"A:\\\x83\x5C\x83\x5C.CEL", "A:\\", "\x83\x5C\x83\x5C", ".CEL"},
+        // Nine double-byte characters: the name keeps eight of them whole.
+        SplitCase{"\x83\x41\x83\x42\x83\x43\x83\x44\x83\x45\x83\x46\x83\x47\x83\x48\x83\x49.CEL",
+                  "", "\x83\x41\x83\x42\x83\x43\x83\x44\x83\x45\x83\x46\x83\x47\x83\x48", ".CEL"},
+        // UTF-8: characters are counted, not bytes.
+        SplitCase{"写真/絵.CEL", "写真/", "絵", ".CEL"},
+        SplitCase{"あいうえおかきくけ.CEL", "", "あいうえおかきく", ".CEL"},
+        SplitCase{"PIC.絵絵絵絵絵", "", "PIC", ".絵絵絵"},
+        // U+30C1 is E3 83 81: read as Shift-JIS its last byte would take the
+        // "\" after it as a trail byte; a valid UTF-8 sequence comes first.
+        SplitCase{"チ\\PIC.CEL", "チ\\", "PIC", ".CEL"},
+        // A stray high byte that no trail byte follows stands alone.
+        SplitCase{"caf\xE9/PIC.CEL", "caf\xE9/", "PIC", ".CEL"},
+        SplitCase{"caf\xE9.CEL", "", "caf\xE9", ".CEL"}));
+
+// ---- Directory search -----------------------------------------------------------
+
+struct FindCase {
+  const char* pattern;
+  uint8_t mask;
+  uint8_t error;
+  const char* name;
+};
+
+class FindFirstTest : public ::testing::TestWithParam<FindCase> {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDir;
+    for (const char* file : {"a.kcf", "B.KCF", ".z.kcf", "c.CCB", "d.KCF.bak", "写真.KCF"}) {
+      dir_->Write(file, {0});
+    }
+    fs::create_directory(dir_->path() / "0DIR.KCF");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static ScratchDir* dir_;
+};
+ScratchDir* FindFirstTest::dir_ = nullptr;
+
+TEST_P(FindFirstTest, FirstMatchInByteOrder) {
+  const FindCase& c = GetParam();
+  const FindResult found = FindFirst(dir_->path().string() + "/" + c.pattern, c.mask);
+  EXPECT_EQ(found.error, c.error);
+  if (c.error == 0) {
+    EXPECT_EQ(found.name, c.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindFirstTest,
+                         ::testing::Values(
+                             // Every kind: the hidden dot file comes first in byte order.
+                             FindCase{"*.KCF", 0x3F, 0, ".z.kcf"},
+                             FindCase{"*.KCF", kAttrHidden, 0, ".z.kcf"},
+                             FindCase{"*.KCF", kAttrDirectory, 0, "0DIR.KCF"},
+                             // Plain files: "B" sorts before "a"; letters match without case.
+                             FindCase{"*.KCF", 0, 0, "B.KCF"}, FindCase{"*.kcf", 0, 0, "B.KCF"},
+                             FindCase{"*.ccb", 0x3F, 0, "c.CCB"}, FindCase{"A*", 0, 0, "a.kcf"},
+                             FindCase{"?.KCF", 0, 0, "B.KCF"},
+                             FindCase{"??.KCF", 0, 0, "写真.KCF"},  // a UTF-8 character is one "?"
+                             FindCase{"*.bak", 0, 0, "d.KCF.bak"},  // the whole name is matched
+                             FindCase{"d.KCF", 0, kDosFileNotFound, ""},
+                             FindCase{"*.BMP", 0x3F, kDosFileNotFound, ""},
+                             FindCase{"0DIR.KCF", 0, kDosFileNotFound, ""},
+                             FindCase{"nodir/*.KCF", 0x3F, kDosPathNotFound, ""},
+                             FindCase{"a.kcf/*.KCF", 0x3F, kDosPathNotFound, ""}));
+
+TEST(FindFirst, NeverReportsDotEntries) {
+  ScratchDir dir;
+  EXPECT_EQ(FindFirst(dir / "*", 0x3F).error, kDosFileNotFound);
+  EXPECT_EQ(FindFirst(dir / "*.*", 0x3F).error, kDosFileNotFound);
+}
+
+TEST(FindFirst, EmptyDirectoryPartSearchesTheCurrentDirectory) {
+  ScratchDir dir;
+  dir.Write("A.KCF", {0});
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const FindResult found = FindFirst("*.KCF", 0x3F);
+  fs::current_path(before);
+  EXPECT_EQ(found.error, 0);
+  EXPECT_EQ(found.name, "A.KCF");
+}
+
+TEST(FindFirst, DirectoryPartFollowedByTheNameIsTheEntrysPath) {
+  // "x:" ends the directory part, but on the host it begins a name in dir.
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "x:");
+  dir.Write("x:/A.KCF", {0});
+  dir.Write("x:B.KCF", {0});
+  const std::string pattern = dir / "x:*.KCF";
+  const FindResult found = FindFirst(pattern, 0);
+  ASSERT_EQ(found.error, 0);
+  EXPECT_EQ(found.name, "B.KCF");
+  EXPECT_TRUE(fs::is_regular_file(SplitPath(pattern).directory + found.name));
+}
+
+TEST(FindFirst, ShiftJisDirectoryWithTrailByte5Ch) {
+  ScratchDir dir;
+  const std::string sub = dir / "\x95\x5C";
+  fs::create_directory(sub);
+  dir.Write("\x95\x5C/P.KCF", {0});
+  const FindResult found = FindFirst(sub + "/*.KCF", 0);
+  EXPECT_EQ(found.error, 0);
+  EXPECT_EQ(found.name, "P.KCF");
+}
+
+// ---- Files -------------------------------------------------------------------------
+
+struct OpenCase {
+  const char* what;
+  const char* path;  // inside the fixture directory
+  uint8_t error;
+};
+
+class OpenErrorTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenErrorTest, MapsToDosErrorNumbers) {
+  ScratchDir dir;
+  dir.Write("FILE.CEL", {1, 2, 3});
+  fs::create_directory(dir.path() / "DIR");
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0644), 0);
+  fs::create_symlink("NOWHERE", dir.path() / "DANGLING");
+  fs::create_symlink("LOOP", dir.path() / "LOOP");
+  const OpenCase& c = GetParam();
+  DosFile file;
+  EXPECT_EQ(OpenForReading(dir / c.path, file), c.error) << c.what;
+  EXPECT_EQ(file.fd, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenErrorTest,
+    ::testing::Values(OpenCase{"missing file", "NONE.CEL", kDosFileNotFound},
+                      OpenCase{"dangling link", "DANGLING", kDosFileNotFound},
+                      OpenCase{"missing directory", "NODIR/PIC.CEL", kDosPathNotFound},
+                      OpenCase{"missing directories", "NO/DIR/PIC.CEL", kDosPathNotFound},
+                      OpenCase{"file used as a directory", "FILE.CEL/PIC.CEL", kDosPathNotFound},
+                      OpenCase{"link loop", "LOOP", kDosPathNotFound},
+                      OpenCase{"directory", "DIR", kDosAccessDenied},
+                      OpenCase{"FIFO without a writer", "FIFO", kDosAccessDenied}));
+
+TEST(OpenForReading, DeviceIsRefused) {
+  DosFile file;
+  EXPECT_EQ(OpenForReading("/dev/null", file), kDosAccessDenied);
+}
+
+TEST(OpenForReading, UnreadableFileIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ScratchDir dir;
+  const std::string path = dir.Write("LOCKED.CEL", {1});
+  fs::permissions(path, fs::perms::none);
+  DosFile file;
+  EXPECT_EQ(OpenForReading(path, file), kDosAccessDenied);
+}
+
+TEST(OpenForReading, ReadsBytesThenReportsTheEnd) {
+  ScratchDir dir;
+  const std::string path = dir.Write("PIC.CEL", {0x80, 0x02, 0x90, 0x01, 0x55});
+  DosFile file;
+  ASSERT_EQ(OpenForReading(path, file), 0);
+  uint8_t byte = 0;
+  EXPECT_EQ(ReadOneByte(file, byte), 0);
+  EXPECT_EQ(byte, 0x80);
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(ReadFromHandle(file, buffer, 3), 3);
+  EXPECT_EQ(buffer[0], 0x02);
+  EXPECT_EQ(buffer[2], 0x01);
+  EXPECT_EQ(ReadFromHandle(file, buffer, 8), 1);  // the count actually read
+  EXPECT_EQ(buffer[0], 0x55);
+  EXPECT_EQ(ReadFromHandle(file, buffer, 8), 0);
+  EXPECT_EQ(ReadOneByte(file, byte), kReadPastEnd);
+  EXPECT_EQ(CloseFile(file), 0);
+  EXPECT_EQ(file.fd, -1);
+  EXPECT_NE(CloseFile(file), 0);  // no longer a handle
+}
+
+TEST(OpenForReading, ReadOnlyFileStaysReadOnlyAndUnchanged) {
+  ScratchDir dir;
+  const std::vector<uint8_t> bytes(2000, 0xA5);
+  const std::string path = dir.Write("RO.CEL", bytes);
+  const timeval old_times[2] = {{1000000, 0}, {1000000, 0}};
+  ASSERT_EQ(::utimes(path.c_str(), old_times), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+
+  DosFile file;
+  ASSERT_EQ(OpenForReading(path, file), 0);
+  std::vector<uint8_t> read_back(bytes.size());
+  EXPECT_EQ(ReadFromHandle(file, read_back.data(), static_cast<uint16_t>(read_back.size())),
+            bytes.size());
+  EXPECT_EQ(read_back, bytes);
+  EXPECT_EQ(CloseFile(file), 0);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_mtime, 1000000);
+  EXPECT_EQ(st.st_size, 2000);
+}
+
+// ---- Heap --------------------------------------------------------------------------
+
+TEST(Heap, BlocksComeFromTheFreeBytesAndGoBack) {
+  auto m = testing::NewMachine();
+  m->dos.heap_free_bytes = 64000;
+  void* a = HeapAllocate(*m, 32000);
+  void* b = HeapAllocate(*m, 32000);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(m->dos.heap_free_bytes, 0u);
+  HeapRelease(*m, b, 32000);
+  HeapRelease(*m, a, 32000);
+  EXPECT_EQ(m->dos.heap_free_bytes, 64000u);
+}
+
+TEST(Heap, ABlockTooLargeEndsTheProcessWith203) {
+  auto m = testing::NewMachine();
+  m->dos.heap_free_bytes = 63999;
+  void* a = HeapAllocate(*m, 32000);
+  EXPECT_EQ(testing::RunUntilExit([&] { HeapAllocate(*m, 32000); }), kExitHeapOverflow);
+  EXPECT_EQ(m->dos.heap_free_bytes, 31999u);
+  HeapRelease(*m, a, 32000);
+}
+
+}  // namespace
+}  // namespace pavo
