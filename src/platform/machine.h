@@ -74,7 +74,7 @@ struct PaletteRegister {
 
 struct GraphicsState {
   // Facts of the machine, settable by tests.
-  bool high_resolution = false;           // InitGraph refuses driver 1 then
+  bool high_resolution = false;            // InitGraph refuses driver 1 then
   bool driver_registration_fails = false;  // RegisterLinkedDriver < 0 then
 
   bool driver_registered = false;
@@ -105,17 +105,20 @@ struct Console {
   // Facts of the machine.
   bool reports_bit9_feature = false;
 
-  uint16_t mode_word = 0x0102;      // ConsoleModeWord: 25 lines, function-key line shown
-  uint16_t saved_mode_word = 0x0102;  // SavedConsoleMode
+  uint16_t mode_word = 0x0102;         // ConsoleModeWord: 25 lines, function-key line shown
+  uint16_t saved_mode_word = 0x0102;   // SavedConsoleMode
   uint16_t cursor_form_word = 0x0141;  // CursorFormWord: shown, blinking, an underline
-  int text_lines = 25;               // 20, 25 or 31 physical rows
-  bool function_key_line = true;     // shown on the last physical row
-  bool bit9_state = false;           // the state set by ESC [?5h / [?5l
+  int text_lines = 25;                 // 20, 25 or 31 physical rows
+  bool function_key_line = true;       // shown on the last physical row
+  bool bit9_state = false;             // the state set by ESC [?5h / [?5l
 
   // Window, 1-based and inclusive, in screen rows; cursor in screen
   // coordinates (1-based).
   int window_left = 1, window_top = 1, window_right = 80, window_bottom = 24;
   int cursor_column = 1, cursor_row = 1;
+  // The last character filled the window's last column: the cursor stays on
+  // it and the next character starts a new row.
+  bool wrap_pending = false;
 
   TextCell cells[kMaxTextRows][kTextColumns] = {};
 

@@ -1,0 +1,441 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "support/test_machine.h"
+
+namespace pavo {
+namespace {
+
+using testing::NewMachine;
+using testing::RecordingHost;
+using testing::RunUntilExit;
+
+// A screen row without its trailing blanks.
+std::string Row(const Machine& m, int row) {
+  std::string text = ScreenRowText(m, row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::pair<int, int> Cursor(const Machine& m) {
+  return {m.console.cursor_column, m.console.cursor_row};
+}
+
+TEST(ConsoleStart, TwentyFiveLinesWithTheKeyLineAndTheCursorShown) {
+  auto m = NewMachine();
+  EXPECT_EQ(m->console.mode_word, 0x0102);
+  EXPECT_EQ(m->console.saved_mode_word, 0x0102);
+  EXPECT_EQ(m->console.text_lines, 25);
+  EXPECT_TRUE(m->console.function_key_line);
+  EXPECT_EQ(ScreenRows(*m), 24);
+  EXPECT_EQ(ReadCursorForm(*m) & 1, 1);
+}
+
+struct WindowCase {
+  int left, top, right, bottom;
+  bool key_line;
+  bool accepted;
+};
+
+class SetTextWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(SetTextWindowTest, AcceptsOnlyWindowsOnTheScreen) {
+  const WindowCase& w = GetParam();
+  auto m = NewMachine();
+  if (!w.key_line) ConsoleWrite(*m, "\x1b[>1h");
+  SetTextWindow(*m, 3, 4, 10, 12);
+  MoveTextCursor(*m, 2, 2);
+  SetTextWindow(*m, w.left, w.top, w.right, w.bottom);
+  const Console& c = m->console;
+  if (w.accepted) {
+    EXPECT_EQ(c.window_left, w.left);
+    EXPECT_EQ(c.window_top, w.top);
+    EXPECT_EQ(c.window_right, w.right);
+    EXPECT_EQ(c.window_bottom, w.bottom);
+    EXPECT_EQ(Cursor(*m), std::make_pair(w.left, w.top));
+  } else {
+    EXPECT_EQ(c.window_left, 3);
+    EXPECT_EQ(c.window_bottom, 12);
+    EXPECT_EQ(Cursor(*m), std::make_pair(4, 5));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SetTextWindowTest,
+    ::testing::Values(WindowCase{1, 1, 80, 24, true, true}, WindowCase{1, 1, 80, 25, true, false},
+                      WindowCase{1, 1, 80, 25, false, true}, WindowCase{1, 1, 80, 26, false, false},
+                      WindowCase{5, 5, 5, 5, true, true}, WindowCase{6, 5, 5, 5, true, false},
+                      WindowCase{5, 6, 5, 5, true, false}, WindowCase{0, 1, 80, 24, true, false},
+                      WindowCase{1, 0, 80, 24, true, false}, WindowCase{1, 1, 81, 24, true, false},
+                      WindowCase{42, 1, 80, 19, true, true}));
+
+TEST(ConsoleWindow, MoveTextCursorIsWindowRelativeAndIgnoresCellsOutside) {
+  auto m = NewMachine();
+  SetTextWindow(*m, 11, 6, 20, 9);  // 10 columns, 4 rows
+  MoveTextCursor(*m, 10, 4);
+  EXPECT_EQ(Cursor(*m), std::make_pair(20, 9));
+  for (auto [column, row] : std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {11, 1}, {1, 5}}) {
+    MoveTextCursor(*m, column, row);
+    EXPECT_EQ(Cursor(*m), std::make_pair(20, 9)) << column << "," << row;
+  }
+  MoveTextCursor(*m, 1, 1);
+  ConsoleWrite(*m, "x");
+  EXPECT_EQ(Row(*m, 6), std::string(10, ' ') + "x");
+}
+
+TEST(ConsoleWindow, ClearBlanksOnlyTheWindowAndHomesTheCursor) {
+  auto m = NewMachine();
+  for (int i = 0; i < 4; ++i) ConsoleWriteLine(*m, "abcdef");
+  SetTextWindow(*m, 2, 2, 4, 3);
+  MoveTextCursor(*m, 3, 2);
+  ClearTextWindow(*m);
+  EXPECT_EQ(Row(*m, 1), "abcdef");
+  EXPECT_EQ(Row(*m, 2), "a   ef");
+  EXPECT_EQ(Row(*m, 3), "a   ef");
+  EXPECT_EQ(Row(*m, 4), "abcdef");
+  EXPECT_EQ(Cursor(*m), std::make_pair(2, 2));
+}
+
+TEST(ConsoleWindow, ClearingHalfADoubleByteCharacterBlanksTheOtherHalf) {
+  auto m = NewMachine();
+  ConsoleWrite(*m, "a\xe3\x81\x82z");  // a, あ in columns 2-3, z
+  SetTextWindow(*m, 3, 1, 80, 1);
+  ClearTextWindow(*m);
+  EXPECT_EQ(Row(*m, 1), "a");
+}
+
+TEST(ConsoleWrite, WrapsAtTheWindowsRightEdge) {
+  auto m = NewMachine();
+  SetTextWindow(*m, 3, 2, 6, 5);
+  ConsoleWrite(*m, "ABCDEFGHIJ");
+  EXPECT_EQ(Row(*m, 2), "  ABCD");
+  EXPECT_EQ(Row(*m, 3), "  EFGH");
+  EXPECT_EQ(Row(*m, 4), "  IJ");
+  EXPECT_EQ(Cursor(*m), std::make_pair(5, 4));
+  ConsoleWrite(*m, "\rK\nL");
+  EXPECT_EQ(Row(*m, 4), "  KJ");
+  EXPECT_EQ(Row(*m, 5), "   L");
+}
+
+TEST(ConsoleWrite, ADoubleByteCharacterMovesWholeToTheNextRow) {
+  auto m = NewMachine();
+  SetTextWindow(*m, 1, 1, 5, 3);
+  ConsoleWrite(*m,
+               "ABCD\xe3\x81\x82"
+               "E");  // あ finds one cell left
+  EXPECT_EQ(Row(*m, 1), "ABCD");
+  EXPECT_EQ(Row(*m, 2),
+            "\xe3\x81\x82"
+            "E");
+  const Console& c = m->console;
+  EXPECT_EQ(c.cells[0][4].ch, 0u);
+  EXPECT_TRUE(c.cells[1][0].wide_left);
+  EXPECT_TRUE(c.cells[1][1].wide_right);
+  EXPECT_EQ(Cursor(*m), std::make_pair(4, 2));
+}
+
+TEST(ConsoleWrite, AFullRowThenALineEndTakesOneRow) {
+  auto m = NewMachine();
+  ConsoleWriteLine(*m, std::string(80, '-'));
+  ConsoleWrite(*m, "next");
+  EXPECT_EQ(Row(*m, 1), std::string(80, '-'));
+  EXPECT_EQ(Row(*m, 2), "next");
+}
+
+TEST(ConsoleWrite, ALineEndOnTheLastRowScrollsOnlyTheWindow) {
+  auto m = NewMachine();
+  for (int i = 0; i < 5; ++i) ConsoleWriteLine(*m, "#########");
+  SetTextWindow(*m, 3, 2, 6, 4);
+  ConsoleWrite(*m, "1111\r\n2222\r\n3333");
+  EXPECT_EQ(Row(*m, 4), "##3333###");
+  ConsoleWriteLine(*m);
+  EXPECT_EQ(Row(*m, 1), "#########");
+  EXPECT_EQ(Row(*m, 2), "##2222###");
+  EXPECT_EQ(Row(*m, 3), "##3333###");
+  EXPECT_EQ(Row(*m, 4), "##    ###");
+  EXPECT_EQ(Row(*m, 5), "#########");
+  EXPECT_EQ(Cursor(*m), std::make_pair(3, 4));
+  // Wrapping past the last row scrolls likewise.
+  ConsoleWrite(*m, "ABCDE");
+  EXPECT_EQ(Row(*m, 3), "##ABCD###");
+  EXPECT_EQ(Row(*m, 4), "##E   ###");
+}
+
+TEST(ConsoleWrite, TheWholeScreenScrollsOnItsLastRow) {
+  auto m = NewMachine();
+  for (int i = 1; i <= 25; ++i) ConsoleWriteLine(*m, std::to_string(i));
+  EXPECT_EQ(Row(*m, 1), "3");
+  EXPECT_EQ(Row(*m, 23), "25");
+  EXPECT_EQ(Row(*m, 24), "");
+}
+
+TEST(ConsoleWrite, TheTranscriptHoldsEveryByteButTheConsolesSequences) {
+  RecordingHost host;
+  auto m = NewMachine(&host);
+  const std::string path = "C:\\\x95\x5c\\\xff\x80.CEL";  // Shift-JIS with a trail byte 5Ch
+  ConsoleWrite(*m, "\x1b[>1h" + path + " \xe8\xaa\xad\x1b[>3l");
+  ConsoleWriteLine(*m, "\x1b[?5l\x1bx");
+  EXPECT_EQ(host.transcript, path + " \xe8\xaa\xad\x1bx\r\n");
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::vector<char32_t> cells;  // the cells of row 1; 0 for a continuation
+};
+
+class ConsoleDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+// Every way of splitting the bytes over two writes gives the same screen and
+// the same transcript.
+TEST_P(ConsoleDecodeTest, SameCellsHoweverTheBytesAreSplit) {
+  const DecodeCase& d = GetParam();
+  for (std::size_t split = 0; split <= d.bytes.size(); ++split) {
+    RecordingHost host;
+    auto m = NewMachine(&host);
+    ConsoleWrite(*m, d.bytes.substr(0, split));
+    ConsoleWrite(*m, d.bytes.substr(split));
+    ConsoleWrite(*m, "|");
+    std::vector<char32_t> cells;
+    for (std::size_t i = 0; i < d.cells.size(); ++i) {
+      const TextCell& cell = m->console.cells[0][i];
+      cells.push_back(cell.wide_right ? 0 : cell.ch);
+    }
+    EXPECT_EQ(cells, d.cells) << "split at " << split;
+    EXPECT_EQ(m->console.cells[0][d.cells.size()].ch, U'|') << "split at " << split;
+    EXPECT_EQ(host.transcript, d.bytes + "|") << "split at " << split;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ConsoleDecodeTest,
+    ::testing::Values(
+        DecodeCase{"Ascii", "Ab", {U'A', U'b'}},
+        DecodeCase{"Utf8TwoCells", "\xe8\xaa\xad\xe3\x81\xbf", {U'読', 0, U'み', 0}},
+        DecodeCase{"Utf8FourBytes", "\xf0\x9f\x98\x80", {U'\U0001F600', 0}},
+        DecodeCase{"Utf8HalfWidthKatakana", "\xef\xbd\xb1", {U'ｱ'}},
+        DecodeCase{"Utf8TwoByteLatin", "\xc3\xa9", {U'é', 0}},
+        DecodeCase{"ShiftJisPair", "\x82\xa0\x93\xc7", {U'あ', 0, U'読', 0}},
+        DecodeCase{"ShiftJisTrail5C", "\x95\x5c", {U'表', 0}},
+        DecodeCase{"ShiftJisHalfWidthKatakana", "\xb1\xdd", {U'ｱ', U'ﾝ'}},
+        DecodeCase{"ShiftJisLeadBeforeAControlCode", "\x82\x1b", {0xFFFD, 0xFFFD}},
+        DecodeCase{"StrayBytes", "\x80\xa0\xfd\xff", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+        DecodeCase{"Utf8SurrogateIsShiftJis", "\xed\xa0\x80", {U'恝', 0, 0xFFFD}},
+        DecodeCase{"UndefinedDoubleByteCode", "\x85\x40", {U'〓', 0}},
+        DecodeCase{"AnEscapeThatIsNoSequence", "\x1b[>2h", {0xFFFD, U'[', U'>', U'2', U'h'}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ConsoleWrite, AnUnfinishedCharacterIsShownAtAKeyWait) {
+  RecordingHost host;
+  host.key_groups = {{'y'}};
+  auto m = NewMachine(&host);
+  ConsoleWrite(*m, "ab\xe3");
+  EXPECT_EQ(Row(*m, 1), "ab");
+  ReadKeyByte(*m);
+  EXPECT_EQ(m->console.cells[0][2].ch, 0xFFFDu);
+  EXPECT_EQ(host.transcript, "ab\xe3");  // passed on once, when it was written
+}
+
+// ---- Escape sequences and mode words ---------------------------------------------
+
+TEST(ConsoleSequences, KeyLineLineCountAndBit9SplitOverWrites) {
+  RecordingHost host;
+  auto m = NewMachine(&host);
+  const Console& c = m->console;
+  const std::string all = "\x1b[>1h\x1b[>3h\x1b[?5h";
+  for (std::size_t split = 0; split <= all.size(); ++split) {
+    ResetMachine(*m);
+    ConsoleWrite(*m, all.substr(0, split));
+    ConsoleWrite(*m, all.substr(split));
+    EXPECT_FALSE(c.function_key_line);
+    EXPECT_EQ(c.text_lines, 20);
+    EXPECT_EQ(ScreenRows(*m), 20);
+    EXPECT_TRUE(c.bit9_state);
+  }
+  ConsoleWrite(*m, "\x1b[>1l\x1b[>3n\x1b[?5l");
+  EXPECT_TRUE(c.function_key_line);
+  EXPECT_EQ(ScreenRows(*m), 30);
+  EXPECT_FALSE(c.bit9_state);
+  ConsoleWrite(*m, "\x1b[>3l");
+  EXPECT_EQ(ScreenRows(*m), 24);
+  EXPECT_EQ(host.transcript, "");
+}
+
+TEST(ConsoleSequences, ShowingTheKeyLineUnderTheCursorMovesTheScreenUp) {
+  auto m = NewMachine();
+  SetConsoleMode(*m, 0x0002);
+  for (int i = 1; i <= 24; ++i) ConsoleWriteLine(*m, std::to_string(i));
+  ConsoleWrite(*m, "25");
+  ConsoleWrite(*m, "\x1b[>1l");
+  EXPECT_EQ(Row(*m, 1), "2");
+  EXPECT_EQ(Row(*m, 24), "25");
+  EXPECT_EQ(Row(*m, 25), "");
+  EXPECT_EQ(m->console.window_bottom, 24);
+  EXPECT_EQ(Cursor(*m), std::make_pair(3, 24));
+}
+
+struct ModeCase {
+  uint16_t word;
+  bool high_resolution;
+  bool bit9_feature;
+  bool valid;
+  int lines;
+  bool key_line;
+};
+
+class SetConsoleModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(SetConsoleModeTest, ChecksTheWordAndSetsTheScreen) {
+  const ModeCase& t = GetParam();
+  RecordingHost host;
+  auto m = NewMachine(&host);
+  m->graphics.high_resolution = t.high_resolution;
+  m->console.reports_bit9_feature = t.bit9_feature;
+  SetConsoleMode(*m, 0x0002);  // 25 lines without the key line
+  SetTextWindow(*m, 2, 2, 3, 3);
+  SetConsoleMode(*m, t.word);
+  const Console& c = m->console;
+  EXPECT_EQ(c.saved_mode_word, 0x0002);
+  EXPECT_EQ(c.mode_word, t.valid ? t.word : 0x0002);
+  EXPECT_EQ(c.text_lines, t.lines);
+  EXPECT_EQ(c.function_key_line, t.key_line);
+  EXPECT_EQ(c.bit9_state, t.valid && (t.word & 0x200) != 0);
+  if (t.valid) {
+    EXPECT_EQ(c.window_left, 1);
+    EXPECT_EQ(c.window_top, 1);
+    EXPECT_EQ(c.window_right, 80);
+    EXPECT_EQ(c.window_bottom, ScreenRows(*m));
+  } else {
+    EXPECT_EQ(c.window_right, 3);
+  }
+  EXPECT_EQ(host.transcript, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, SetConsoleModeTest,
+                         ::testing::Values(ModeCase{0x0102, false, false, true, 25, true},
+                                           ModeCase{0x0002, false, false, true, 25, false},
+                                           ModeCase{0x0101, false, false, true, 20, true},
+                                           ModeCase{0x0001, true, false, false, 25, false},
+                                           ModeCase{0x0103, true, false, true, 31, true},
+                                           ModeCase{0x0003, false, false, false, 25, false},
+                                           ModeCase{0x0100, false, false, false, 25, false},
+                                           ModeCase{0x0302, false, false, false, 25, false},
+                                           ModeCase{0x0302, false, true, true, 25, true},
+                                           ModeCase{0x0202, false, true, true, 25, false},
+                                           ModeCase{0x0002, false, true, true, 25, false}));
+
+TEST(SetConsoleMode, AnUnchangedLineCountKeepsTheTextAChangedOneClearsIt) {
+  auto m = NewMachine();
+  ConsoleWriteLine(*m, "kept");
+  SetConsoleMode(*m, 0x0002);
+  EXPECT_EQ(Row(*m, 1), "kept");
+  EXPECT_EQ(Cursor(*m), std::make_pair(1, 2));  // the cursor stays
+  SetConsoleMode(*m, 0x0101);
+  EXPECT_EQ(Row(*m, 1), "");
+  EXPECT_EQ(m->console.text_lines, 20);
+  EXPECT_EQ(m->console.saved_mode_word, 0x0002);
+}
+
+TEST(SetConsoleMode, BitNineIsSentOnlyWhereTheMachineHasIt) {
+  auto m = NewMachine();
+  m->console.bit9_state = true;  // set by an earlier program
+  SetConsoleMode(*m, 0x0002);
+  EXPECT_TRUE(m->console.bit9_state);
+  m->console.reports_bit9_feature = true;
+  SetConsoleMode(*m, 0x0002);
+  EXPECT_FALSE(m->console.bit9_state);
+}
+
+// ---- Cursor form ----------------------------------------------------------------
+
+struct FormCase {
+  uint16_t before, argument, after;
+};
+
+class SetCursorFormTest : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(SetCursorFormTest, TakesOnlyTheGroupsTheArgumentMarks) {
+  auto m = NewMachine();
+  m->console.cursor_form_word = GetParam().before;
+  SetCursorForm(*m, GetParam().argument);
+  EXPECT_EQ(ReadCursorForm(*m), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, SetCursorFormTest,
+                         ::testing::Values(FormCase{0x0141, 0x1F83, 0x1F83},    // steady full block
+                                           FormCase{0x0141, 0x0002, 0x0142},    // hidden
+                                           FormCase{0x0142, 0x0003, 0x0143},    // shown
+                                           FormCase{0x1F83, 0x0141, 0x1F83},    // no group marked
+                                           FormCase{0x0141, 0x00C0, 0x01C1},    // bits 6-7 only
+                                           FormCase{0x0141, 0x1500, 0x1541},    // bits 8-12 only
+                                           FormCase{0xE141, 0x1F82, 0xFF82}));  // other bits stay
+
+// ---- Keys --------------------------------------------------------------------------
+
+TEST(ConsoleKeys, QueueDeliversBytesInOrderWithSpecialKeysAsZeroAndCode) {
+  auto m = NewMachine();
+  EXPECT_FALSE(KeyWaiting(*m));
+  TypeKeys(*m, {'3', 0, kKeyUp, kKeyReturn});
+  TypeKeys(*m, {0, kKeyF1});
+  std::vector<uint8_t> read;
+  while (KeyWaiting(*m)) read.push_back(ReadKeyByte(*m));
+  EXPECT_EQ(read, (std::vector<uint8_t>{'3', 0, 0x3A, 13, 0, 0x62}));
+}
+
+TEST(ConsoleKeys, AnEmptyQueueAsksTheHostOnceAndNothingTypedActsAsStop) {
+  RecordingHost host;
+  host.key_groups = {{0, kKeyDown}};
+  auto m = NewMachine(&host);
+  EXPECT_EQ(ReadKeyByte(*m), 0);
+  EXPECT_TRUE(KeyWaiting(*m));
+  EXPECT_EQ(ReadKeyByte(*m), kKeyDown);
+  EXPECT_TRUE(host.key_groups.empty());
+  EXPECT_EQ(RunUntilExit([&] { ReadKeyByte(*m); }), 255);
+  EXPECT_EQ(host.transcript, "^C\r\n");
+}
+
+// ---- STOP -----------------------------------------------------------------------------
+
+TEST(ConsoleStop, AtAKeyWaitEvenWithKeysQueued) {
+  RecordingHost host;
+  auto m = NewMachine(&host);
+  ConsoleWrite(*m, "wait");
+  TypeKeys(*m, {'a'});
+  PressStop(*m);
+  EXPECT_TRUE(KeyWaiting(*m));  // asking is no wait
+  EXPECT_EQ(RunUntilExit([&] { ReadKeyByte(*m); }), 255);
+  EXPECT_EQ(host.transcript, "wait^C\r\n");
+  EXPECT_EQ(Row(*m, 1), "wait^C");
+  EXPECT_EQ(Cursor(*m), std::make_pair(1, 2));
+  EXPECT_EQ(m->console.stop_pressed, 0);
+}
+
+TEST(ConsoleStop, AtAWriteBeforeTheTextIsShown) {
+  RecordingHost host;
+  auto m = NewMachine(&host);
+  ConsoleWriteLine(*m, "one");
+  PressStop(*m);
+  EXPECT_EQ(RunUntilExit([&] { ConsoleWriteLine(*m, "two"); }), 255);
+  EXPECT_EQ(host.transcript, "one\r\n^C\r\n");
+  EXPECT_EQ(Row(*m, 2), "^C");
+}
+
+TEST(ConsoleStop, PressedByTheHostDuringTheWait) {
+  struct StopHost : RecordingHost {
+    void WaitForKey(Machine& machine) override {
+      TypeKeys(machine, {'k'});
+      PressStop(machine);
+    }
+  } host;
+  auto m = NewMachine(&host);
+  EXPECT_EQ(RunUntilExit([&] { ReadKeyByte(*m); }), 255);
+  EXPECT_EQ(host.transcript, "^C\r\n");
+}
+
+}  // namespace
+}  // namespace pavo
