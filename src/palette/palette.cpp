@@ -1,0 +1,52 @@
+#include "palette/palette.h"
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+
+namespace pavo {
+
+namespace {
+
+// Ten groups of sixteen two-byte records.
+constexpr uint16_t kKcfBytes = 320;
+
+}  // namespace
+
+uint8_t ReadKcf(Machine& machine, PaletteTable& table, const std::string& path) {
+  (void)machine;
+  // Records beyond the end of a short file read as black.
+  uint8_t bytes[kKcfBytes] = {};
+  DosFile file;
+  const uint8_t opened = OpenForReading(path, file);
+  if (opened != 0) return opened;
+  // One read; a short count leaves the rest of the buffer black.
+  ReadFromHandle(file, bytes, kKcfBytes);
+  for (int i = 0; i < kKcfBytes / 2; ++i) {
+    PaletteEntry& entry = table[i / 16][i % 16];
+    entry.Red = static_cast<uint8_t>(bytes[2 * i] >> 4);
+    entry.Blue = static_cast<uint8_t>(bytes[2 * i] & 0x0F);
+    entry.Green = bytes[2 * i + 1];
+  }
+  return CloseFile(file);
+}
+
+void FillGreyRamp(PaletteTable& table) {
+  for (int group = 0; group < 10; ++group) {
+    for (int k = 0; k < 16; ++k) {
+      const auto level = static_cast<uint8_t>(group < 5 ? k : 15 - k);
+      table[group][k] = PaletteEntry{level, level, level};
+    }
+  }
+}
+
+void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group, uint8_t brightness) {
+  // A group beyond the table would read past it: nothing is programmed.
+  if (brightness == 0 || group >= table.size()) return;
+  for (int k = 0; k < 16; ++k) {
+    const PaletteEntry& entry = table[group][k];
+    SetPaletteRegister(machine, k, entry.Red / brightness, entry.Green / brightness,
+                       entry.Blue / brightness);
+  }
+}
+
+}  // namespace pavo

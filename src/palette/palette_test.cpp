@@ -1,0 +1,259 @@
+#include "palette/palette.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "planar/planar_row.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "support/test_machine.h"
+
+namespace pavo {
+namespace {
+
+using testing::NewMachine;
+using testing::ScratchDir;
+
+// A colour for every entry, different in each group and component, so that a
+// swap of red and blue, of records or of groups shows.
+PaletteEntry Expected(int group, int k) {
+  return PaletteEntry{static_cast<uint8_t>(k), static_cast<uint8_t>((3 * k + group + 5) & 15),
+                      static_cast<uint8_t>((k + group + 1) & 15)};
+}
+
+std::vector<uint8_t> KcfBytes() {
+  std::vector<uint8_t> bytes;
+  for (int g = 0; g < 10; ++g) {
+    for (int k = 0; k < 16; ++k) {
+      const PaletteEntry e = Expected(g, k);
+      bytes.push_back(static_cast<uint8_t>(e.Red << 4 | e.Blue));
+      bytes.push_back(e.Green);
+    }
+  }
+  return bytes;
+}
+
+bool Same(const PaletteEntry& a, const PaletteEntry& b) {
+  return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
+}
+
+PaletteTable Filled(uint8_t value) {
+  PaletteTable table;
+  for (auto& group : table) group.fill(PaletteEntry{value, value, value});
+  return table;
+}
+
+void ExpectDecoded(const PaletteTable& table) {
+  for (int g = 0; g < 10; ++g) {
+    for (int k = 0; k < 16; ++k) {
+      const PaletteEntry want = Expected(g, k);
+      const PaletteEntry& got = table[g][k];
+      EXPECT_TRUE(Same(got, want)) << "group " << g << " colour " << k << ": " << int(got.Red)
+                                   << "," << int(got.Green) << "," << int(got.Blue);
+    }
+  }
+}
+
+TEST(ReadKcf, DecodesEveryRecordOfEveryGroup) {
+  ScratchDir dir;
+  auto m = NewMachine();
+  PaletteTable table = Filled(9);
+  EXPECT_EQ(ReadKcf(*m, table, dir.Write("A.KCF", KcfBytes())), 0);
+  ExpectDecoded(table);
+}
+
+TEST(ReadKcf, BytesAfterThe320thAreNotRead) {
+  ScratchDir dir;
+  auto m = NewMachine();
+  std::vector<uint8_t> bytes = KcfBytes();
+  bytes.resize(400, 0xFF);
+  PaletteTable table = Filled(9);
+  EXPECT_EQ(ReadKcf(*m, table, dir.Write("LONG.KCF", bytes)), 0);
+  ExpectDecoded(table);
+}
+
+TEST(ReadKcf, EntriesAShortFileDoesNotSupplyAreBlack) {
+  ScratchDir dir;
+  auto m = NewMachine();
+  std::vector<uint8_t> bytes = KcfBytes();
+  bytes.resize(11);  // five records and the first byte of the sixth
+  PaletteTable table = Filled(9);
+  EXPECT_EQ(ReadKcf(*m, table, dir.Write("SHORT.KCF", bytes)), 0);
+  for (int g = 0; g < 10; ++g) {
+    for (int k = 0; k < 16; ++k) {
+      if (g == 0 && k < 5) {
+        EXPECT_TRUE(Same(table[g][k], Expected(g, k))) << k;
+      } else if (g == 0 && k == 5) {
+        EXPECT_TRUE(Same(table[g][k], PaletteEntry{Expected(0, 5).Red, 0, Expected(0, 5).Blue}));
+      } else {
+        EXPECT_TRUE(Same(table[g][k], PaletteEntry{0, 0, 0})) << g << " " << k;
+      }
+    }
+  }
+}
+
+TEST(ReadKcf, EmptyFileGivesAllBlack) {
+  ScratchDir dir;
+  auto m = NewMachine();
+  PaletteTable table = Filled(9);
+  // Made by hand: ScratchDir::Write hands fwrite the null data of an empty vector.
+  const std::string path = dir / "EMPTY.KCF";
+  std::ofstream{path};
+  EXPECT_EQ(ReadKcf(*m, table, path), 0);
+  for (const auto& group : table) {
+    for (const auto& entry : group) EXPECT_TRUE(Same(entry, PaletteEntry{0, 0, 0}));
+  }
+}
+
+struct FailedOpenCase {
+  const char* path;
+  uint8_t error;
+};
+
+class ReadKcfFailedOpen : public ::testing::TestWithParam<FailedOpenCase> {};
+
+TEST_P(ReadKcfFailedOpen, ReturnsTheErrorAndLeavesTheTable) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "SUB.KCF");
+  auto m = NewMachine();
+  PaletteTable table = Filled(9);
+  EXPECT_EQ(ReadKcf(*m, table, dir / GetParam().path), GetParam().error);
+  for (const auto& group : table) {
+    for (const auto& entry : group) EXPECT_TRUE(Same(entry, PaletteEntry{9, 9, 9}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadKcfFailedOpen,
+                         ::testing::Values(FailedOpenCase{"NONE.KCF", kDosFileNotFound},
+                                           FailedOpenCase{"NODIR/A.KCF", kDosPathNotFound},
+                                           FailedOpenCase{"SUB.KCF", kDosAccessDenied}));
+
+TEST(ReadKcf, ReadOnlyFileIsReadAndStaysReadOnly) {
+  ScratchDir dir;
+  auto m = NewMachine();
+  const std::string path = dir.Write("RO.KCF", KcfBytes());
+  const timeval old_times[2] = {{2000000, 0}, {2000000, 0}};
+  ASSERT_EQ(::utimes(path.c_str(), old_times), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  PaletteTable table = Filled(9);
+  EXPECT_EQ(ReadKcf(*m, table, path), 0);
+  ExpectDecoded(table);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_mtime, 2000000);
+  EXPECT_EQ(st.st_size, 320);
+}
+
+TEST(ReadKcf, GreenKeepsTheWholeByteAndTheRegisterItsLowFourBits) {
+  ScratchDir dir;
+  auto m = NewMachine();
+  std::vector<uint8_t> bytes(320, 0);
+  bytes[0] = 0x5A;  // red 5, blue 10
+  bytes[1] = 0x1F;
+  PaletteTable table;
+  ASSERT_EQ(ReadKcf(*m, table, dir.Write("G.KCF", bytes)), 0);
+  EXPECT_EQ(table[0][0].Green, 0x1F);
+  ApplyPalette(*m, table, 0, kFullBrightness);
+  EXPECT_EQ(m->palette[0].red, 5);
+  EXPECT_EQ(m->palette[0].green, 15);
+  EXPECT_EQ(m->palette[0].blue, 10);
+}
+
+// ---- Grey ramp ---------------------------------------------------------------
+
+TEST(FillGreyRamp, GroupsZeroToFourRiseAndFiveToNineFall) {
+  PaletteTable table = Filled(3);
+  FillGreyRamp(table);
+  for (int g = 0; g < 10; ++g) {
+    for (int k = 0; k < 16; ++k) {
+      const auto level = static_cast<uint8_t>(g < 5 ? k : 15 - k);
+      EXPECT_TRUE(Same(table[g][k], PaletteEntry{level, level, level})) << g << " " << k;
+    }
+  }
+  EXPECT_TRUE(Same(table[0][0], PaletteEntry{0, 0, 0}));
+  EXPECT_TRUE(Same(table[0][15], PaletteEntry{15, 15, 15}));
+  EXPECT_TRUE(Same(table[9][0], PaletteEntry{15, 15, 15}));
+  EXPECT_TRUE(Same(table[9][15], PaletteEntry{0, 0, 0}));
+}
+
+// ---- Palette registers ---------------------------------------------------------
+
+// The register that the pixel at x of line 0 on the page shown selects, read
+// from the four planes (bit 0 blue, 1 red, 2 green, 3 intensity).
+int ShownRegister(const Machine& m, int x) {
+  const auto& page = m.display.planes[m.display.display_page];
+  const int byte = x / 8, bit = 7 - x % 8;
+  int reg = 0;
+  for (int plane = 0; plane < 4; ++plane) reg |= ((page[plane][byte] >> bit) & 1) << plane;
+  return reg;
+}
+
+TEST(ApplyPalette, APixelOfColourNumberCShowsEntryCOfTheGroup) {
+  auto m = NewMachine();
+  const uint8_t row[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  WritePlanarRow(*m, 16, 0, 0, row);
+  PaletteTable table;
+  for (int g = 0; g < 10; ++g) {
+    for (int k = 0; k < 16; ++k) table[g][k] = Expected(g, k);
+  }
+  for (uint8_t group : {0, 3, 9}) {
+    ApplyPalette(*m, table, group, kFullBrightness);
+    for (int c = 0; c < 16; ++c) {
+      const int reg = ShownRegister(*m, c);
+      EXPECT_EQ(reg, HardwareColour(c));
+      const PaletteRegister& shown = m->palette[reg];
+      EXPECT_EQ(shown.red, table[group][c].Red) << "group " << int(group) << " colour " << c;
+      EXPECT_EQ(shown.green, table[group][c].Green) << "group " << int(group) << " colour " << c;
+      EXPECT_EQ(shown.blue, table[group][c].Blue) << "group " << int(group) << " colour " << c;
+    }
+  }
+}
+
+struct HalfCase {
+  uint8_t level;
+  uint8_t half;
+};
+
+TEST(ApplyPalette, HalfBrightnessDividesAndTruncates) {
+  constexpr HalfCase kCases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 3}, {8, 4}, {14, 7}, {15, 7}};
+  auto m = NewMachine();
+  PaletteTable table;
+  for (int k = 0; k < 16; ++k) {
+    const auto level = kCases[k % std::size(kCases)].level;
+    const auto other = kCases[(k + 3) % std::size(kCases)].level;
+    table[2][k] = PaletteEntry{level, other, static_cast<uint8_t>(15 - level)};
+  }
+  ApplyPalette(*m, table, 2, kHalfBrightness);
+  for (int k = 0; k < 16; ++k) {
+    const PaletteRegister& r = m->palette[HardwareColour(k)];
+    EXPECT_EQ(r.red, kCases[k % std::size(kCases)].half) << k;
+    EXPECT_EQ(r.green, kCases[(k + 3) % std::size(kCases)].half) << k;
+    EXPECT_EQ(r.blue, (15 - table[2][k].Red) / 2) << k;
+  }
+}
+
+TEST(ApplyPalette, BrightnessZeroLeavesEveryRegister) {
+  auto m = NewMachine();
+  PaletteTable table = Filled(12);
+  for (int k = 0; k < 16; ++k) {
+    m->palette[k] = PaletteRegister{static_cast<uint8_t>(k), 3, static_cast<uint8_t>(15 - k)};
+  }
+  PaletteRegister before[16];
+  std::memcpy(before, m->palette, sizeof before);
+  ApplyPalette(*m, table, 0, 0);
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_EQ(m->palette[k].red, before[k].red);
+    EXPECT_EQ(m->palette[k].green, before[k].green);
+    EXPECT_EQ(m->palette[k].blue, before[k].blue);
+  }
+}
+
+}  // namespace
+}  // namespace pavo
