@@ -33,13 +33,21 @@ struct FindResult {
 // The first entry matching the pattern (a directory part followed by a name
 // with * and ?), letters matched without regard to case, every kind of entry
 // the mask allows, never "." or "..", the first in byte order of the names.
+// Directories need mask bit 10h; the host's dot files count as hidden and
+// need bit 02h; every other kind of entry is taken. The directory part
+// followed by the reported name is the entry's path (a part that ends in "\"
+// or ":" is, on the host, the start of the entry's name). 2 when nothing
+// matches, 3 when the directory is missing or not a directory.
 FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask);
 
 // A path divided into directory part (up to and including the last "\", ":"
 // or "/"), name (cut to 8 characters) and extension (from the first "." after
 // the directory part, cut to 4 characters). A multi-byte character (valid
-// UTF-8 sequence, or a Shift-JIS lead byte with the byte after it) is one
-// character, so a trail byte 5Ch never splits the path.
+// UTF-8 sequence, or a Shift-JIS lead byte with its trail byte) is one
+// character, so a trail byte 5Ch never splits the path. The cuts count
+// characters as the scan walks them and never cut one in two. A high byte
+// that starts neither a valid UTF-8 sequence nor a Shift-JIS pair (a lead
+// byte and a trail byte 40h-7Eh or 80h-FCh) is a character of its own.
 struct PathParts {
   std::string directory;
   std::string name;
