@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <vector>
 
 #include "planar/planar_row.h"
@@ -115,6 +116,9 @@ struct FailedOpenCase {
   const char* path;
   uint8_t error;
 };
+void PrintTo(const FailedOpenCase& c, std::ostream* os) {
+  *os << c.path;
+}
 
 class ReadKcfFailedOpen : public ::testing::TestWithParam<FailedOpenCase> {};
 

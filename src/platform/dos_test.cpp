@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,17 @@ struct SplitCase {
   const char* name;
   const char* extension;
 };
+// Test names show the path with its high bytes as hex.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  for (const char* p = c.path; *p != 0; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b < 0x80) {
+      *os << *p;
+    } else {
+      *os << "\\x" << std::hex << std::uppercase << int(b) << std::dec;
+    }
+  }
+}
 
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -71,6 +83,9 @@ struct FindCase {
   uint8_t error;
   const char* name;
 };
+void PrintTo(const FindCase& c, std::ostream* os) {
+  *os << c.pattern << " mask " << int(c.mask);
+}
 
 class FindFirstTest : public ::testing::TestWithParam<FindCase> {
  protected:
@@ -163,6 +178,9 @@ struct OpenCase {
   const char* path;  // inside the fixture directory
   uint8_t error;
 };
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class OpenErrorTest : public ::testing::TestWithParam<OpenCase> {};
 
