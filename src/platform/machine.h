@@ -136,6 +136,10 @@ struct DosState {
   std::vector<std::string> arguments;  // command-line arguments, number 1 first
   // Bytes the heap can still supply; a block beyond it is a heap overflow.
   std::size_t heap_free_bytes = 400 * 1024;
+  // Reads from a file handle (function 3Fh) made on this machine and the bytes
+  // they asked for, counted by the readers that make them.
+  uint32_t handle_reads = 0;
+  uint32_t handle_read_bytes = 0;
 };
 
 struct Machine {

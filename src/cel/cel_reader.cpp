@@ -1,0 +1,140 @@
+#include "cel/cel_reader.h"
+
+#include <cstring>
+
+#include "cel/placement.h"
+#include "planar/planar_row.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+
+namespace pavo {
+
+namespace {
+
+constexpr uint16_t kChunkBytes = 1024;
+// The row writer reads whole 16-pixel groups, up to 7 bytes past a row's end.
+constexpr uint16_t kChunkSlack = 8;
+constexpr uint16_t kMaxWidth = 640;
+constexpr uint16_t kMaxHeight = 800;  // the two pages' canvas
+
+// The size report; with free placement the prompt and a line end follow.
+void ReportSize(Machine& machine, uint16_t width, uint16_t height, uint8_t mode) {
+  ConsoleWrite(machine, std::to_string(width) + " x " + std::to_string(height) + " pixcel");
+  if (mode == FreePlacement) {
+    ConsoleWrite(machine, "　　[SPACE]:確定／[ESC]:中断");
+    ConsoleWriteLine(machine);
+  }
+}
+
+// Where the picture goes: the corner rule, or the user's pick with the
+// bottom-left corner when the pick is cancelled; then the clamps.
+void Place(Machine& machine, CelInfo& cel, uint8_t mode) {
+  Origin origin;
+  if (mode == FreePlacement && PickOrigin(machine, cel) == 0) {
+    origin = {cel.OriginColumn, cel.OriginLine, cel.OriginX, cel.OriginY};
+  } else {
+    origin = CornerOrigin(cel, mode == FreePlacement ? uint8_t{BottomLeft} : mode);
+  }
+  ApplyClamps(cel, origin);
+  cel.OriginColumn = origin.Column;
+  cel.OriginLine = origin.Line;
+  cel.OriginX = origin.X;
+  cel.OriginY = origin.Y;
+}
+
+// One read from the handle into the chunk buffer. What the read does not
+// fill (a short file, a failed read) is cleared, so those rows show colour 0
+// rather than an earlier chunk's rows.
+void ReadChunk(Machine& machine, DosFile& file, uint8_t* buffer, uint16_t count) {
+  const uint16_t got = ReadFromHandle(file, buffer, count);
+  ++machine.dos.handle_reads;
+  machine.dos.handle_read_bytes += count;
+  const uint16_t filled = got < count ? got : count;
+  std::memset(buffer + filled, 0, kChunkBytes + kChunkSlack - filled);
+}
+
+// The state of the row stream across chunks.
+struct RowStream {
+  uint16_t width;
+  uint16_t row_bytes;
+  uint16_t x;
+  int display_line;
+  bool two_page;
+};
+
+// Hands the chunk's rows to the row writer in place. False when the screen is
+// full: the row on line 399 was written and there is no second page to go on.
+bool DrawRows(Machine& machine, RowStream& stream, const uint8_t* buffer, uint16_t rows) {
+  for (uint16_t i = 0; i < rows; ++i) {
+    WritePlanarRow(machine, stream.width, static_cast<uint16_t>(stream.display_line), stream.x,
+                   buffer + i * stream.row_bytes);
+    ++stream.display_line;
+    if (stream.display_line == kScreenLines) {
+      if (!stream.two_page) return false;
+      stream.display_line = 0;
+      SelectActivePage(machine, 1);
+    }
+  }
+  return true;
+}
+
+// A failed close replaces the pending code.
+uint8_t Close(DosFile& file, uint8_t pending) {
+  const uint8_t error = CloseFile(file);
+  return error != 0 ? error : pending;
+}
+
+}  // namespace
+
+uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
+                const std::string& path, uint8_t mode, bool draw) {
+  DosFile file;
+  const uint8_t open_error = OpenForReading(path, file);
+  if (open_error != 0) return open_error;
+
+  uint8_t pending = 0;
+  uint8_t header[4] = {};
+  for (uint8_t& byte : header) {
+    const uint8_t error = ReadOneByte(file, byte);
+    if (error != 0) pending = error;
+  }
+  // A header that is not there whole tells nothing: no report, no drawing.
+  if (pending != 0) return Close(file, pending);
+
+  cel.Width = static_cast<uint16_t>(header[0] | header[1] << 8);
+  cel.Height = static_cast<uint16_t>(header[2] | header[3] << 8);
+  cel.ColumnBytes = ColumnBytesFor(cel.Width);
+  ReportSize(machine, cel.Width, cel.Height, mode);
+
+  const bool too_wide = cel.Width > kMaxWidth;
+  // A picture of no columns has nothing to place or draw.
+  if (too_wide || cel.Width == 0 || !draw) {
+    const uint8_t result = Close(file, pending);
+    return too_wide ? kCelTooWide : result;
+  }
+
+  Place(machine, cel, mode);
+  if (cel.Height > kMaxHeight) cel.Height = kMaxHeight;
+
+  const uint16_t row_bytes = static_cast<uint16_t>((cel.Width + 1) / 2);
+  const uint16_t rows_per_chunk = static_cast<uint16_t>(kChunkBytes / row_bytes);
+  const uint16_t full_chunks = static_cast<uint16_t>(cel.Height / rows_per_chunk);
+  const uint16_t last_rows = static_cast<uint16_t>(cel.Height % rows_per_chunk);
+  RowStream stream{cel.Width, row_bytes, cel.OriginX, cel.OriginY, options.TwoPage};
+
+  uint8_t chunk[kChunkBytes + kChunkSlack];
+  bool room = true;
+  for (uint16_t n = 0; n < full_chunks && room; ++n) {
+    ReadChunk(machine, file, chunk, static_cast<uint16_t>(row_bytes * rows_per_chunk));
+    room = DrawRows(machine, stream, chunk, rows_per_chunk);
+  }
+  if (room && last_rows != 0) {
+    ReadChunk(machine, file, chunk, static_cast<uint16_t>(row_bytes * last_rows));
+    DrawRows(machine, stream, chunk, last_rows);
+  }
+  SelectActivePage(machine, 0);
+  return Close(file, pending);
+}
+
+}  // namespace pavo

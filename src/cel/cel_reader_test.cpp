@@ -1,0 +1,341 @@
+#include "cel/cel_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cel/cel_test_fixtures.h"
+#include "platform/dos.h"
+#include "support/test_machine.h"
+
+namespace pavo::testing {
+namespace {
+
+std::string Report(uint16_t width, uint16_t height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixcel";
+}
+
+struct Load {
+  RecordingHost host;
+  std::unique_ptr<Machine> machine = NewMachine(&host);
+  std::unique_ptr<Machine> expected = NewMachine();
+  CelInfo cel;
+  ViewerOptions options;
+
+  uint8_t Read(const std::string& path, uint8_t mode, bool draw = true) {
+    return ReadCel(*machine, cel, options, path, mode, draw);
+  }
+};
+
+// ---- Widths at every corner ---------------------------------------------------
+
+struct WidthCase {
+  uint16_t width;
+  uint8_t column_bytes;
+  uint16_t right_x;  // OriginX at the right-hand corners
+};
+
+const WidthCase kWidths[] = {{1, 1, 624},  {7, 1, 624},  {8, 1, 624}, {9, 2, 616},
+                             {632, 79, 0}, {633, 80, 0}, {640, 80, 0}};
+
+class WidthAtCorner : public ::testing::TestWithParam<std::tuple<WidthCase, uint8_t>> {};
+
+TEST_P(WidthAtCorner, IsReportedPlacedAndDrawnRowByRow) {
+  const auto [c, mode] = GetParam();
+  ScratchDir dir;
+  const std::string path = dir.Write("PIC.CEL", CelBytes(c.width, 5));
+  Load load;
+  // Whatever the pictures' words do not cover keeps what the page showed.
+  FillDisplay(*load.machine, 0x5A);
+  FillDisplay(*load.expected, 0x5A);
+
+  ASSERT_EQ(load.Read(path, mode), 0);
+  EXPECT_EQ(load.host.transcript, Report(c.width, 5));
+  EXPECT_EQ(load.cel.Width, c.width);
+  EXPECT_EQ(load.cel.Height, 5);
+  EXPECT_EQ(load.cel.ColumnBytes, c.column_bytes);
+  const bool right = mode == TopRight || mode == BottomRight;
+  const bool bottom = mode == BottomLeft || mode == BottomRight;
+  const uint16_t x = right ? c.right_x : 0;
+  const uint16_t line = bottom ? 395 : 0;
+  EXPECT_EQ(load.cel.OriginX, x);
+  EXPECT_EQ(load.cel.OriginColumn, x / 8);
+  EXPECT_EQ(load.cel.OriginLine, line);
+  EXPECT_EQ(load.cel.OriginY, line);
+
+  DrawExpected(*load.expected, {.width = c.width, .rows = 5, .x = x, .top = line});
+  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+  EXPECT_EQ(load.machine->display.access_page, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCorners, WidthAtCorner,
+                         ::testing::Combine(::testing::ValuesIn(kWidths),
+                                            ::testing::Values(TopLeft, TopRight, BottomLeft,
+                                                              BottomRight)));
+
+// ---- Heights, pages and the chunked reads -------------------------------------
+
+struct LoadCase {
+  uint16_t width;
+  uint16_t height;
+  bool two_page;
+  uint8_t mode;
+  int drawn;  // rows that reach the screen
+  uint16_t top;
+  uint16_t x;
+  uint32_t reads;  // reads from the handle
+  uint32_t read_bytes;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height << (c.two_page ? " two pages" : " one page") << " mode "
+      << int(c.mode);
+}
+
+class Loads : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(Loads, DrawTheRowsThatFitInWholeRowChunks) {
+  const LoadCase& c = GetParam();
+  ScratchDir dir;
+  const std::string path = dir.Write("PIC.CEL", CelBytes(c.width, c.height));
+  Load load;
+  load.options.TwoPage = c.two_page;
+
+  ASSERT_EQ(load.Read(path, c.mode), 0);
+  // The report shows the header's Height; the record keeps at most 800.
+  EXPECT_EQ(load.host.transcript, Report(c.width, c.height));
+  EXPECT_EQ(load.cel.Height, std::min<uint16_t>(c.height, 800));
+  EXPECT_EQ(load.cel.OriginY, c.top);
+  EXPECT_EQ(load.cel.OriginX, c.x);
+  EXPECT_EQ(load.machine->dos.handle_reads, c.reads);
+  EXPECT_EQ(load.machine->dos.handle_read_bytes, c.read_bytes);
+
+  DrawExpected(*load.expected, {.width = c.width, .rows = c.drawn, .x = c.x, .top = c.top});
+  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+  EXPECT_EQ(load.machine->display.access_page, 0);
+  EXPECT_EQ(load.machine->graphics.active_page, 0);
+  EXPECT_EQ(load.machine->display.display_page, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeightsAndChunks, Loads,
+    ::testing::Values(
+        // width, height, two pages, mode, drawn, top, x, reads, bytes read
+        // One byte a row: 1024 rows to a chunk, 800 rows in one read.
+        LoadCase{1, 800, true, TopLeft, 800, 0, 0, 1, 800},
+        LoadCase{1, 800, false, BottomRight, 400, 0, 624, 1, 800},
+        // 320 bytes a row: 3 rows to a chunk, 133 chunks and one of a single row.
+        LoadCase{640, 400, false, BottomLeft, 400, 0, 0, 134, 128000},
+        LoadCase{640, 400, true, BottomLeft, 400, 0, 0, 134, 128000},
+        // Cut after the row on line 399: the rest of the file is never read.
+        LoadCase{640, 401, false, TopLeft, 400, 0, 0, 134, 133 * 960 + 640},
+        LoadCase{640, 401, true, TopLeft, 401, 0, 0, 134, 133 * 960 + 640},
+        LoadCase{640, 800, true, TopLeft, 800, 0, 0, 267, 256000},
+        LoadCase{640, 800, false, BottomLeft, 400, 0, 0, 134, 134 * 960},
+        // Two bytes a row: the writer's read of a full chunk's last row runs 6
+        // bytes past the chunk's 1024; the buffer's slack takes it.
+        LoadCase{3, 800, true, TopRight, 800, 0, 624, 2, 1600},
+        // 12 bytes a row, 85 rows to a chunk.
+        LoadCase{24, 0, true, BottomRight, 0, 400, 608, 0, 0},
+        LoadCase{24, 0, false, TopLeft, 0, 0, 0, 0, 0},
+        LoadCase{24, 400, true, BottomRight, 400, 0, 608, 5, 4800},
+        LoadCase{24, 399, true, BottomRight, 399, 1, 608, 5, 4788},
+        LoadCase{24, 401, false, BottomRight, 400, 0, 608, 5, 4812},
+        LoadCase{24, 401, true, BottomRight, 401, 0, 608, 5, 4812},
+        LoadCase{24, 799, true, BottomLeft, 799, 0, 0, 10, 9588},
+        // Taller than the canvas: 800 rows at the most are read.
+        LoadCase{24, 1200, true, BottomRight, 800, 0, 608, 10, 9600},
+        LoadCase{24, 1200, false, BottomRight, 400, 0, 608, 5, 5100},
+        LoadCase{640, 1200, true, TopLeft, 800, 0, 0, 267, 256000}));
+
+TEST(CelHeader, IsLittleEndian) {
+  std::vector<uint8_t> bytes = CelBytes(640, 400);
+  ASSERT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4),
+            (std::vector<uint8_t>{0x80, 0x02, 0x90, 0x01}));
+  ScratchDir dir;
+  Load load;
+  ASSERT_EQ(load.Read(dir.Write("PIC.CEL", bytes), BottomLeft), 0);
+  EXPECT_EQ(load.host.transcript, "640 x 400 pixcel");
+  EXPECT_EQ(load.cel.Width, 640);
+  EXPECT_EQ(load.cel.Height, 400);
+  EXPECT_EQ(load.cel.ColumnBytes, 80);
+}
+
+// ---- Files that say more or less than their header -----------------------------
+
+TEST(CelFile, BytesAfterTheLastRowChangeNothing) {
+  ScratchDir dir;
+  Load plain;
+  Load padded;
+  ASSERT_EQ(plain.Read(dir.Write("A.CEL", CelBytes(100, 50)), BottomRight), 0);
+  ASSERT_EQ(padded.Read(dir.Write("B.CEL", CelBytes(100, 50, 0, -1, 3000)), BottomRight), 0);
+  EXPECT_EQ(DisplayDifference(*padded.machine, *plain.machine), "");
+  EXPECT_EQ(padded.host.transcript, plain.host.transcript);
+  EXPECT_EQ(padded.machine->dos.handle_read_bytes, plain.machine->dos.handle_read_bytes);
+}
+
+struct ShortCase {
+  uint16_t width;
+  uint16_t height;
+  long supplied;  // bytes of pixel data the file holds
+};
+
+class ShortFile : public ::testing::TestWithParam<ShortCase> {};
+
+// Drawn over a full picture of the same size: rows the file lacks show colour
+// 0, never the earlier picture nor an earlier chunk of this one.
+TEST_P(ShortFile, ShowsColourZeroWhereRowsAreMissing) {
+  const ShortCase& c = GetParam();
+  ScratchDir dir;
+  const long full = static_cast<long>(c.height) * RowBytesOf(c.width);
+  const std::string whole = dir.Write("WHOLE.CEL", CelBytes(c.width, c.height, 1));
+  const std::string part = dir.Write(
+      "PART.CEL", CelBytes(c.width, c.height, 2, -1, 0, static_cast<int>(full - c.supplied)));
+  Load load;
+  ASSERT_EQ(load.Read(whole, TopLeft), 0);
+  load.host.transcript.clear();
+  ASSERT_EQ(load.Read(part, TopLeft), 0);
+  EXPECT_EQ(load.host.transcript, Report(c.width, c.height));
+
+  DrawExpected(*load.expected, {.width = c.width, .rows = c.height, .seed = 1});
+  DrawExpected(*load.expected,
+               {.width = c.width, .rows = c.height, .seed = 2, .supplied = c.supplied});
+  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ShortFile,
+                         ::testing::Values(
+                             // Three rows to a chunk: the file ends in the middle of the
+                             // second chunk's second row.
+                             ShortCase{640, 10, 4 * 320 + 160}, ShortCase{640, 10, 0},
+                             ShortCase{9, 5, 12}, ShortCase{1, 300, 150},
+                             ShortCase{24, 400, 399 * 12 + 1}));
+
+class ShortHeader : public ::testing::TestWithParam<int> {};
+
+// Nothing is reported, placed or drawn; the record keeps the last picture.
+TEST_P(ShortHeader, EndsWithCode100) {
+  ScratchDir dir;
+  std::vector<uint8_t> bytes = {0x20, 0x00, 0x10, 0x00};
+  bytes.resize(static_cast<std::size_t>(GetParam()));
+  Load load;
+  load.cel = {.Width = 77,
+              .Height = 66,
+              .ColumnBytes = 10,
+              .OriginColumn = 3,
+              .OriginLine = 4,
+              .OriginX = 24,
+              .OriginY = 4};
+  const CelInfo before = load.cel;
+  FillDisplay(*load.machine, 0x33);
+  FillDisplay(*load.expected, 0x33);
+  EXPECT_EQ(load.Read(dir.Write("PIC.CEL", bytes), BottomLeft), kReadPastEnd);
+  EXPECT_EQ(load.host.transcript, "");
+  EXPECT_EQ(load.cel.Width, before.Width);
+  EXPECT_EQ(load.cel.Height, before.Height);
+  EXPECT_EQ(load.cel.OriginX, before.OriginX);
+  EXPECT_EQ(load.cel.OriginY, before.OriginY);
+  EXPECT_EQ(load.machine->dos.handle_reads, 0u);
+  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3));
+
+// ---- Pictures that are reported and not drawn ----------------------------------
+
+struct UndrawnCase {
+  uint16_t width;
+  uint8_t mode;
+  bool draw;
+  uint8_t result;
+};
+
+class Undrawn : public ::testing::TestWithParam<UndrawnCase> {};
+
+TEST_P(Undrawn, IsReportedAndLeavesScreenAndOriginAlone) {
+  const UndrawnCase& c = GetParam();
+  ScratchDir dir;
+  Load load;
+  load.cel.OriginColumn = 5;
+  load.cel.OriginLine = 6;
+  load.cel.OriginX = 40;
+  load.cel.OriginY = 6;
+  FillDisplay(*load.machine, 0x77);
+  FillDisplay(*load.expected, 0x77);
+  const uint16_t form = load.machine->console.cursor_form_word;
+  load.machine->console.key_queue = {' '};
+
+  EXPECT_EQ(load.Read(dir.Write("PIC.CEL", CelBytes(c.width, 7)), c.mode, c.draw), c.result);
+  std::string report = Report(c.width, 7);
+  if (c.mode == FreePlacement) report += "　　[SPACE]:確定／[ESC]:中断\r\n";
+  EXPECT_EQ(load.host.transcript, report);
+  EXPECT_EQ(load.cel.Width, c.width);
+  EXPECT_EQ(load.cel.Height, 7);
+  EXPECT_EQ(load.cel.ColumnBytes, ColumnBytesFor(c.width));
+  EXPECT_EQ(load.cel.OriginColumn, 5);
+  EXPECT_EQ(load.cel.OriginLine, 6);
+  EXPECT_EQ(load.cel.OriginX, 40);
+  EXPECT_EQ(load.cel.OriginY, 6);
+  EXPECT_EQ(load.machine->dos.handle_reads, 0u);
+  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+  // No free placement ran: the key is still there and the cursor as it was.
+  EXPECT_EQ(load.machine->console.key_queue.size(), 1u);
+  EXPECT_EQ(load.machine->console.cursor_form_word, form);
+}
+
+INSTANTIATE_TEST_SUITE_P(TooWideEmptyOrNotAsked, Undrawn,
+                         ::testing::Values(UndrawnCase{641, TopRight, true, kCelTooWide},
+                                           UndrawnCase{641, FreePlacement, true, kCelTooWide},
+                                           UndrawnCase{65535, BottomLeft, true, kCelTooWide},
+                                           UndrawnCase{0, BottomLeft, true, 0},
+                                           UndrawnCase{0, FreePlacement, true, 0},
+                                           UndrawnCase{100, BottomRight, false, 0},
+                                           UndrawnCase{100, FreePlacement, false, 0}));
+
+// ---- Opening --------------------------------------------------------------------
+
+TEST(CelOpen, FailsWithTheDosErrorAndNoReport) {
+  ScratchDir dir;
+  dir.Write("FILE", {1, 2});
+  std::filesystem::create_directory(dir / "SUB");
+  struct Case {
+    std::string path;
+    uint8_t result;
+  };
+  const Case cases[] = {{dir / "NONE.CEL", kDosFileNotFound},
+                        {dir / "NODIR/PIC.CEL", kDosPathNotFound},
+                        {dir / "FILE/PIC.CEL", kDosPathNotFound},
+                        {dir / "SUB", kDosAccessDenied}};
+  for (const Case& c : cases) {
+    Load load;
+    load.cel.Width = 12;
+    EXPECT_EQ(load.Read(c.path, BottomLeft), c.result) << c.path;
+    EXPECT_EQ(load.host.transcript, "") << c.path;
+    EXPECT_EQ(load.cel.Width, 12) << c.path;
+  }
+}
+
+TEST(CelOpen, ReadOnlyFileIsReadAndStaysAsItWas) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  const std::vector<uint8_t> bytes = CelBytes(33, 20);
+  const std::string path = dir.Write("RO.CEL", bytes);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto stamp = fs::last_write_time(path);
+
+  Load load;
+  ASSERT_EQ(load.Read(path, TopLeft), 0);
+  DrawExpected(*load.expected, {.width = 33, .rows = 20});
+  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+
+  EXPECT_EQ(fs::status(path).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(fs::last_write_time(path), stamp);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
+}  // namespace
+}  // namespace pavo::testing

@@ -1,0 +1,96 @@
+// Test fixtures of the CEL reader's tests: CEL files made on the spot, and the
+// display memory a correct load gives, built row by row with the row writer on
+// a second machine.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "planar/planar_row.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+
+namespace pavo::testing {
+
+// The stored length of one row.
+inline uint16_t RowBytesOf(uint16_t width) {
+  return static_cast<uint16_t>((width + 1) / 2);
+}
+
+// A byte of row `row` of a picture: every nibble value turns up, and no two
+// nearby rows or pictures (seed) agree.
+inline uint8_t PictureByte(int seed, int row, int k) {
+  return static_cast<uint8_t>(row * 37 + k * 11 + seed * 101 + 5 + (k >> 3) * 3);
+}
+
+// A CEL file: the header, `rows` stored rows (Height by default) and then
+// `extra` bytes of anything. `cut` drops that many bytes from the end.
+inline std::vector<uint8_t> CelBytes(uint16_t width, uint16_t height, int seed = 0, int rows = -1,
+                                     int extra = 0, int cut = 0) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+  if (rows < 0) rows = height;
+  for (int r = 0; r < rows; ++r) {
+    for (int k = 0; k < RowBytesOf(width); ++k) bytes.push_back(PictureByte(seed, r, k));
+  }
+  for (int i = 0; i < extra; ++i) bytes.push_back(static_cast<uint8_t>(0xA5 ^ i));
+  bytes.resize(bytes.size() - static_cast<std::size_t>(cut));
+  return bytes;
+}
+
+// What a load draws: rows 0 to `rows` - 1 of the picture from line `top`
+// onward, at x. Rows past line 399 go to page 1. Of the file's pixel data
+// only `supplied` bytes exist (-1: all); the rest shows colour 0.
+struct ExpectedLoad {
+  uint16_t width = 0;
+  int rows = 0;
+  uint16_t x = 0;
+  int top = 0;
+  int seed = 0;
+  long supplied = -1;
+};
+
+inline void DrawExpected(Machine& machine, const ExpectedLoad& load) {
+  const uint16_t row_bytes = RowBytesOf(load.width);
+  std::vector<uint8_t> row(row_bytes + 8u);
+  for (int r = 0; r < load.rows; ++r) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int k = 0; k < row_bytes; ++k) {
+      const long offset = static_cast<long>(r) * row_bytes + k;
+      if (load.supplied < 0 || offset < load.supplied) row[k] = PictureByte(load.seed, r, k);
+    }
+    const int line = load.top + r;
+    SelectActivePage(machine, static_cast<uint8_t>(line / kScreenLines));
+    WritePlanarRow(machine, load.width, static_cast<uint16_t>(line % kScreenLines), load.x,
+                   row.data());
+  }
+  SelectActivePage(machine, 0);
+}
+
+// "" when both machines' display memory agree, else the first difference.
+inline std::string DisplayDifference(const Machine& actual, const Machine& expected) {
+  for (int page = 0; page < 2; ++page) {
+    for (int plane = 0; plane < 4; ++plane) {
+      const uint8_t* a = actual.display.planes[page][plane];
+      const uint8_t* e = expected.display.planes[page][plane];
+      if (std::memcmp(a, e, kPlaneBytes) == 0) continue;
+      int i = 0;
+      while (a[i] == e[i]) ++i;
+      std::ostringstream out;
+      out << "page " << page << " plane " << plane << " line " << i / kLineBytes << " byte "
+          << i % kLineBytes << ": " << int(a[i]) << " instead of " << int(e[i]);
+      return out.str();
+    }
+  }
+  return "";
+}
+
+// Fills both pages with a pattern, so that a load's every written byte shows.
+inline void FillDisplay(Machine& machine, uint8_t value) {
+  std::memset(machine.display.planes, value, sizeof machine.display.planes);
+}
+
+}  // namespace pavo::testing

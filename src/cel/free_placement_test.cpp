@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cel/cel_reader.h"
+#include "cel/cel_test_fixtures.h"
+#include "cel/placement.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "support/test_machine.h"
+
+namespace pavo::testing {
+namespace {
+
+// What the console showed each time the program waited for a key.
+struct Waiting {
+  uint16_t form;
+  int left, top, right, bottom;
+  int column, row;
+};
+
+struct ProbingHost : RecordingHost {
+  std::vector<Waiting> waits;
+  void WaitForKey(Machine& machine) override {
+    const Console& c = machine.console;
+    waits.push_back({c.cursor_form_word, c.window_left, c.window_top, c.window_right,
+                     c.window_bottom, c.cursor_column, c.cursor_row});
+    RecordingHost::WaitForKey(machine);
+  }
+};
+
+// A cursor form with every part marked as taken, so that handing it back
+// shows: shown, blinking, a block of 12 lines.
+constexpr uint16_t kFormOnEntry = 0x1CC3;
+constexpr uint16_t kFormOnEntryHidden = 0x1CC2;
+constexpr uint16_t kBlockCursor = 0x1F83;
+
+// Keys as letters, one key group each: U D L R the cursor keys, H the HELP
+// key, S a special key with the code of SPACE, Q one with the code of ESC,
+// E ESC; anything else is typed as it is.
+std::vector<std::vector<uint8_t>> Keys(const std::string& letters) {
+  std::vector<std::vector<uint8_t>> groups;
+  for (char ch : letters) {
+    switch (ch) {
+      case 'U':
+        groups.push_back({0, kKeyUp});
+        break;
+      case 'D':
+        groups.push_back({0, kKeyDown});
+        break;
+      case 'L':
+        groups.push_back({0, kKeyLeft});
+        break;
+      case 'R':
+        groups.push_back({0, kKeyRight});
+        break;
+      case 'H':
+        groups.push_back({0, kKeyHelp});
+        break;
+      case 'S':
+        groups.push_back({0, kKeySpace});
+        break;
+      case 'Q':
+        groups.push_back({0, kKeyEsc});
+        break;
+      case 'E':
+        groups.push_back({kKeyEsc});
+        break;
+      default:
+        groups.push_back({static_cast<uint8_t>(ch)});
+        break;
+    }
+  }
+  return groups;
+}
+
+void Type(ProbingHost& host, const std::string& letters) {
+  const std::vector<std::vector<uint8_t>> groups = Keys(letters);
+  host.key_groups.assign(groups.begin(), groups.end());
+}
+
+std::unique_ptr<Machine> StartedMachine(ProbingHost& host) {
+  auto machine = NewMachine(&host);
+  // As at start-up: 25 lines without the function-key line.
+  SetConsoleMode(*machine, 2);
+  machine->console.cursor_form_word = kFormOnEntry;
+  return machine;
+}
+
+struct PickCase {
+  uint16_t width;
+  uint16_t height;
+  std::string keys;
+  int column, row;  // the cell the cursor ends on
+  uint16_t x, y;    // where the picture goes
+};
+
+void PrintTo(const PickCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height << " keys \"" << c.keys << "\"";
+}
+
+class FreePlacement : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(FreePlacement, PutsThePictureWhereTheCursorIsAccepted) {
+  const PickCase& c = GetParam();
+  ScratchDir dir;
+  const std::string path = dir.Write("PIC.CEL", CelBytes(c.width, c.height));
+  ProbingHost host;
+  auto machine = StartedMachine(host);
+  auto expected = NewMachine();
+  Type(host, c.keys);
+  CelInfo cel;
+  ViewerOptions options;
+  options.PositionMode = pavo::FreePlacement;
+
+  ASSERT_EQ(ReadCel(*machine, cel, options, path, pavo::FreePlacement, true), 0);
+  EXPECT_EQ(host.transcript, std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                 " pixcel　　[SPACE]:確定／[ESC]:中断\r\n");
+  EXPECT_TRUE(host.key_groups.empty());
+  EXPECT_EQ(cel.OriginX, c.x);
+  EXPECT_EQ(cel.OriginColumn, c.x / 8);
+  EXPECT_EQ(cel.OriginY, c.y);
+  EXPECT_EQ(cel.OriginLine, c.y);
+
+  // While choosing: the grid's window, a steady block, the cursor inside the
+  // grid and on cell (1, 1) at first.
+  const int columns = GridColumns(cel);
+  const int rows = GridRows(cel);
+  ASSERT_EQ(host.waits.size(), c.keys.size());
+  EXPECT_EQ(host.waits.front().column, 1);
+  EXPECT_EQ(host.waits.front().row, 1);
+  for (const Waiting& w : host.waits) {
+    EXPECT_EQ(w.form, kBlockCursor);
+    EXPECT_EQ(std::vector<int>({w.left, w.top, w.right, w.bottom}),
+              std::vector<int>({1, 1, columns, rows}));
+    EXPECT_GE(w.column, 1);
+    EXPECT_LE(w.column, columns);
+    EXPECT_GE(w.row, 1);
+    EXPECT_LE(w.row, rows);
+  }
+  // Afterwards: the window stays the grid's, the cursor on the chosen cell,
+  // the form found on entry handed back and the cursor hidden.
+  EXPECT_EQ(host.waits.back().column, c.column);
+  EXPECT_EQ(host.waits.back().row, c.row);
+  EXPECT_EQ(machine->console.window_right, columns);
+  EXPECT_EQ(machine->console.window_bottom, rows);
+  EXPECT_EQ(machine->console.cursor_form_word, kFormOnEntryHidden);
+
+  // Without the second page the picture ends on line 399.
+  const int drawn = std::min<int>(c.height, 400 - c.y);
+  DrawExpected(*expected, {.width = c.width, .rows = drawn, .x = c.x, .top = c.y});
+  EXPECT_EQ(DisplayDifference(*machine, *expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FreePlacement,
+    ::testing::Values(
+        // A 42 x 19 grid.
+        PickCase{300, 100, " ", 1, 1, 0, 0}, PickCase{300, 100, "RRDL ", 2, 2, 8, 16},
+        // Moves past the edges do nothing; nothing wraps.
+        PickCase{300, 100, "ULUL ", 1, 1, 0, 0}, PickCase{300, 100, "LRU ", 2, 1, 8, 0},
+        PickCase{300, 100, std::string(45, 'R') + std::string(20, 'D') + " ", 42, 19, 328, 288},
+        PickCase{300, 100, std::string(45, 'R') + std::string(20, 'D') + "RDRD ", 42, 19, 328, 288},
+        // Keys without a meaning here, special keys that carry the codes of
+        // SPACE and ESC included, are passed over.
+        PickCase{300, 100, "x\r\x09HSQ0R ", 2, 1, 8, 0},
+        // ESC: the bottom-left corner, wherever the cursor was.
+        PickCase{300, 100, "RRDDE", 3, 3, 0, 300}, PickCase{300, 100, "E", 1, 1, 0, 300},
+        // One cell: only SPACE and ESC count.
+        PickCase{640, 400, "RDLU ", 1, 1, 0, 0}, PickCase{640, 400, "RDE", 1, 1, 0, 0},
+        // Wide: one column. Tall: one row, and ESC still gives line 0.
+        PickCase{636, 50, "RRDDD ", 1, 4, 0, 48}, PickCase{100, 500, "RD ", 2, 1, 8, 0},
+        PickCase{100, 500, "RDE", 2, 1, 0, 0},
+        // The lowest row of a 1-line picture: line 384, 15 lines left free.
+        PickCase{8, 1, std::string(30, 'D') + std::string(90, 'R') + " ", 79, 25, 624, 384}));
+
+TEST(PickOrigin, LeavesTheOriginAloneWhenCancelled) {
+  ProbingHost host;
+  auto machine = StartedMachine(host);
+  CelInfo cel{.Width = 160,
+              .Height = 200,
+              .ColumnBytes = 20,
+              .OriginColumn = 9,
+              .OriginLine = 11,
+              .OriginX = 72,
+              .OriginY = 11};
+  Type(host, "RRDE");
+  EXPECT_EQ(PickOrigin(*machine, cel), kPickCancelled);
+  EXPECT_EQ(cel.OriginColumn, 9);
+  EXPECT_EQ(cel.OriginLine, 11);
+  EXPECT_EQ(cel.OriginX, 72);
+  EXPECT_EQ(cel.OriginY, 11);
+  EXPECT_EQ(machine->console.cursor_form_word, kFormOnEntryHidden);
+
+  Type(host, "RRD ");
+  EXPECT_EQ(PickOrigin(*machine, cel), 0);
+  EXPECT_EQ(cel.OriginColumn, 2);
+  EXPECT_EQ(cel.OriginLine, 16);
+  EXPECT_EQ(cel.OriginX, 16);
+  EXPECT_EQ(cel.OriginY, 16);
+}
+
+}  // namespace
+}  // namespace pavo::testing
