@@ -182,6 +182,10 @@ struct ShortCase {
   long supplied;  // bytes of pixel data the file holds
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height << " with " << c.supplied << " bytes of rows";
+}
+
 class ShortFile : public ::testing::TestWithParam<ShortCase> {};
 
 // Drawn over a full picture of the same size: rows the file lacks show colour
@@ -251,6 +255,10 @@ struct UndrawnCase {
   bool draw;
   uint8_t result;
 };
+
+void PrintTo(const UndrawnCase& c, std::ostream* os) {
+  *os << "width " << c.width << " mode " << int(c.mode) << (c.draw ? "" : " not drawn");
+}
 
 class Undrawn : public ::testing::TestWithParam<UndrawnCase> {};
 
