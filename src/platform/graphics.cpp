@@ -10,6 +10,7 @@ namespace {
 
 // Error codes of the graphics library.
 constexpr int16_t kGrNotDetected = -2;
+constexpr int16_t kGrFileNotFound = -3;
 constexpr int16_t kGrInvalidDriver = -4;
 constexpr int16_t kGrInvalidMode = -10;
 
@@ -27,9 +28,15 @@ int16_t RegisterLinkedDriver(Machine& machine) {
 
 void InitGraph(Machine& machine, int16_t driver, int16_t mode, const std::string& driver_path) {
   GraphicsState& g = machine.graphics;
-  // The empty path takes the registered driver; no driver files exist on disk.
-  if (driver != kPc98Driver || (driver_path.empty() && !g.driver_registered)) {
+  if (driver != kPc98Driver) {
     g.last_error = kGrInvalidDriver;
+    return;
+  }
+  // Only the driver linked into the program exists: without its registration
+  // the driver file is looked for under the path and never found.
+  (void)driver_path;
+  if (!g.driver_registered) {
+    g.last_error = kGrFileNotFound;
     return;
   }
   if (g.high_resolution) {
@@ -79,9 +86,13 @@ void SelectVisualPage(Machine& machine, uint8_t page) {
   OutPort(machine, kPortDisplayPage, page & 1);
 }
 
-void ClearActivePage(Machine& machine) { ClearPage(machine, machine.display.access_page); }
+void ClearActivePage(Machine& machine) {
+  ClearPage(machine, machine.display.access_page);
+}
 
-void ClearViewArea(Machine& machine) { ClearPage(machine, machine.display.access_page); }
+void ClearViewArea(Machine& machine) {
+  ClearPage(machine, machine.display.access_page);
+}
 
 void SetPaletteRegister(Machine& machine, int colour, int red, int green, int blue) {
   if (colour < 0 || colour >= 16) return;
@@ -100,9 +111,9 @@ void LeaveGraphics(Machine& machine) {
     SetCursorForm(machine, g.recorded_cursor_shown ? 3 : 2);
     if (g.recorded_function_key_line != c.function_key_line) {
       const uint16_t saved = c.saved_mode_word;
-      SetConsoleMode(machine, static_cast<uint16_t>(g.recorded_function_key_line
-                                                        ? (c.mode_word | 0x100)
-                                                        : (c.mode_word & ~0x100)));
+      SetConsoleMode(machine,
+                     static_cast<uint16_t>(g.recorded_function_key_line ? (c.mode_word | 0x100)
+                                                                        : (c.mode_word & ~0x100)));
       c.saved_mode_word = saved;
     }
     g.recorded = false;
