@@ -1,6 +1,7 @@
 #include "cel/cel_reader.h"
 
 #include <cstring>
+#include <string>
 
 #include "cel/placement.h"
 #include "planar/planar_row.h"

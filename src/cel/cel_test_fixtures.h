@@ -3,6 +3,7 @@
 // a second machine.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <sstream>

@@ -137,7 +137,7 @@ struct DosState {
   // Bytes the heap can still supply; a block beyond it is a heap overflow.
   std::size_t heap_free_bytes = 400 * 1024;
   // Reads from a file handle (function 3Fh) made on this machine and the bytes
-  // they asked for, counted by the readers that make them.
+  // they asked for, counted by the reader that makes them (the CEL reader).
   uint32_t handle_reads = 0;
   uint32_t handle_read_bytes = 0;
 };
