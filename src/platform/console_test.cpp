@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct WindowCase {
   bool key_line;
   bool accepted;
 };
+
+void PrintTo(const WindowCase& w, std::ostream* os) {
+  *os << w.left << "," << w.top << "-" << w.right << "," << w.bottom
+      << (w.key_line ? " with key line" : " without key line");
+}
 
 class SetTextWindowTest : public ::testing::TestWithParam<WindowCase> {};
 
@@ -139,6 +145,30 @@ TEST(ConsoleWrite, ADoubleByteCharacterMovesWholeToTheNextRow) {
   EXPECT_EQ(Cursor(*m), std::make_pair(4, 2));
 }
 
+TEST(ConsoleWrite, OverwritingHalfADoubleByteCharacterBlanksTheOtherHalf) {
+  auto m = NewMachine();
+  ConsoleWrite(*m, "\xe3\x81\x82\xe3\x81\x84\r");  // あい
+  ConsoleWrite(*m, "x");
+  MoveTextCursor(*m, 4, 1);
+  ConsoleWrite(*m, "y");
+  EXPECT_EQ(Row(*m, 1), "x  y");
+  for (const TextCell& cell : m->console.cells[0]) EXPECT_FALSE(cell.wide_left || cell.wide_right);
+}
+
+TEST(ConsoleWrite, ADoubleByteCharacterFindsNoRoomInAOneColumnWindow) {
+  RecordingHost host;
+  auto m = NewMachine(&host);
+  SetTextWindow(*m, 5, 1, 5, 3);
+  ConsoleWrite(*m,
+               "a\xe3\x81\x82"
+               "b");
+  EXPECT_EQ(Row(*m, 1), "    a");
+  EXPECT_EQ(Row(*m, 2), "    b");
+  EXPECT_EQ(host.transcript,
+            "a\xe3\x81\x82"
+            "b");
+}
+
 TEST(ConsoleWrite, AFullRowThenALineEndTakesOneRow) {
   auto m = NewMachine();
   ConsoleWriteLine(*m, std::string(80, '-'));
@@ -188,6 +218,10 @@ struct DecodeCase {
   std::string bytes;
   std::vector<char32_t> cells;  // the cells of row 1; 0 for a continuation
 };
+
+void PrintTo(const DecodeCase& d, std::ostream* os) {
+  *os << d.name;
+}
 
 class ConsoleDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -288,6 +322,11 @@ struct ModeCase {
   bool key_line;
 };
 
+void PrintTo(const ModeCase& t, std::ostream* os) {
+  *os << "0x" << std::hex << t.word << (t.high_resolution ? " high resolution" : "")
+      << (t.bit9_feature ? " with bit 9" : "");
+}
+
 class SetConsoleModeTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(SetConsoleModeTest, ChecksTheWordAndSetsTheScreen) {
@@ -356,6 +395,10 @@ TEST(SetConsoleMode, BitNineIsSentOnlyWhereTheMachineHasIt) {
 struct FormCase {
   uint16_t before, argument, after;
 };
+
+void PrintTo(const FormCase& f, std::ostream* os) {
+  *os << "0x" << std::hex << f.before << " with 0x" << f.argument;
+}
 
 class SetCursorFormTest : public ::testing::TestWithParam<FormCase> {};
 

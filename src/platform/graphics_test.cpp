@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/console.h"
@@ -88,6 +89,10 @@ struct RefusalCase {
   std::string path;
 };
 
+void PrintTo(const RefusalCase& r, std::ostream* os) {
+  *os << r.name;
+}
+
 class InitGraphRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(InitGraphRefusalTest, ReportsAnErrorOnceAndChangesNothing) {
@@ -129,6 +134,11 @@ struct LeaveCase {
   bool cursor_shown;
   bool key_line;
 };
+
+void PrintTo(const LeaveCase& l, std::ostream* os) {
+  *os << (l.cursor_shown ? "cursor shown" : "cursor hidden")
+      << (l.key_line ? ", key line shown" : ", key line hidden");
+}
 
 class LeaveGraphicsTest : public ::testing::TestWithParam<LeaveCase> {};
 
@@ -190,6 +200,10 @@ struct PaletteCase {
   int hardware;  // the register it reaches, -1 for none
   uint8_t r, g, b;
 };
+
+void PrintTo(const PaletteCase& p, std::ostream* os) {
+  *os << "colour " << p.colour;
+}
 
 class SetPaletteRegisterTest : public ::testing::TestWithParam<PaletteCase> {};
 
