@@ -3,7 +3,7 @@
 #   make test  installs what is missing, builds with sanitizers and runs the whole suite
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test build bench clean
+.PHONY: deps run test build bench fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -25,5 +25,12 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	build-bench/pavo_bench
 
+# Runs every fuzz target for FUZZ_SECONDS seconds each.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_TESTS=OFF -DPAVO_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz

@@ -1,0 +1,21 @@
+// Fuzz harnesses: each runs one input through a reader or parser of the
+// program on a fresh machine and checks what must hold for every input. The
+// same functions drive the libFuzzer targets and the regression tests that
+// keep every input that once failed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pavo::fuzz {
+
+// Input: byte 0 chooses the PositionMode (1 to 5) and TwoPage (bit 7), byte 1
+// counts the key bytes that follow for free placement; the rest is the CEL
+// file.
+void RunCelInput(const uint8_t* data, std::size_t size);
+// Input: the KCF file.
+void RunKcfInput(const uint8_t* data, std::size_t size);
+// Input: a path.
+void RunPathSplitInput(const uint8_t* data, std::size_t size);
+
+}  // namespace pavo::fuzz

@@ -1,0 +1,119 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cel/cel_reader.h"
+#include "fuzz/harness.h"
+#include "palette/palette.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace pavo::fuzz {
+
+namespace {
+
+// Stops the run when a rule that must hold for every input is broken.
+void Check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+// One scratch file per process, rewritten for each input.
+const std::string& ScratchFile() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/pavo-fuzz-XXXXXX";
+    const char* dir = ::mkdtemp(pattern);
+    Check(dir != nullptr, "scratch directory");
+    return std::string(dir) + "/INPUT.CEL";
+  }();
+  return path;
+}
+
+void WriteScratch(const uint8_t* data, std::size_t size) {
+  FILE* f = std::fopen(ScratchFile().c_str(), "wb");
+  Check(f != nullptr, "scratch file opens");
+  if (size > 0) Check(std::fwrite(data, 1, size, f) == size, "scratch file written");
+  std::fclose(f);
+}
+
+Machine& FreshMachine() {
+  static auto machine = std::make_unique<Machine>();
+  ResetMachine(*machine);
+  return *machine;
+}
+
+}  // namespace
+
+void RunCelInput(const uint8_t* data, std::size_t size) {
+  if (size < 2) return;
+  const uint8_t mode = static_cast<uint8_t>(data[0] % 5 + 1);
+  ViewerOptions options;
+  options.PositionMode = mode;
+  options.TwoPage = (data[0] & 0x80) != 0;
+  std::size_t keys = data[1];
+  if (keys > size - 2) keys = size - 2;
+  Machine& machine = FreshMachine();
+  for (std::size_t i = 0; i < keys; ++i) machine.console.key_queue.push_back(data[2 + i]);
+  WriteScratch(data + 2 + keys, size - 2 - keys);
+
+  CelInfo cel;
+  bool ended = false;
+  uint8_t result = 0;
+  try {
+    result = ReadCel(machine, cel, options, ScratchFile(), mode, true);
+  } catch (const ProcessExit& exit) {
+    // Free placement that runs out of keys meets STOP.
+    Check(exit.code == 255, "only STOP ends a load");
+    ended = true;
+  }
+  if (ended) return;
+  Check(machine.display.access_page == 0, "page 0 selected after a load");
+  Check(machine.display.display_page == 0, "page 0 shown after a load");
+  const std::size_t file_size = size - 2 - keys;
+  if (file_size < 4) Check(result == kReadPastEnd, "a short header gives 100");
+  if (result == 0) {
+    Check(cel.Width <= 640, "accepted pictures fit the screen");
+    Check(cel.Height <= 800, "Height lowered to 800");
+    Check(cel.OriginX % 8 == 0 && cel.OriginX == cel.OriginColumn * 8, "origin on a byte column");
+  }
+}
+
+void RunKcfInput(const uint8_t* data, std::size_t size) {
+  WriteScratch(data, size);
+  Machine& machine = FreshMachine();
+  PaletteTable table;
+  Check(ReadKcf(machine, table, ScratchFile()) == 0, "a readable KCF file loads");
+  for (std::size_t g = 0; g < table.size(); ++g) {
+    for (std::size_t k = 0; k < 16; ++k) {
+      const PaletteEntry& e = table[g][k];
+      Check(e.Red <= 15 && e.Blue <= 15, "red and blue are nibbles");
+      const std::size_t at = 32 * g + 2 * k;
+      if (at + 1 >= size) Check(e.Red == 0 && e.Green == 0 && e.Blue == 0, "missing entries black");
+    }
+    for (uint8_t brightness = 0; brightness <= 2; ++brightness) {
+      ApplyPalette(machine, table, static_cast<uint8_t>(g), brightness);
+    }
+  }
+  for (const PaletteRegister& r : machine.palette) {
+    Check(r.red <= 15 && r.green <= 15 && r.blue <= 15, "registers hold 4 bits");
+  }
+}
+
+void RunPathSplitInput(const uint8_t* data, std::size_t size) {
+  const std::string_view path(reinterpret_cast<const char*>(data), size);
+  const PathParts parts = SplitPath(path);
+  Check(path.substr(0, parts.directory.size()) == parts.directory, "directory is the path's start");
+  const std::string_view rest = path.substr(parts.directory.size());
+  Check(rest.substr(0, parts.name.size()) == parts.name, "name follows the directory");
+  Check(parts.extension.empty() || parts.extension[0] == '.', "extension starts at a dot");
+  Check(parts.extension.size() <= 4 * 4, "extension of at most four characters");
+}
+
+}  // namespace pavo::fuzz
