@@ -79,7 +79,7 @@ class ScratchDir {
     const std::string file = (path_ / name).string();
     FILE* f = std::fopen(file.c_str(), "wb");
     if (f != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
     }
     return file;
