@@ -95,7 +95,8 @@ void RunKcfInput(const uint8_t* data, std::size_t size) {
       const PaletteEntry& e = table[g][k];
       Check(e.Red <= 15 && e.Blue <= 15, "red and blue are nibbles");
       const std::size_t at = 32 * g + 2 * k;
-      if (at + 1 >= size) Check(e.Red == 0 && e.Green == 0 && e.Blue == 0, "missing entries black");
+      if (at >= size) Check(e.Red == 0 && e.Green == 0 && e.Blue == 0, "missing entries black");
+      if (at + 1 >= size) Check(e.Green == 0, "a missing green is 0");
     }
     for (uint8_t brightness = 0; brightness <= 2; ++brightness) {
       ApplyPalette(machine, table, static_cast<uint8_t>(g), brightness);
