@@ -80,7 +80,8 @@ void RunCelInput(const uint8_t* data, std::size_t size) {
   if (file_size < 4) Check(result == kReadPastEnd, "a short header gives 100");
   if (result == 0) {
     Check(cel.Width <= 640, "accepted pictures fit the screen");
-    Check(cel.Height <= 800, "Height lowered to 800");
+    // Width 0 stops after the size report, before Height is lowered.
+    Check(cel.Width == 0 || cel.Height <= 800, "Height lowered to 800");
     Check(cel.OriginX % 8 == 0 && cel.OriginX == cel.OriginColumn * 8, "origin on a byte column");
   }
 }
