@@ -1,0 +1,18 @@
+// The viewer's command line: option words, the CEL path and the KCF path, and
+// the search for a KCF file beside the CEL file when none is named.
+#pragma once
+
+#include "platform/machine.h"
+#include "viewer/viewer.h"
+
+namespace pavo {
+
+// Takes machine.dos.arguments into the options and the two paths. Ends
+// through ErrorExit for the help screen and for a missing or wrong CEL path.
+void TakeCommandLine(Machine& machine, Viewer& viewer);
+
+// With no KCF path named: the first *.KCF, else the first *.CCB, in the CEL
+// file's directory; else the monotone notice and "mono".
+void FindKcfBeside(Machine& machine, Viewer& viewer);
+
+}  // namespace pavo

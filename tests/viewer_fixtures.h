@@ -1,0 +1,219 @@
+// Fixtures of the viewer's tests: CEL and KCF files made here, key scripts in
+// the host's key names, a run of the viewer in-process with a look at the
+// machine at every key wait, and the picture as the row writer alone draws it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cel/placement.h"
+#include "planar/planar_row.h"
+#include "platform/graphics.h"
+#include "platform/keys.h"
+#include "support/test_machine.h"
+#include "viewer/viewer.h"
+
+namespace pavo::testing {
+
+// A CEL file: the four-byte header and packed rows, pixel(x, y) giving each
+// pixel's colour number.
+inline std::vector<uint8_t> CelBytes(uint16_t width, uint16_t height,
+                                     const std::function<int(int, int)>& pixel) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; x += 2) {
+      const int right = x + 1 < width ? pixel(x + 1, y) : 0;
+      bytes.push_back(static_cast<uint8_t>((pixel(x, y) & 15) << 4 | (right & 15)));
+    }
+  }
+  return bytes;
+}
+
+// Every colour number in stripes that differ from row to row, so a picture
+// drawn at a wrong place or from wrong rows never matches.
+inline int Stripes(int x, int y) {
+  return (x / 3 + y) % 15 + 1;
+}
+
+inline std::vector<uint8_t> StripedCel(uint16_t width, uint16_t height) {
+  return CelBytes(width, height, Stripes);
+}
+
+// Ten groups that differ in every entry: red is the group, green the colour
+// number, blue both mixed.
+inline PaletteEntry KcfEntry(int group, int colour) {
+  return {static_cast<uint8_t>(group + 3), static_cast<uint8_t>(colour),
+          static_cast<uint8_t>((group * 5 + colour) & 15)};
+}
+
+inline std::vector<uint8_t> KcfBytes() {
+  std::vector<uint8_t> bytes;
+  for (int g = 0; g < 10; ++g) {
+    for (int k = 0; k < 16; ++k) {
+      const PaletteEntry e = KcfEntry(g, k);
+      bytes.push_back(static_cast<uint8_t>(e.Red << 4 | e.Blue));
+      bytes.push_back(e.Green);
+    }
+  }
+  return bytes;
+}
+
+// The registers as ApplyPalette leaves them for the group at the brightness;
+// group -1 stands for the grey ramp's group 0.
+inline bool PaletteShows(const Machine& machine, int group, int brightness) {
+  for (int k = 0; k < 16; ++k) {
+    const PaletteEntry e = group < 0
+                               ? PaletteEntry{static_cast<uint8_t>(k), static_cast<uint8_t>(k),
+                                              static_cast<uint8_t>(k)}
+                               : KcfEntry(group, k);
+    const PaletteRegister& r = machine.palette[HardwareColour(k)];
+    if (r.red != e.Red / brightness || r.green != e.Green / brightness ||
+        r.blue != e.Blue / brightness) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Key groups from the host's key names: tokens separated by blanks are typed
+// at successive waits, tokens joined by "+" at the same wait.
+inline std::vector<std::vector<uint8_t>> Keys(const std::string& script) {
+  static const struct {
+    const char* name;
+    int code;  // below 0: the special key with that code negated
+  } kNames[] = {{"BS", kKeyBs},      {"TAB", kKeyTab},        {"RET", kKeyReturn},
+                {"ESC", kKeyEsc},    {"SPACE", kKeySpace},    {"INS", -kKeyIns},
+                {"DEL", -kKeyDel},   {"UP", -kKeyUp},         {"DOWN", -kKeyDown},
+                {"LEFT", -kKeyLeft}, {"RIGHT", -kKeyRight},   {"HOME", -kKeyHomeClr},
+                {"HELP", -kKeyHelp}, {"ROLLUP", -kKeyRollUp}, {"ROLLDOWN", -kKeyRollDown},
+                {"F1", -kKeyF1}};
+  std::vector<std::vector<uint8_t>> groups;
+  std::istringstream words(script);
+  std::string word;
+  while (words >> word) {
+    std::vector<uint8_t> group;
+    std::istringstream tokens(word);
+    std::string token;
+    while (std::getline(tokens, token, '+')) {
+      bool named = false;
+      for (const auto& n : kNames) {
+        if (token != n.name) continue;
+        if (n.code < 0) group.push_back(0);
+        group.push_back(static_cast<uint8_t>(n.code < 0 ? -n.code : n.code));
+        named = true;
+      }
+      if (!named) {
+        EXPECT_EQ(token.size(), 1u) << "not a key: " << token;
+        group.push_back(static_cast<uint8_t>(token[0]));
+      }
+    }
+    groups.push_back(group);
+  }
+  return groups;
+}
+
+struct ViewerRun;
+
+// Types one key group at each wait, after letting the test look at the
+// machine (wait 0 is the first wait of the run).
+struct WatchingHost : RecordingHost {
+  std::function<void(int)> at_wait;
+  int waits = 0;
+  void WaitForKey(Machine& machine) override {
+    if (at_wait) at_wait(waits);
+    ++waits;
+    RecordingHost::WaitForKey(machine);
+  }
+};
+
+struct ViewerRun {
+  WatchingHost host;
+  std::unique_ptr<Machine> machine = NewMachine(&host);
+  Viewer viewer;
+  int code = -1;
+};
+
+// Runs the viewer on the arguments with the key script; used-up keys act as
+// STOP (exit code 255).
+inline std::unique_ptr<ViewerRun> RunViewer(
+    const std::vector<std::string>& arguments, const std::string& keys = "",
+    const std::function<void(ViewerRun&, int)>& at_wait = {},
+    const std::function<void(Machine&)>& set_up = {}) {
+  auto run = std::make_unique<ViewerRun>();
+  run->machine->dos.arguments = arguments;
+  for (auto& group : Keys(keys)) run->host.key_groups.push_back(group);
+  ViewerRun* self = run.get();
+  if (at_wait) self->host.at_wait = [self, at_wait](int wait) { at_wait(*self, wait); };
+  if (set_up) set_up(*run->machine);
+  run->code = RunUntilExit([self] { StartUp(*self->machine, self->viewer); });
+  return run;
+}
+
+// The lines of a CR LF transcript.
+inline std::vector<std::string> TranscriptLines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = transcript.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(transcript.substr(start, end - start));
+  }
+  lines.push_back(transcript.substr(start));
+  return lines;
+}
+
+inline bool HasLine(const std::string& transcript, const std::string& line) {
+  const auto lines = TranscriptLines(transcript);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Both graphics pages as the row writer alone leaves them for the picture at
+// the corner (with the reader's clamps, its 800-row cut and the 400-row cut
+// without TwoPage), on cleared pages.
+struct Pages {
+  uint8_t bytes[2][4][kPlaneBytes] = {};
+  bool operator==(const Pages& other) const {
+    return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+  }
+};
+
+inline std::unique_ptr<Pages> PagesOf(const Machine& machine) {
+  auto pages = std::make_unique<Pages>();
+  std::memcpy(pages->bytes, machine.display.planes, sizeof pages->bytes);
+  return pages;
+}
+
+inline std::unique_ptr<Pages> DrawnAtCorner(const std::vector<uint8_t>& cel_bytes, uint8_t mode,
+                                            bool two_page) {
+  auto machine = NewMachine();
+  CelInfo cel;
+  cel.Width = static_cast<uint16_t>(cel_bytes[0] | cel_bytes[1] << 8);
+  cel.Height = static_cast<uint16_t>(cel_bytes[2] | cel_bytes[3] << 8);
+  cel.ColumnBytes = static_cast<uint8_t>((cel.Width + 7) / 8);
+  Origin origin = CornerOrigin(cel, mode);
+  ApplyClamps(cel, origin);
+  const int row_bytes = (cel.Width + 1) / 2;
+  const int rows = std::min<int>(cel.Height, two_page ? 800 : 400);
+  std::vector<uint8_t> row(static_cast<std::size_t>(row_bytes) + 16);
+  for (int r = 0; r < rows; ++r) {
+    std::fill(row.begin(), row.end(), 0);
+    std::memcpy(row.data(), cel_bytes.data() + 4 + static_cast<std::size_t>(r) * row_bytes,
+                static_cast<std::size_t>(row_bytes));
+    const int line = origin.Y + r;
+    SelectActivePage(*machine, static_cast<uint8_t>(line / 400));
+    WritePlanarRow(*machine, cel.Width, static_cast<uint16_t>(line % 400), origin.X, row.data());
+  }
+  SelectActivePage(*machine, 0);
+  return PagesOf(*machine);
+}
+
+}  // namespace pavo::testing
