@@ -58,6 +58,7 @@ struct KeyCase {
   int group;       // shown when the script is used up
   int brightness;  // likewise
   bool function_key_line_on_exit;
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ViewerKeyCommands : public ::testing::TestWithParam<KeyCase> {};
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The palette survives redraws.
                       KeyCase{"GroupSurvivesReturn", "6 INS RET RET", 6, 2, true},
                       KeyCase{"GroupSurvivesDel", "6 INS DEL SPACE", 6, 2, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& named) { return std::string(named.param.what); });
 
 struct EndCase {
   const char* what;
@@ -111,6 +112,7 @@ struct EndCase {
   int brightness;
   bool picture_kept;
   bool function_key_line;
+  friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ViewerEndKeys : public ::testing::TestWithParam<EndCase> {};
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"GroupKept", "4 TAB", 4, 1, true, true},
                       EndCase{"RollDownThenEsc", "ROLLDOWN ESC", 0, 2, true, false},
                       EndCase{"RollDownRollUpThenEsc", "ROLLDOWN ROLLUP ESC", 0, 2, true, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& named) { return std::string(named.param.what); });
 
 std::string RightTrimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

@@ -17,6 +17,7 @@ struct CornerCase {
   uint16_t width;
   uint16_t height;
   uint8_t start;
+  friend void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ViewerReturnCycle : public ::testing::TestWithParam<CornerCase> {};
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewerReturnCycle,
                                            CornerCase{"SharedColumn", 316, 400, BottomRight},
                                            CornerCase{"OnePixel", 1, 1, BottomLeft},
                                            CornerCase{"NoRows", 24, 0, BottomLeft}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& named) { return std::string(named.param.what); });
 
 // Whether RETURN reads the file again: the file is removed just before the
 // RETURN. A move does not notice; a reload ends the run with the message.
@@ -91,6 +92,7 @@ struct ReloadCase {
   uint16_t height;
   const char* keys;  // the last key is the RETURN
   bool reloads;
+  friend void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ViewerReturnChoice : public ::testing::TestWithParam<ReloadCase> {};
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{"AfterCancelledDelReloads", {}, 100, 50, "DEL ESC RET", true},
         ReloadCase{"AfterAReloadMovesAgain", {"-5"}, 100, 50, "ESC RET RET", false},
         ReloadCase{"AfterMovesStillMoves", {}, 100, 50, "RET RET RET", false}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& named) { return std::string(named.param.what); });
 
 // What RETURN leaves on both pages after a free placement, a cancelled DEL or
 // a scroll: the pages cleared and the picture drawn anew at the next corner.
@@ -147,6 +149,7 @@ struct RedrawCase {
   uint16_t height;
   const char* keys;
   uint8_t corner;
+  friend void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ViewerReturnRedraw : public ::testing::TestWithParam<RedrawCase> {};
@@ -181,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"AfterCancelledDel", {}, 100, 50, "DEL RIGHT ESC RET", BottomLeft},
         RedrawCase{"AfterDownBothPages", {"-P"}, 100, 300, "DOWN RET", BottomRight},
         RedrawCase{"AfterUpTallPicture", {"-P", "-1"}, 200, 800, "UP RET", TopRight}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& named) { return std::string(named.param.what); });
 
 TEST(ViewerDel, PlacesThePictureWhereTheCursorStands) {
   ScratchDir dir;

@@ -70,6 +70,7 @@ struct FailureCase {
   std::vector<std::string> arguments;  // "DIR/" stands for the scratch directory
   std::string message;
   int code;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ViewerStartUpFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CelDirectoryMissing", {"DIR/NO/PIC.CEL", "mono"}, kCelMissing, 1},
         FailureCase{"CelHeaderShort", {"DIR/SHORT.CEL", "mono"}, kCelMissing, 1},
         FailureCase{"CelTooWide", {"DIR/WIDE.CEL", "mono"}, kTooLarge, 1}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& named) { return std::string(named.param.what); });
 
 TEST(ViewerStartUp, LoadFailuresEndTheStatusLineFirst) {
   ScratchDir dir;
@@ -198,6 +199,7 @@ struct OptionCase {
   std::vector<std::string> words;  // before the CEL path; "CEL" stands for it
   uint8_t mode;
   bool two_page;
+  friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ViewerOptionWords : public ::testing::TestWithParam<OptionCase> {};
@@ -211,7 +213,7 @@ TEST_P(ViewerOptionWords, SetPositionModeAndTwoPage) {
   EXPECT_EQ(run->code, kStopExit);
   EXPECT_EQ(run->viewer.Options.PositionMode, GetParam().mode);
   EXPECT_EQ(run->viewer.Options.TwoPage, GetParam().two_page);
-  const uint8_t drawn = GetParam().mode == FreePlacement ? BottomLeft : GetParam().mode;
+  const uint8_t drawn = GetParam().mode == FreePlacement ? uint8_t{BottomLeft} : GetParam().mode;
   EXPECT_TRUE(*PagesOf(*run->machine) ==
               *DrawnAtCorner(StripedCel(40, 30), drawn, GetParam().two_page));
   EXPECT_EQ(run->viewer.State.CornerShown, GetParam().mode != FreePlacement);
@@ -227,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"LastModeCounts", {"-2", "-4", "CEL"}, BottomRight, false},
                       OptionCase{"TwoPageStays", {"-p", "-1", "/2", "CEL"}, TopRight, true},
                       OptionCase{"OptionsAfterThePath", {"CEL", "-1", "/p"}, TopLeft, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& named) { return std::string(named.param.what); });
 
 TEST(ViewerStartUp, TheLastKcfArgumentCountsAndMonoNeedsNoFile) {
   Files f;
@@ -264,6 +266,7 @@ struct DiscoveryCase {
   std::vector<std::string> entries;  // files; a trailing "/" makes a directory
   std::string found;                 // "" for the monotone palette
   int code;
+  friend void PrintTo(const DiscoveryCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ViewerKcfDiscovery : public ::testing::TestWithParam<DiscoveryCase> {};
@@ -287,7 +290,9 @@ TEST_P(ViewerKcfDiscovery, TakesTheFirstMatchBesideTheCel) {
   EXPECT_EQ(run->host.transcript.find("\r\n" + Banner() + "\r\n" + notice + "\r\n" + Banner()) == 0,
             mono)
       << run->host.transcript;
-  if (run->code == kStopExit) EXPECT_TRUE(PaletteShows(*run->machine, mono ? -1 : 0, 1));
+  if (run->code == kStopExit) {
+    EXPECT_TRUE(PaletteShows(*run->machine, mono ? -1 : 0, 1));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "FirstInByteOrder", {"C.KCF", "B.KCF", "D.KCF"}, "B.KCF", kStopExit},
                       DiscoveryCase{"AnyCase", {"lower.kcf"}, "lower.kcf", kStopExit},
                       DiscoveryCase{"DirectoryTaken", {"X.KCF/", "Y.KCF"}, "X.KCF", 1}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& named) { return std::string(named.param.what); });
 
 TEST(ViewerStartUp, BarePathSearchesTheCurrentDirectory) {
   ScratchDir dir;
