@@ -1,4 +1,6 @@
 // The pavo process: the host edge around the emulated machine.
 #include "host/run.h"
 
-int main(int argc, char** argv) { return pavo::RunProcess(argc, argv); }
+int main(int argc, char** argv) {
+  return pavo::RunProcess(argc, argv);
+}

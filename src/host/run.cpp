@@ -1,21 +1,138 @@
 #include "host/run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "host/frame.h"
+#include "host/front_end.h"
+#include "host/host_options.h"
+#include "host/png_writer.h"
+#include "host/stop_signals.h"
+#include "host/transcript.h"
 #include "platform/machine.h"
 #include "viewer/viewer.h"
 
 namespace pavo {
 
-// Placeholder until the host edge lands: the viewer on a quiet host.
+namespace {
+
+constexpr char kVersion[] = "pavo 0.1.0\n";
+constexpr int kExitRefused = 2;    // a host option was refused
+constexpr int kExitInternal = 70;  // the run failed inside the host
+
+void Refuse(const std::string& message, bool point_to_help = true) {
+  std::fprintf(stderr, "pavo: %s\n", message.c_str());
+  if (point_to_help) std::fprintf(stderr, "pavo: see pavo --help\n");
+}
+
+// The screenshot is never written over a file that is not a PNG file: the
+// picture and palette files the program reads stay as they are.
+std::string ScreenshotTargetProblem(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return {};
+  if (S_ISDIR(status.st_mode)) return "the screenshot " + path + " is a directory";
+  if (!S_ISREG(status.st_mode)) return "the screenshot " + path + " is not a regular file";
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  unsigned char head[8] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  if (in.gcount() == 0 && status.st_size == 0) return {};
+  if (in.gcount() != 8 || std::memcmp(head, kSignature, 8) != 0) {
+    return "the screenshot " + path + " exists and is not a PNG file; it is left alone";
+  }
+  return {};
+}
+
+// --help: the viewer's banner and help screen, as the program writes them,
+// then the host's options.
+int ShowHelpScreen(bool sjis) {
+  TranscriptOutput transcript(STDOUT_FILENO, sjis);
+  // The viewer's help screen joins here once the viewer provides it.
+  std::string host_help = kHostOptionsHelp;
+  std::string console_form;
+  for (char c : host_help) {
+    if (c == '\n') console_form += '\r';
+    console_form += c;
+  }
+  transcript.Write(console_form);
+  transcript.Finish();
+  return 0;
+}
+
+// Writes the screenshot; a failure is reported and, when the program itself
+// ended well, gives exit code 1.
+int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
+  static Frame frame;
+  ComposeFrame(machine, frame);
+  std::string error;
+  if (WritePng(frame, path, error)) return code;
+  std::fprintf(stderr, "pavo: %s\n", error.c_str());
+  return code == 0 ? 1 : code;
+}
+
+}  // namespace
+
 int RunProcess(int argc, char** argv) {
+  ParsedCommandLine command_line = ParseCommandLine(argc, argv);
+  if (!command_line.error.empty()) {
+    Refuse(command_line.error);
+    return kExitRefused;
+  }
+  HostOptions& options = command_line.options;
+  if (!options.screenshot.empty()) {
+    const std::string problem = ScreenshotTargetProblem(options.screenshot);
+    if (!problem.empty()) {
+      Refuse(problem);
+      return kExitRefused;
+    }
+  }
+  if (options.version) {
+    std::fputs(kVersion, stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  if (options.help) return ShowHelpScreen(options.sjis);
+
   static Machine machine;
   ResetMachine(machine);
-  for (int i = 1; i < argc; ++i) machine.dos.arguments.emplace_back(argv[i]);
-  static Viewer viewer;
-  try {
-    StartUp(machine, viewer);
-  } catch (const ProcessExit& exit) {
-    return exit.code;
+  machine.dos.arguments = std::move(command_line.viewer_arguments);
+
+  int code = 0;
+  {
+    TranscriptOutput transcript(STDOUT_FILENO, options.sjis);
+    StopSignals signals(machine);
+    FrontEndSetup setup{machine, transcript, options.has_script ? &options.script : nullptr,
+                        STDIN_FILENO, signals.wake_fd()};
+    std::string error;
+    std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.display, setup, error);
+    if (front_end == nullptr) {
+      Refuse(error, false);
+      return kExitRefused;
+    }
+    machine.host = front_end.get();
+    static Viewer viewer;
+    viewer = Viewer{};
+    try {
+      StartUp(machine, viewer);
+    } catch (const ProcessExit& exit) {
+      code = exit.code;
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+      code = kExitInternal;
+    }
+    transcript.Finish();
+    machine.host = nullptr;
+    // The front end and the signal handlers give back what they changed here.
   }
+  if (!options.screenshot.empty()) code = WriteScreenshot(machine, options.screenshot, code);
+  return code;
 }
 
 }  // namespace pavo

@@ -1,0 +1,36 @@
+// The choice of front end: a window when one is asked for (or, by default,
+// when one can be opened), otherwise headless.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "host/key_script.h"
+#include "host/transcript.h"
+#include "platform/machine.h"
+
+namespace pavo {
+
+enum class DisplayChoice { kAuto, kHeadless, kWindow };
+
+// What every front end is given for the run.
+struct FrontEndSetup {
+  Machine& machine;
+  TranscriptOutput& transcript;  // the console transcript, for standard output
+  std::deque<KeyGroup>* script;  // the key script, or nullptr when none was given
+  int keyboard_fd;               // standard input, for a headless run without a script
+  int wake_fd;                   // readable once a signal pressed STOP, or -1
+};
+
+// The front end for the choice, or nullptr with a message in error when the
+// chosen one cannot be had. Its destruction gives back what it changed
+// (terminal modes, the window).
+std::unique_ptr<HostPort> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
+                                       std::string& error);
+
+// The window front end, or nullptr with a message when no window can be
+// opened here.
+std::unique_ptr<HostPort> OpenWindowHost(FrontEndSetup& setup, std::string& error);
+
+}  // namespace pavo

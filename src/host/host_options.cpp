@@ -1,0 +1,102 @@
+#include "host/host_options.h"
+
+#include <string_view>
+
+namespace pavo {
+
+const char kHostOptionsHelp[] =
+    "Host options (before or among the viewer's arguments):\n"
+    "  --display=auto|headless|window\n"
+    "                     where the screen is shown; auto (the default) opens a window\n"
+    "                     when one can be opened and runs headless otherwise\n"
+    "  --keys=SCRIPT      keys typed in turn, one token at each wait for a key; when the\n"
+    "                     script is used up, the next wait acts as STOP. Tokens: BS TAB\n"
+    "                     RET ESC SPACE INS DEL UP DOWN LEFT RIGHT HOME HELP ROLLUP\n"
+    "                     ROLLDOWN STOP F1..F10 (any case) or one printable character;\n"
+    "                     RET+INS types keys together. Headless without --keys, keys are\n"
+    "                     read from standard input\n"
+    "  --screenshot=FILE.png\n"
+    "                     at the end, the screen as shown, as a 640 x 400 PNG\n"
+    "  --sjis             standard output in Shift-JIS (CP932) with CR LF line ends\n"
+    "  --help             this help\n"
+    "  --version          the version\n"
+    "  --                 the arguments after it all go to the viewer\n";
+
+namespace {
+
+// Takes one "--" option; false with a message for a bad one.
+bool TakeOption(std::string_view argument, HostOptions& options, std::string& error) {
+  const size_t equals = argument.find('=');
+  const std::string_view name = argument.substr(0, equals);
+  const bool has_value = equals != std::string_view::npos;
+  const std::string_view value = has_value ? argument.substr(equals + 1) : std::string_view();
+
+  if (name == "--display" || name == "--keys" || name == "--screenshot") {
+    if (!has_value) {
+      error = "the host option \"" + std::string(name) + "\" needs a value (" + std::string(name) +
+              (name == "--display" ? "=auto|headless|window)" : "=...)");
+      return false;
+    }
+  } else if (has_value) {
+    error = "the host option \"" + std::string(name) + "\" takes no value";
+    return false;
+  }
+
+  if (name == "--display") {
+    if (value == "auto") {
+      options.display = DisplayChoice::kAuto;
+    } else if (value == "headless") {
+      options.display = DisplayChoice::kHeadless;
+    } else if (value == "window") {
+      options.display = DisplayChoice::kWindow;
+    } else {
+      error = "unknown display \"" + std::string(value) + "\" (use auto, headless or window)";
+      return false;
+    }
+  } else if (name == "--keys") {
+    ParsedKeyScript parsed = ParseKeyScript(value);
+    if (!parsed.error.empty()) {
+      error = "bad key script: " + parsed.error + " (keys are " + std::string(kKeyNames) +
+              " or one printable character)";
+      return false;
+    }
+    options.has_script = true;
+    options.script = std::move(parsed.groups);
+  } else if (name == "--screenshot") {
+    if (value.empty()) {
+      error = "the host option \"--screenshot\" needs a file name";
+      return false;
+    }
+    options.screenshot = value;
+  } else if (name == "--sjis") {
+    options.sjis = true;
+  } else if (name == "--help") {
+    options.help = true;
+  } else if (name == "--version") {
+    options.version = true;
+  } else {
+    error = "unknown host option \"" + std::string(argument) + "\"";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  bool host_options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (host_options_end || argument.substr(0, 2) != "--") {
+      parsed.viewer_arguments.emplace_back(argument);
+    } else if (argument == "--") {
+      host_options_end = true;
+    } else if (!TakeOption(argument, parsed.options, parsed.error)) {
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+}  // namespace pavo

@@ -1,0 +1,57 @@
+#include "host/stop_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pavo {
+
+namespace {
+
+// What the handler reaches: the machine's STOP flag and the wake pipe. A
+// signal handler can be given nothing else.
+volatile std::sig_atomic_t* g_stop_flag = nullptr;
+int g_wake_fd = -1;
+
+extern "C" void PressStopOnSignal(int) {
+  if (g_stop_flag != nullptr) *g_stop_flag = 1;
+  if (g_wake_fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(g_wake_fd, &byte, 1);
+  }
+}
+
+}  // namespace
+
+StopSignals::StopSignals(Machine& machine) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read_fd_ = fds[0];
+    wake_write_fd_ = fds[1];
+  }
+  g_stop_flag = &machine.console.stop_pressed;
+  g_wake_fd = wake_write_fd_;
+
+  struct sigaction action = {};
+  action.sa_handler = PressStopOnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking read returns to look at STOP
+  sigaction(SIGINT, &action, &old_int_);
+  sigaction(SIGTERM, &action, &old_term_);
+
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &old_pipe_);
+}
+
+StopSignals::~StopSignals() {
+  sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGTERM, &old_term_, nullptr);
+  sigaction(SIGPIPE, &old_pipe_, nullptr);
+  g_stop_flag = nullptr;
+  g_wake_fd = -1;
+  if (wake_read_fd_ >= 0) ::close(wake_read_fd_);
+  if (wake_write_fd_ >= 0) ::close(wake_write_fd_);
+}
+
+}  // namespace pavo

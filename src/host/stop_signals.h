@@ -1,0 +1,33 @@
+// SIGINT and SIGTERM press the PC-9801's STOP key: the console acts on it at
+// the program's next key wait or text write. SIGPIPE is ignored for the run,
+// so that a reader of standard output that goes away does not end it.
+#pragma once
+
+#include <csignal>
+
+#include "platform/machine.h"
+
+namespace pavo {
+
+class StopSignals {
+ public:
+  // Installs the handlers for this machine; the old ones come back when the
+  // object goes.
+  explicit StopSignals(Machine& machine);
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // A descriptor that becomes readable when a signal pressed STOP, for a
+  // front end that waits in poll(); -1 when none could be made.
+  int wake_fd() const { return wake_read_fd_; }
+
+ private:
+  struct sigaction old_int_ = {};
+  struct sigaction old_term_ = {};
+  struct sigaction old_pipe_ = {};
+  int wake_read_fd_ = -1;
+  int wake_write_fd_ = -1;
+};
+
+}  // namespace pavo

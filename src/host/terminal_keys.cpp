@@ -1,0 +1,243 @@
+#include "host/terminal_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/keys.h"
+
+namespace pavo {
+
+namespace {
+
+// How long a lone ESC waits for the rest of an escape sequence.
+constexpr int kEscapeWaitMs = 50;
+
+void Special(DecodedKeys& keys, uint8_t code) {
+  keys.bytes.push_back(0);
+  keys.bytes.push_back(code);
+}
+
+// The key of "ESC [ number ~".
+void TildeKey(int number, DecodedKeys& keys) {
+  switch (number) {
+    case 1:
+    case 7:
+      Special(keys, kKeyHomeClr);
+      return;
+    case 2:
+      Special(keys, kKeyIns);
+      return;
+    case 3:
+      Special(keys, kKeyDel);
+      return;
+    case 4:
+    case 8:
+      Special(keys, kKeyHelp);
+      return;
+    case 5:
+      Special(keys, kKeyRollDown);
+      return;  // Page Up
+    case 6:
+      Special(keys, kKeyRollUp);
+      return;  // Page Down
+    default:
+      break;
+  }
+  static constexpr int kFunctionNumbers[10] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
+  for (int f = 0; f < 10; ++f) {
+    if (kFunctionNumbers[f] == number) Special(keys, static_cast<uint8_t>(kKeyF1 + f));
+  }
+}
+
+// The key of a sequence ending in a letter (CSI or SS3).
+void LetterKey(char final_byte, DecodedKeys& keys) {
+  switch (final_byte) {
+    case 'A':
+      Special(keys, kKeyUp);
+      return;
+    case 'B':
+      Special(keys, kKeyDown);
+      return;
+    case 'C':
+      Special(keys, kKeyRight);
+      return;
+    case 'D':
+      Special(keys, kKeyLeft);
+      return;
+    case 'H':
+      Special(keys, kKeyHomeClr);
+      return;
+    case 'F':
+      Special(keys, kKeyHelp);
+      return;  // End
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      Special(keys, static_cast<uint8_t>(kKeyF1 + (final_byte - 'P')));
+      return;
+    default:
+      return;  // a key the PC-9801 has no match for
+  }
+}
+
+// Decodes the escape sequence at text[at] (an ESC). Returns the bytes it
+// took, or 0 when it is cut off at the end of the text.
+size_t DecodeEscape(std::string_view text, size_t at, DecodedKeys& keys) {
+  if (at + 1 >= text.size()) return 0;
+  const char kind = text[at + 1];
+  if (kind == 'O') {
+    if (at + 2 >= text.size()) return 0;
+    LetterKey(text[at + 2], keys);
+    return 3;
+  }
+  if (kind != '[') {
+    keys.bytes.push_back(kKeyEsc);  // ESC and then an ordinary key
+    return 1;
+  }
+  size_t i = at + 2;
+  if (i < text.size() && text[i] == '[') {  // the Linux console's F1 to F5
+    if (i + 1 >= text.size()) return 0;
+    const char letter = text[i + 1];
+    if (letter >= 'A' && letter <= 'E')
+      Special(keys, static_cast<uint8_t>(kKeyF1 + (letter - 'A')));
+    return i + 2 - at;
+  }
+  int number = 0;
+  bool first = true;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x40 && c <= 0x7E) {
+      if (c == '~') {
+        TildeKey(number, keys);
+      } else {
+        LetterKey(static_cast<char>(c), keys);
+      }
+      return i + 1 - at;
+    }
+    if (c < 0x20 || c > 0x3F) {  // not a sequence after all: drop what came
+      return i - at;
+    }
+    if (c == ';') first = false;
+    if (first && c >= '0' && c <= '9') number = number * 10 + (c - '0');
+    ++i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKeys& keys) {
+  pending.append(input);
+  const std::string_view text = pending;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == kKeyEsc) {
+      const size_t taken = DecodeEscape(text, i, keys);
+      if (taken == 0) break;  // wait for the rest
+      i += taken;
+      continue;
+    }
+    if (c == 0x7F || c == kKeyBs) {
+      keys.bytes.push_back(kKeyBs);
+    } else if (c == '\r' || c == '\n') {
+      keys.bytes.push_back(kKeyReturn);
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == 0x03) {
+      keys.stop = true;
+    } else {
+      keys.bytes.push_back(c);
+    }
+    ++i;
+  }
+  pending.erase(0, i);
+}
+
+void FlushTerminalInput(std::string& pending, DecodedKeys& keys) {
+  if (pending.empty()) return;
+  // A cut sequence: its ESC is the ESC key; the bytes after it are decoded anew.
+  keys.bytes.push_back(kKeyEsc);
+  std::string rest = pending.substr(1);
+  pending.clear();
+  DecodeTerminalInput(pending, rest, keys);
+  if (!pending.empty()) FlushTerminalInput(pending, keys);
+}
+
+TerminalKeyboard::TerminalKeyboard(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {
+  if (::isatty(fd_) && ::tcgetattr(fd_, &saved_) == 0) {
+    termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+  }
+}
+
+TerminalKeyboard::~TerminalKeyboard() {
+  Restore();
+}
+
+void TerminalKeyboard::Restore() {
+  if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  raw_ = false;
+}
+
+void TerminalKeyboard::Queue(Machine& machine, const DecodedKeys& keys, bool& got_keys) {
+  for (uint8_t b : keys.bytes) machine.console.key_queue.push_back(b);
+  if (keys.stop) machine.console.stop_pressed = 1;
+  got_keys = got_keys || !keys.bytes.empty() || keys.stop;
+}
+
+// One poll and, when input is there, one read. False when the wait should
+// end without keys (STOP, the end of the input, an error).
+bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got_keys) {
+  const bool escape_wait = timeout_ms > 0;
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  const int count = poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout_ms);
+  if (count < 0) return errno == EINTR && machine.console.stop_pressed == 0;
+  if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
+    char drain[64];
+    while (::read(wake_fd_, drain, sizeof drain) > 0) {
+    }
+    return false;
+  }
+  DecodedKeys keys;
+  if (count == 0) {
+    if (!escape_wait) return true;
+    FlushTerminalInput(pending_, keys);
+    Queue(machine, keys, got_keys);
+    return true;
+  }
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
+  char buffer[256];
+  const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+  if (got < 0) return errno == EINTR && machine.console.stop_pressed == 0;
+  if (got == 0) {
+    ended_ = true;
+    FlushTerminalInput(pending_, keys);
+    Queue(machine, keys, got_keys);
+    return false;
+  }
+  DecodeTerminalInput(pending_, std::string_view(buffer, static_cast<size_t>(got)), keys);
+  Queue(machine, keys, got_keys);
+  return true;
+}
+
+void TerminalKeyboard::Wait(Machine& machine) {
+  bool got_keys = false;
+  while (!ended_ && !got_keys && machine.console.stop_pressed == 0) {
+    const int timeout = pending_.empty() ? -1 : kEscapeWaitMs;
+    if (!ReadAvailable(machine, timeout, got_keys)) return;
+  }
+}
+
+void TerminalKeyboard::Poll(Machine& machine) {
+  if (ended_) return;
+  bool got_keys = false;
+  ReadAvailable(machine, 0, got_keys);
+}
+
+}  // namespace pavo

@@ -1,0 +1,428 @@
+// The pavo binary run as a user runs it: host options, key scripts, the
+// transcript on standard output, screenshots, STOP and signals.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "host/glyphs.h"
+#include "support/png_reader.h"
+#include "support/run_pavo.h"
+#include "support/test_machine.h"
+
+namespace pavo::testing {
+namespace {
+
+constexpr char kBanner[] = "*****  PAVO  ver.0.05z  *****    94/03/09";
+
+// True while the viewer's start-up ends at once without writing anything
+// (the real one writes an empty line and the banner first).
+bool ViewerStartUpMissing() {
+  static const bool missing = RunPavo({"--display=headless"}).out.empty();
+  return missing;
+}
+
+#define SKIP_WITHOUT_VIEWER() \
+  if (ViewerStartUpMissing()) GTEST_SKIP() << "needs the viewer's start-up"
+
+// A 16 x 2 picture: row 0 shows colours 0 to 15, row 1 colours 15 to 0.
+std::vector<uint8_t> TestCel() {
+  std::vector<uint8_t> cel = {16, 0, 2, 0};
+  for (int i = 0; i < 8; ++i) cel.push_back(static_cast<uint8_t>((2 * i) << 4 | (2 * i + 1)));
+  for (int i = 0; i < 8; ++i) cel.push_back(static_cast<uint8_t>((15 - 2 * i) << 4 | (14 - 2 * i)));
+  return cel;
+}
+
+// Group 0 colour k is red k, green 15 - k, blue k / 2; the other groups are black.
+struct Rgb {
+  int red, green, blue;
+};
+Rgb TestColour(int k) {
+  return {k, 15 - k, k / 2};
+}
+
+std::vector<uint8_t> TestKcf() {
+  std::vector<uint8_t> kcf(320, 0);
+  for (int k = 0; k < 16; ++k) {
+    const Rgb c = TestColour(k);
+    kcf[2 * k] = static_cast<uint8_t>(c.red << 4 | c.blue);
+    kcf[2 * k + 1] = static_cast<uint8_t>(c.green);
+  }
+  return kcf;
+}
+
+struct Fixture {
+  ScratchDir dir;
+  Fixture() {
+    dir.Write("PIC.CEL", TestCel());
+    dir.Write("PIC.KCF", TestKcf());
+  }
+  PavoRun Run(const std::vector<std::string>& args, PavoRunOptions options = {}) const {
+    options.directory = dir.path().string();
+    return RunPavo(args, options);
+  }
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// ---- Refusals ---------------------------------------------------------------
+
+struct Refusal {
+  std::vector<std::string> args;
+  std::string named;  // what the message must name
+};
+
+class HostRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(HostRefuses, WithExitCode2BeforeAnythingElse) {
+  Fixture fixture;
+  std::vector<std::string> args = {"--screenshot=shot.png"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const PavoRun run = fixture.Run(args);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(GetParam().named), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(fixture.dir / "shot.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadOptions, HostRefuses,
+                         ::testing::Values(Refusal{{"--bogus", "PIC.CEL"}, "\"--bogus\""},
+                                           Refusal{{"PIC.CEL", "PIC.KCF", "--verbose"},
+                                                   "\"--verbose\""},
+                                           Refusal{{"--keys=RET WAIT", "PIC.CEL"}, "\"WAIT\""},
+                                           Refusal{{"--keys=1+", "PIC.CEL"}, "\"1+\""},
+                                           Refusal{{"--keys=F11", "--help"}, "\"F11\""},
+                                           Refusal{{"--keys", "PIC.CEL"}, "--keys"},
+                                           Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
+                                           Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
+                                           Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}));
+
+TEST(HostProcess, AScreenshotNeverOverwritesAFileThatIsNotAPng) {
+  Fixture fixture;
+  const PavoRun run = fixture.Run({"--keys=TAB", "--screenshot=PIC.KCF", "PIC.CEL"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("PIC.KCF"), std::string::npos) << run.err;
+  const std::vector<uint8_t> kcf = TestKcf();
+  EXPECT_EQ(ReadWhole(fixture.dir / "PIC.KCF"), std::string(kcf.begin(), kcf.end()));
+}
+
+TEST(HostProcess, VersionAndNothingElse) {
+  const PavoRun run = RunPavo({"--version", "PIC.CEL"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "pavo 0.1.0\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(HostProcess, AWindowThatCannotBeOpenedIsRefused) {
+  Fixture fixture;
+  const PavoRun run = fixture.Run({"--display=window", "--keys=TAB", "PIC.CEL"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("window"), std::string::npos) << run.err;
+}
+
+// ---- Screenshots ------------------------------------------------------------
+
+struct Ending {
+  std::vector<std::string> args;
+  int exit_code;
+};
+
+class ScreenshotOnEveryEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(ScreenshotOnEveryEnding, IsWritten) {
+  if (GetParam().exit_code != 1) SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  std::vector<std::string> args = {"--display=headless", "--screenshot=shot.png"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const PavoRun run = fixture.Run(args);
+  EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.err;
+  const DecodedPng png = ReadPng(fixture.dir / "shot.png");
+  ASSERT_TRUE(png.ok) << png.error;
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ScreenshotOnEveryEnding,
+                         ::testing::Values(Ending{{}, 1},                            // help screen
+                                           Ending{{"--keys=TAB", "PIC.CEL"}, 0},     // an end key
+                                           Ending{{"--keys=STOP", "PIC.CEL"}, 255},  // STOP
+                                           Ending{{"--keys=", "PIC.CEL"}, 255},  // used-up script
+                                           Ending{{"--keys=TAB", "PIC.TXT"},
+                                                  1}));  // a start-up error
+
+TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  const PavoRun ended_well =
+      fixture.Run({"--keys=TAB", "--screenshot=missing/shot.png", "PIC.CEL"});
+  EXPECT_EQ(ended_well.exit_code, 1);
+  EXPECT_NE(ended_well.err.find("missing/shot.png"), std::string::npos) << ended_well.err;
+  EXPECT_NE(ended_well.out.find("pixcel"), std::string::npos);
+
+  const PavoRun stopped = fixture.Run({"--keys=STOP", "--screenshot=missing/shot.png", "PIC.CEL"});
+  EXPECT_EQ(stopped.exit_code, 255);
+  EXPECT_NE(stopped.err.find("missing/shot.png"), std::string::npos);
+  EXPECT_TRUE(EndsWith(stopped.out, "^C\n"));
+}
+
+struct PictureEnding {
+  const char* key;
+  int brightness;  // the palette divisor the end leaves; 0: graphics mode left
+};
+
+class ScreenshotOfThePicture : public ::testing::TestWithParam<PictureEnding> {};
+
+// The picture at the top left in the palette of the KCF file, the rest of the
+// page in colour 0, the function-key line back at the end, no cursor.
+TEST_P(ScreenshotOfThePicture, ShowsTheDisplayMemoryInThePaletteColours) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  const PavoRun run = fixture.Run({"--display=headless", std::string("--keys=") + GetParam().key,
+                                   "--screenshot=shot.png", "-1", "PIC.CEL", "PIC.KCF"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const DecodedPng png = ReadPng(fixture.dir / "shot.png");
+  ASSERT_TRUE(png.ok) << png.error;
+  const int d = GetParam().brightness;
+  auto expect_colour = [&](int x, int y, int k) {
+    const Rgb c = TestColour(k);
+    const std::array<uint8_t, 3> want =
+        d == 0 ? std::array<uint8_t, 3>{0, 0, 0}
+               : std::array<uint8_t, 3>{static_cast<uint8_t>(17 * (c.red / d)),
+                                        static_cast<uint8_t>(17 * (c.green / d)),
+                                        static_cast<uint8_t>(17 * (c.blue / d))};
+    EXPECT_EQ(png.Colour(x, y), want) << "pixel " << x << "," << y << " colour " << k;
+  };
+  for (int x = 0; x < 16; ++x) {
+    expect_colour(x, 0, x);
+    expect_colour(x, 1, 15 - x);
+  }
+  for (int y = 2; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) expect_colour(x, y, 0);  // where a cursor would stand
+  }
+  expect_colour(16, 0, 0);
+  expect_colour(320, 200, 0);
+  expect_colour(639, 383, 0);
+  const std::array<uint8_t, 3> white = {255, 255, 255};
+  EXPECT_EQ(png.Colour(4 * 8 + 6 * 8 - 1, 384), white);  // the end of the first field
+  expect_colour(4 * 8 - 1, 390, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndKeys, ScreenshotOfThePicture,
+                         ::testing::Values(PictureEnding{"TAB", 1}, PictureEnding{"ESC", 2},
+                                           PictureEnding{"INS TAB", 1}, PictureEnding{"1 0 ESC", 2},
+                                           PictureEnding{"BS", 0}));
+
+// The text screen's characters in white over black graphics: the banner on
+// the second row, the message on the third, no cursor on the fourth.
+TEST(HostProcess, ScreenshotDrawsTheTextInWhite) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  const PavoRun run = fixture.Run({"--display=headless", "--screenshot=shot.png", "PIC.TXT"});
+  ASSERT_EQ(run.exit_code, 1) << run.err;
+  const DecodedPng png = ReadPng(fixture.dir / "shot.png");
+  ASSERT_TRUE(png.ok) << png.error;
+  const std::array<uint8_t, 3> white = {255, 255, 255};
+  const std::array<uint8_t, 3> black = {0, 0, 0};
+  const std::string banner = kBanner;
+  int mismatches = 0;
+  for (int column = 0; column < 80; ++column) {
+    const char32_t code = column < static_cast<int>(banner.size()) ? banner[column] : U' ';
+    const Glyph glyph = FindGlyph(code);
+    ASSERT_NE(glyph.rows, nullptr);
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool set = (glyph.rows[y] >> (7 - x) & 1) != 0;
+        mismatches += png.Colour(column * 8 + x, 16 + y) != (set ? white : black);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  int white_in_message = 0;
+  for (int y = 32; y < 48; ++y) {
+    for (int x = 0; x < 640; ++x) white_in_message += png.Colour(x, y) == white;
+  }
+  EXPECT_GT(white_in_message, 100);
+  for (int y = 48; y < 64; ++y) {
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(png.Colour(x, y), black) << x << "," << y;
+  }
+}
+
+// ---- The transcript ---------------------------------------------------------
+
+TEST(HostProcess, TranscriptInUtf8WithNewlines) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  const PavoRun run = fixture.Run({"--display=headless", "PIC.TXT"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, std::string("\n") + kBanner + "\nCEL fileの指定をして下さい。\n");
+}
+
+TEST(HostProcess, TranscriptInShiftJisWithCrLf) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  const PavoRun run = fixture.Run({"--display=headless", "--sjis", "PIC.TXT"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, std::string("\r\n") + kBanner +
+                         "\r\nCEL file\x82\xCC\x8E\x77\x92\xE8\x82\xF0\x82\xB5\x82\xC4\x89\xBA\x82"
+                         "\xB3\x82\xA2\x81\x42\r\n");
+}
+
+TEST(HostProcess, TranscriptKeepsShiftJisPathBytes) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  // "表.CEL" in Shift-JIS: its second byte is 5Ch.
+  const std::string name = "\x95\x5C.CEL";
+  fixture.dir.Write(name, TestCel());
+  for (bool sjis : {false, true}) {
+    std::vector<std::string> args = {"--display=headless", "--keys=TAB", name, "PIC.KCF"};
+    if (sjis) args.insert(args.begin(), "--sjis");
+    const PavoRun run = fixture.Run(args);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find(name + (sjis ? " \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86  16 x 2 pixcel"
+                                        : " 読み込み中  16 x 2 pixcel")),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+// The help screen's lines: leading blanks and text, without the blanks that
+// make each up to 78 columns.
+const std::vector<std::string> kHelpLines = {
+    "",
+    " PAVO  (-|/[Option]) [Cel file] ([KCF file])",
+    "",
+    "    [Option] P    : 裏VRAMを使用して400Line超のCELを表示します。",
+    "             1～5 : 起動時のCEL表示位置を指定します。",
+    "                    （1:左上,2:右上,3:左下,4:右下,5:任意。デフォルトは3です）",
+    "             H,?      : ヘルプ（この画面）",
+    "    [Cel file] : Cel file をfull pathで指定して下さい。",
+    "    [KCF file] : KCF file をfull pathで指定して下さい。",
+    "",
+    "    キー操作     <BS>        : 画面を残さずに終了",
+    "                 <ESQ>       : 画面を残して終了（パレット 50%）",
+    "                 <TAB>       : 画面を残して終了（パレット 100%）",
+    "                 <0>～<9>    : マルチパレット",
+    "                 <INS>       : パレット 100% <-> 50% 切替え",
+    "                 <DEL>       : 表示位置変更（任意）",
+    "                 <RET>       : 表示位置変更（四隅）",
+    "                 <HELP>      : ヘルプ表示",
+    "                 <UP>,<DOWN> : /P指定時、画面スクロール",
+    "                 <ROLL UP>   : 終了時、ファンクションキーを再表示する",
+    "                 <ROLL DOWN> : 終了時、ファンクションキーを再表示しない",
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Blank line, banner, the 21 help lines; host_lines follow for --help.
+void ExpectHelpScreen(const std::string& out) {
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_GE(lines.size(), 2 + kHelpLines.size()) << out;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], kBanner);
+  for (size_t i = 0; i < kHelpLines.size(); ++i) EXPECT_EQ(TrimRight(lines[2 + i]), kHelpLines[i]);
+}
+
+TEST(HostProcess, NoArgumentsShowTheHelpScreenWithExitCode1) {
+  SKIP_WITHOUT_VIEWER();
+  const PavoRun run = RunPavo({"--display=headless"});
+  EXPECT_EQ(run.exit_code, 1);
+  ExpectHelpScreen(run.out);
+  EXPECT_TRUE(EndsWith(run.out, "再表示しない" + std::string(78 - 71, ' ') + "\n"));
+  EXPECT_EQ(Lines(run.out).size(), 2 + kHelpLines.size());
+}
+
+TEST(HostProcess, HelpOptionShowsTheHelpScreenAndTheHostOptions) {
+  SKIP_WITHOUT_VIEWER();
+  const PavoRun run = RunPavo({"--help", "PIC.CEL"});
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectHelpScreen(run.out);
+  for (const char* option : {"--display=auto|headless|window", "--keys=SCRIPT",
+                             "--screenshot=FILE.png", "--sjis", "--version", "ROLLDOWN"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+}
+
+// ---- STOP -------------------------------------------------------------------
+
+class StopByKeys : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(StopByKeys, EndsWithCaretCAndExitCode255) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  std::vector<std::string> args = {"--display=headless"};
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  args.insert(args.end(), {"PIC.CEL", "PIC.KCF"});
+  const PavoRun run = fixture.Run(args);
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_TRUE(EndsWith(run.out, "pixcel^C\n")) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, StopByKeys,
+                         ::testing::Values(std::vector<std::string>{"--keys=STOP"},
+                                           std::vector<std::string>{"--keys=1 INS stop"},
+                                           std::vector<std::string>{"--keys=RET+STOP"},
+                                           std::vector<std::string>{"--keys="},  // used up at once
+                                           std::vector<std::string>{"--keys=5 ROLLDOWN"},
+                                           std::vector<std::string>{}));  // standard input ends
+
+class StopBySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  PavoRunOptions options;
+  options.keep_input_open = true;  // no key ever comes: the viewer waits
+  options.signal = GetParam();
+  options.signal_when_out_has = "pixcel";
+  options.signal_after_ms = 100;
+  const PavoRun run =
+      fixture.Run({"--display=headless", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"}, options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 255) << run.err;
+  EXPECT_TRUE(EndsWith(run.out, "^C\n")) << run.out;
+  EXPECT_TRUE(ReadPng(fixture.dir / "shot.png").ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM));
+
+TEST(HostProcess, KeysFromStandardInput) {
+  SKIP_WITHOUT_VIEWER();
+  Fixture fixture;
+  PavoRunOptions options;
+  options.input = "\x1B[2~\t";  // Insert, then TAB
+  const PavoRun run = fixture.Run({"--display=headless", "PIC.CEL", "PIC.KCF"}, options);
+  EXPECT_EQ(run.exit_code, 0) << run.err << run.out;
+}
+
+}  // namespace
+}  // namespace pavo::testing

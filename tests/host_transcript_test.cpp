@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "host/headless_host.h"
+#include "host/terminal_keys.h"
+#include "host/transcript.h"
+#include "support/test_machine.h"
+
+namespace pavo::testing {
+namespace {
+
+// What the encoder makes of the pieces, written one after the other.
+std::string EncodePieces(bool sjis, const std::vector<std::string>& pieces) {
+  TranscriptEncoder encoder(sjis);
+  std::string out;
+  for (const std::string& piece : pieces) out += encoder.Encode(piece);
+  return out + encoder.Finish();
+}
+
+struct TranscriptCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  std::string utf8;  // expected on a UTF-8 terminal
+  std::string sjis;  // expected with --sjis
+};
+
+class TranscriptEncoding : public ::testing::TestWithParam<TranscriptCase> {};
+
+TEST_P(TranscriptEncoding, Utf8) {
+  EXPECT_EQ(EncodePieces(false, GetParam().pieces), GetParam().utf8);
+}
+TEST_P(TranscriptEncoding, Sjis) {
+  EXPECT_EQ(EncodePieces(true, GetParam().pieces), GetParam().sjis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TranscriptEncoding,
+    ::testing::Values(
+        TranscriptCase{
+            "Ascii", {"BGI driver Error\r\n"}, "BGI driver Error\n", "BGI driver Error\r\n"},
+        TranscriptCase{
+            "LineEndCutBetweenPieces", {"a\r", "\nb\r", "\r\n"}, "a\nb\r\n", "a\r\nb\r\r\n"},
+        TranscriptCase{"LoneCrKept", {"ab\rc"}, "ab\rc", "ab\rc"},
+        TranscriptCase{"HeldCrAtTheEnd", {"ab\r"}, "ab\r", "ab\r"},
+        // "読み込み中" and the wave dash and full stop of the fixed texts.
+        TranscriptCase{"Japanese",
+                       {" \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  "},
+                       " \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  ",
+                       " \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86  "},
+        TranscriptCase{"WaveDashAndFullStop",
+                       {"1\xEF\xBD\x9E"
+                        "5\xE3\x80\x82\r\n"},
+                       "1\xEF\xBD\x9E"
+                       "5\xE3\x80\x82\n",
+                       "1\x81\x60"
+                       "5\x81\x42\r\n"},
+        TranscriptCase{
+            "CharacterCutBetweenPieces", {"\xE8\xAA", "\xAD!"}, "\xE8\xAA\xAD!", "\x93\xC7!"},
+        // Host bytes of a Shift-JIS path ("表" is 95h 5Ch) are not UTF-8 and pass unchanged.
+        TranscriptCase{"ShiftJisPathBytes",
+                       {"A:\\\x95\x5C\\P.CEL\r\n"},
+                       "A:\\\x95\x5C\\P.CEL\n",
+                       "A:\\\x95\x5C\\P.CEL\r\n"},
+        TranscriptCase{"CutSequenceThenOtherByte",
+                       {"\xE8\xAA", "A"},
+                       "\xE8\xAA"
+                       "A",
+                       "\xE8\xAA"
+                       "A"},
+        TranscriptCase{"InvalidLeadAtTheEnd", {"x\xE8"}, "x\xE8", "x\xE8"},
+        // "é" is UTF-8 that CP932 cannot hold: its bytes pass unchanged.
+        TranscriptCase{"NotInCp932", {"\xC3\xA9"}, "\xC3\xA9", "\xC3\xA9"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    TranscriptOutput transcript(fds[1], false);
+    std::deque<KeyGroup> script = ParseKeyScript("3 RET+INS").groups;
+    HeadlessHost host(transcript, &script, -1, -1);
+    auto machine = NewMachine();
+    host.ConsoleOutput(*machine, "PIC.CEL\r\n");
+    host.WaitForKey(*machine);
+    host.WaitForKey(*machine);
+    host.WaitForKey(*machine);  // used up: nothing typed, which the console takes as STOP
+    EXPECT_EQ(
+        std::vector<uint8_t>(machine->console.key_queue.begin(), machine->console.key_queue.end()),
+        (std::vector<uint8_t>{'3', 13, 0, 0x38}));
+    EXPECT_EQ(machine->console.stop_pressed, 0);
+  }
+  ::close(fds[1]);
+  char buffer[64];
+  const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+  ::close(fds[0]);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "PIC.CEL\n");
+}
+
+struct TerminalCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  std::vector<uint8_t> keys;  // after the pieces, before any escape wait ends
+  std::string pending;        // left waiting for more
+};
+
+class TerminalDecoding : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalDecoding, GivesThePc9801Keys) {
+  std::string pending;
+  DecodedKeys keys;
+  for (const std::string& piece : GetParam().pieces) DecodeTerminalInput(pending, piece, keys);
+  EXPECT_EQ(keys.bytes, GetParam().keys);
+  EXPECT_EQ(pending, GetParam().pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TerminalDecoding,
+    ::testing::Values(
+        TerminalCase{"Plain", {"3a "}, {'3', 'a', ' '}, ""},
+        TerminalCase{"BackspaceEnterTab", {"\x7F\x08\r\n\n\t"}, {8, 8, 13, 13, 9}, ""},
+        TerminalCase{
+            "Arrows", {"\x1B[A\x1B[B\x1B[C\x1B[D"}, {0, 0x3A, 0, 0x3D, 0, 0x3C, 0, 0x3B}, ""},
+        TerminalCase{"ApplicationArrows", {"\x1BOA\x1BOD"}, {0, 0x3A, 0, 0x3B}, ""},
+        TerminalCase{"EditingKeys",
+                     {"\x1B[2~\x1B[3~\x1B[H\x1B[F\x1B[5~\x1B[6~"},
+                     {0, 0x38, 0, 0x39, 0, 0x3E, 0, 0x3F, 0, 0x37, 0, 0x36},
+                     ""},
+        TerminalCase{"FunctionKeys",
+                     {"\x1BOP\x1BOS\x1B[15~\x1B[17~\x1B[21~\x1B[[A"},
+                     {0, 0x62, 0, 0x65, 0, 0x66, 0, 0x67, 0, 0x6B, 0, 0x62},
+                     ""},
+        TerminalCase{"WithModifier", {"\x1B[1;5A"}, {0, 0x3A}, ""},
+        TerminalCase{"UnknownSequenceDropped", {"\x1B[99~x"}, {'x'}, ""},
+        TerminalCase{"CutSequenceWaits", {"\x1B[", "2"}, {}, "\x1B[2"},
+        TerminalCase{"CutSequenceCompleted", {"\x1B[", "2~"}, {0, 0x38}, ""},
+        TerminalCase{"LoneEscWaits", {"\x1B"}, {}, "\x1B"},
+        TerminalCase{"EscThenKey", {"\x1Bx"}, {27, 'x'}, ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(TerminalDecoding, AnEscapeWaitThatRunsOutTypesEsc) {
+  std::string pending;
+  DecodedKeys keys;
+  DecodeTerminalInput(pending, "\x1B", keys);
+  FlushTerminalInput(pending, keys);
+  EXPECT_EQ(keys.bytes, (std::vector<uint8_t>{27}));
+  EXPECT_EQ(pending, "");
+}
+
+TEST(TerminalDecoding, CtrlCFromAPipePressesStop) {
+  std::string pending;
+  DecodedKeys keys;
+  DecodeTerminalInput(pending, "1\x03", keys);
+  EXPECT_EQ(keys.bytes, (std::vector<uint8_t>{'1'}));
+  EXPECT_TRUE(keys.stop);
+}
+
+TEST(TerminalKeyboard, QueuesKeysFromTheInputAndEndsWithIt) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "5\x1B[2~", 5), 5);
+  ::close(fds[1]);
+  auto machine = NewMachine();
+  TerminalKeyboard keyboard(fds[0], -1);
+  keyboard.Wait(*machine);
+  EXPECT_EQ(
+      std::vector<uint8_t>(machine->console.key_queue.begin(), machine->console.key_queue.end()),
+      (std::vector<uint8_t>{'5', 0, 0x38}));
+  machine->console.key_queue.clear();
+  keyboard.Wait(*machine);  // the input has ended: nothing, which the console takes as STOP
+  EXPECT_TRUE(machine->console.key_queue.empty());
+  ::close(fds[0]);
+}
+
+}  // namespace
+}  // namespace pavo::testing

@@ -1,0 +1,125 @@
+// Test support: runs the real pavo binary (PAVO_BINARY) as a child process,
+// without a shell, and captures its standard output, standard error and exit
+// code. Standard input is empty (/dev/null) unless the run gives it bytes, so
+// a run without a key script never waits for a keyboard.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pavo::testing {
+
+struct PavoRun {
+  std::string out;     // standard output
+  std::string err;     // standard error
+  int exit_code = -1;  // -1 when the process ended by a signal
+  int signal = 0;      // the signal that ended it, if one did
+};
+
+struct PavoRunOptions {
+  std::string directory;  // working directory; empty: the test's own
+  std::string input;      // bytes on standard input (a pipe) when keep_input_open or non-empty
+  bool keep_input_open = false;     // the pipe stays open until the process ends
+  int signal = 0;                   // sent once, when the conditions below are met
+  int signal_after_ms = 0;          // ...this long after the start
+  std::string signal_when_out_has;  // ...and once standard output holds this text
+  int timeout_ms = 30000;           // then the process is killed (and the run reports it)
+  bool allow_display = false;  // false: DISPLAY and WAYLAND_DISPLAY are unset, so no window opens
+};
+
+inline long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOptions& options = {}) {
+  PavoRun run;
+  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return run;
+  const bool piped_input = options.keep_input_open || !options.input.empty();
+  if (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
+
+  std::vector<std::string> argv_strings = {PAVO_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(127);
+    if (!options.allow_display) {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+    }
+    const int in = piped_input ? in_pipe[0] : ::open("/dev/null", O_RDONLY);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    ::execv(PAVO_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (piped_input) {
+    ::close(in_pipe[0]);
+    std::string_view left = options.input;
+    while (!left.empty()) {
+      const ssize_t n = ::write(in_pipe[1], left.data(), left.size());
+      if (n <= 0) break;
+      left.remove_prefix(static_cast<size_t>(n));
+    }
+    if (!options.keep_input_open) ::close(in_pipe[1]);
+  }
+
+  const long long start = NowMs();
+  bool signalled = options.signal == 0;
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    const long long elapsed = NowMs() - start;
+    if (!signalled && elapsed >= options.signal_after_ms &&
+        run.out.find(options.signal_when_out_has) != std::string::npos) {
+      ::kill(pid, options.signal);
+      signalled = true;
+    }
+    if (elapsed > options.timeout_ms) {
+      ::kill(pid, SIGKILL);
+      run.err += "\n[run_pavo: killed after the timeout]\n";
+      break;
+    }
+    pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
+                     {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+    if (::poll(fds, 2, 10) < 0 && errno != EINTR) break;
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        (i == 0 ? out_open : err_open) = false;
+      }
+    }
+  }
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  if (piped_input && options.keep_input_open) ::close(in_pipe[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+}  // namespace pavo::testing
