@@ -16,16 +16,6 @@ namespace {
 
 constexpr char kBanner[] = "*****  PAVO  ver.0.05z  *****    94/03/09";
 
-// True while the viewer's start-up ends at once without writing anything
-// (the real one writes an empty line and the banner first).
-bool ViewerStartUpMissing() {
-  static const bool missing = RunPavo({"--display=headless"}).out.empty();
-  return missing;
-}
-
-#define SKIP_WITHOUT_VIEWER() \
-  if (ViewerStartUpMissing()) GTEST_SKIP() << "needs the viewer's start-up"
-
 // A 16 x 2 picture: row 0 shows colours 0 to 15, row 1 colours 15 to 0.
 std::vector<uint8_t> TestCel() {
   std::vector<uint8_t> cel = {16, 0, 2, 0};
@@ -142,7 +132,6 @@ struct Ending {
 class ScreenshotOnEveryEnding : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(ScreenshotOnEveryEnding, IsWritten) {
-  if (GetParam().exit_code != 1) SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   std::vector<std::string> args = {"--display=headless", "--screenshot=shot.png"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
@@ -163,7 +152,6 @@ INSTANTIATE_TEST_SUITE_P(Endings, ScreenshotOnEveryEnding,
                                                   1}));  // a start-up error
 
 TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   const PavoRun ended_well =
       fixture.Run({"--keys=TAB", "--screenshot=missing/shot.png", "PIC.CEL"});
@@ -187,7 +175,6 @@ class ScreenshotOfThePicture : public ::testing::TestWithParam<PictureEnding> {}
 // The picture at the top left in the palette of the KCF file, the rest of the
 // page in colour 0, the function-key line back at the end, no cursor.
 TEST_P(ScreenshotOfThePicture, ShowsTheDisplayMemoryInThePaletteColours) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   const PavoRun run = fixture.Run({"--display=headless", std::string("--keys=") + GetParam().key,
                                    "--screenshot=shot.png", "-1", "PIC.CEL", "PIC.KCF"});
@@ -227,7 +214,6 @@ INSTANTIATE_TEST_SUITE_P(EndKeys, ScreenshotOfThePicture,
 // The text screen's characters in white over black graphics: the banner on
 // the second row, the message on the third, no cursor on the fourth.
 TEST(HostProcess, ScreenshotDrawsTheTextInWhite) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   const PavoRun run = fixture.Run({"--display=headless", "--screenshot=shot.png", "PIC.TXT"});
   ASSERT_EQ(run.exit_code, 1) << run.err;
@@ -262,7 +248,6 @@ TEST(HostProcess, ScreenshotDrawsTheTextInWhite) {
 // ---- The transcript ---------------------------------------------------------
 
 TEST(HostProcess, TranscriptInUtf8WithNewlines) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   const PavoRun run = fixture.Run({"--display=headless", "PIC.TXT"});
   EXPECT_EQ(run.exit_code, 1);
@@ -270,7 +255,6 @@ TEST(HostProcess, TranscriptInUtf8WithNewlines) {
 }
 
 TEST(HostProcess, TranscriptInShiftJisWithCrLf) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   const PavoRun run = fixture.Run({"--display=headless", "--sjis", "PIC.TXT"});
   EXPECT_EQ(run.exit_code, 1);
@@ -280,7 +264,6 @@ TEST(HostProcess, TranscriptInShiftJisWithCrLf) {
 }
 
 TEST(HostProcess, TranscriptKeepsShiftJisPathBytes) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   // "表.CEL" in Shift-JIS: its second byte is 5Ch.
   const std::string name = "\x95\x5C.CEL";
@@ -353,7 +336,6 @@ void ExpectHelpScreen(const std::string& out) {
 }
 
 TEST(HostProcess, NoArgumentsShowTheHelpScreenWithExitCode1) {
-  SKIP_WITHOUT_VIEWER();
   const PavoRun run = RunPavo({"--display=headless"});
   EXPECT_EQ(run.exit_code, 1);
   ExpectHelpScreen(run.out);
@@ -362,7 +344,6 @@ TEST(HostProcess, NoArgumentsShowTheHelpScreenWithExitCode1) {
 }
 
 TEST(HostProcess, HelpOptionShowsTheHelpScreenAndTheHostOptions) {
-  SKIP_WITHOUT_VIEWER();
   const PavoRun run = RunPavo({"--help", "PIC.CEL"});
   EXPECT_EQ(run.exit_code, 0);
   ExpectHelpScreen(run.out);
@@ -377,7 +358,6 @@ TEST(HostProcess, HelpOptionShowsTheHelpScreenAndTheHostOptions) {
 class StopByKeys : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(StopByKeys, EndsWithCaretCAndExitCode255) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   std::vector<std::string> args = {"--display=headless"};
   args.insert(args.end(), GetParam().begin(), GetParam().end());
@@ -398,7 +378,6 @@ INSTANTIATE_TEST_SUITE_P(Scripts, StopByKeys,
 class StopBySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   PavoRunOptions options;
   options.keep_input_open = true;  // no key ever comes: the viewer waits
@@ -416,7 +395,6 @@ TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
 INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM));
 
 TEST(HostProcess, KeysFromStandardInput) {
-  SKIP_WITHOUT_VIEWER();
   Fixture fixture;
   PavoRunOptions options;
   options.input = "\x1B[2~\t";  // Insert, then TAB

@@ -12,10 +12,12 @@
 
 #include "host/frame.h"
 #include "host/front_end.h"
+#include "host/headless_host.h"
 #include "host/host_options.h"
 #include "host/png_writer.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
+#include "platform/console.h"
 #include "platform/machine.h"
 #include "viewer/viewer.h"
 
@@ -50,16 +52,26 @@ std::string ScreenshotTargetProblem(const std::string& path) {
   return {};
 }
 
-// --help: the viewer's banner and help screen, as the program writes them,
-// then the host's options.
+// --help: the viewer's help screen as the program shows it (an empty line,
+// the banner, the help lines), then the host's options.
 int ShowHelpScreen(bool sjis) {
   TranscriptOutput transcript(STDOUT_FILENO, sjis);
-  // The viewer's help screen joins here once the viewer provides it.
-  std::string host_help = kHostOptionsHelp;
+  {
+    static Machine machine;
+    ResetMachine(machine);
+    std::deque<KeyGroup> no_keys;
+    HeadlessHost host(transcript, &no_keys, -1, -1);
+    machine.host = &host;
+    ConsoleWriteLine(machine);
+    ShowBanner(machine);
+    ShowHelp(machine);
+    ConsoleWriteLine(machine);
+    machine.host = nullptr;
+  }
   std::string console_form;
-  for (char c : host_help) {
-    if (c == '\n') console_form += '\r';
-    console_form += c;
+  for (const char* c = kHostOptionsHelp; *c != '\0'; ++c) {
+    if (*c == '\n') console_form += '\r';
+    console_form += *c;
   }
   transcript.Write(console_form);
   transcript.Finish();
