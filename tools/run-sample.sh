@@ -20,5 +20,6 @@ set +e
 build/pavo --display=headless --keys="ROLLDOWN TAB" --screenshot="$shot" "$sample" "$palette"
 code=$?
 set -e
+echo
 echo "No window here: ran headless; the screen is in $shot"
 exit $code
