@@ -1,0 +1,340 @@
+// The viewer through the real program, headless: the help screen as bytes
+// (UTF-8 and Shift-JIS), every start-up failure with its message and exit
+// code, screenshots after key scripts compared with the row writer's picture,
+// and a CEL file that goes away before RETURN.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/png_reader.h"
+#include "support/run_pavo.h"
+#include "viewer/texts.h"
+#include "viewer_fixtures.h"
+
+namespace pavo::testing {
+namespace {
+
+std::string ToShiftJis(std::string_view utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  std::string in(utf8), out(in.size() * 2 + 4, '\0');
+  char* in_p = in.data();
+  char* out_p = out.data();
+  size_t in_left = in.size(), out_left = out.size();
+  iconv(cd, &in_p, &in_left, &out_p, &out_left);
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(out.substr(start, end - start));
+  }
+  if (start < out.size()) lines.push_back(out.substr(start));
+  return lines;
+}
+
+const std::string kBanner = std::string(texts::kBannerTitle) + std::string(texts::kBannerDate);
+
+TEST(ViewerProgram, HelpScreenFromTheCommandLine) {
+  std::string expected = "\n" + kBanner + "\n";
+  for (auto line : texts::kHelpLines) expected += std::string(line) + "\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"-h", "PIC.CEL"}, {"/?"}}) {
+    const PavoRun run = RunPavo([&] {
+      std::vector<std::string> a = {"--display=headless"};
+      a.insert(a.end(), arguments.begin(), arguments.end());
+      return a;
+    }());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, expected);
+  }
+}
+
+TEST(ViewerProgram, HelpScreenInShiftJisIs78BytesALine) {
+  const PavoRun run = RunPavo({"--display=headless", "--sjis"});
+  EXPECT_EQ(run.exit_code, 1);
+  std::string expected = "\r\n" + ToShiftJis(kBanner) + "\r\n";
+  for (auto line : texts::kHelpLines) expected += ToShiftJis(line) + "\r\n";
+  EXPECT_EQ(run.out, expected);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = run.out.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(run.out.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 23u);
+  EXPECT_EQ(lines[0], "");
+  for (int i = 2; i < 23; ++i) EXPECT_EQ(lines[i].size(), 78u) << i;
+}
+
+struct ProgramFailure {
+  const char* what;
+  std::vector<std::string> arguments;  // "DIR/" stands for the scratch directory
+  const char* keys;                    // nullptr: no key script
+  std::string message;
+  int code;
+  friend void PrintTo(const ProgramFailure& c, std::ostream* os) { *os << c.what; }
+};
+
+class ViewerProgramFailure : public ::testing::TestWithParam<ProgramFailure> {};
+
+TEST_P(ViewerProgramFailure, EndsWithTheMessageOnALineOfItsOwn) {
+  ScratchDir dir;
+  dir.Write("PIC.CEL", StripedCel(40, 30));
+  dir.Write("A.KCF", KcfBytes());
+  dir.Write("WIDE.CEL", StripedCel(641, 2));
+  dir.Write("SHORT.CEL", {0x10, 0x00, 0x10});
+  std::filesystem::create_directory(dir / "BARE");
+  dir.Write("BARE/PIC.CEL", StripedCel(16, 16));
+  std::vector<std::string> arguments = {"--display=headless"};
+  if (GetParam().keys != nullptr) arguments.push_back(std::string("--keys=") + GetParam().keys);
+  for (const std::string& a : GetParam().arguments) {
+    arguments.push_back(a.rfind("DIR/", 0) == 0 ? dir / a.substr(4) : a);
+  }
+  const PavoRun run = RunPavo(arguments);
+  EXPECT_EQ(run.exit_code, GetParam().code);
+  const auto lines = Lines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().message), lines.end()) << run.out;
+  if (GetParam().code == 1) {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), GetParam().message);
+    EXPECT_EQ(run.out.back(), '\n');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ViewerProgramFailure,
+    ::testing::Values(
+        ProgramFailure{
+            "WrongExtension", {"DIR/A.KCF"}, nullptr, std::string(texts::kNameCelFile), 1},
+        ProgramFailure{
+            "ExtensionBeforeHelp", {"PIC.TXT", "-h"}, nullptr, std::string(texts::kNameCelFile), 1},
+        ProgramFailure{
+            "OptionWordsOnly", {"-P", "-"}, nullptr, std::string(texts::kNameCelFile), 1},
+        ProgramFailure{"KcfMissing",
+                       {"DIR/PIC.CEL", "DIR/NONE.KCF"},
+                       nullptr,
+                       std::string(texts::kKcfNotFound),
+                       1},
+        ProgramFailure{
+            "CelMissing", {"DIR/NONE.CEL", "mono"}, nullptr, std::string(texts::kCelNotFound), 1},
+        ProgramFailure{"CelHeaderShort",
+                       {"DIR/SHORT.CEL", "mono"},
+                       nullptr,
+                       std::string(texts::kCelNotFound),
+                       1},
+        ProgramFailure{
+            "CelTooWide", {"DIR/WIDE.CEL", "mono"}, nullptr, std::string(texts::kCelTooLarge), 1},
+        ProgramFailure{
+            "NoKcfFound", {"DIR/BARE/PIC.CEL"}, "TAB", std::string(texts::kMonotoneNotice), 0}),
+    [](const auto& named) { return std::string(named.param.what); });
+
+// The screenshot shows page 0 as the row writer draws the picture at the
+// corner, each colour number c in group 0's colour, 17 x each component.
+void ExpectScreenshotOfPicture(const std::string& png_path, const Pages& pages,
+                               const std::function<PaletteEntry(int)>& colour) {
+  const DecodedPng png = ReadPng(png_path);
+  ASSERT_TRUE(png.ok) << png.error;
+  ASSERT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 400);
+  int wrong = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const int at = y * 80 + x / 8, bit = 7 - x % 8;
+      const int c =
+          ((pages.bytes[0][0][at] >> bit) & 1) | ((pages.bytes[0][2][at] >> bit) & 1) << 1 |
+          ((pages.bytes[0][1][at] >> bit) & 1) << 2 | ((pages.bytes[0][3][at] >> bit) & 1) << 3;
+      const PaletteEntry e = colour(c);
+      const std::array<uint8_t, 3> want = {static_cast<uint8_t>(17 * e.Red),
+                                           static_cast<uint8_t>(17 * e.Green),
+                                           static_cast<uint8_t>(17 * e.Blue)};
+      if (png.Colour(x, y) != want && ++wrong <= 3) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " colour number " << c;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+struct ShotCase {
+  const char* what;
+  std::vector<std::string> options;
+  uint16_t width;
+  uint16_t height;
+  const char* keys;  // before ROLLDOWN TAB
+  uint8_t corner;
+  friend void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ViewerProgramScreenshot : public ::testing::TestWithParam<ShotCase> {};
+
+TEST_P(ViewerProgramScreenshot, ShowsThePictureAtTheCornerInGroupZero) {
+  const ShotCase& c = GetParam();
+  ScratchDir dir;
+  const auto bytes = StripedCel(c.width, c.height);
+  const std::string cel = dir.Write("PIC.CEL", bytes);
+  const std::string kcf = dir.Write("PAL.KCF", KcfBytes());
+  const std::string shot = dir / "shot.png";
+  std::vector<std::string> arguments = {"--display=headless",
+                                        std::string("--keys=") + c.keys + " ROLLDOWN TAB",
+                                        "--screenshot=" + shot};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.push_back(cel);
+  arguments.push_back(kcf);
+  const PavoRun run = RunPavo(arguments);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const bool two_page = std::find(c.options.begin(), c.options.end(), "-P") != c.options.end();
+  ExpectScreenshotOfPicture(shot, *DrawnAtCorner(bytes, c.corner, two_page),
+                            [](int k) { return KcfEntry(0, k); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ViewerProgramScreenshot,
+    ::testing::Values(
+        ShotCase{"AfterStart", {}, 200, 120, "", BottomLeft},
+        ShotCase{"AfterStartTopRight", {"-2"}, 77, 333, "", TopRight},
+        ShotCase{"FourReturns", {"-4"}, 320, 240, "RET RET RET RET", BottomRight},
+        ShotCase{"OneReturn", {}, 316, 200, "RET", BottomRight},
+        ShotCase{"ReturnAfterDel", {}, 100, 50, "DEL RIGHT DOWN SPACE RET", BottomLeft},
+        ShotCase{"ReturnAfterCancelledDel", {}, 100, 50, "DEL ESC RET", BottomLeft},
+        ShotCase{"ReturnAfterFreeStart", {"-5", "-P"}, 100, 450, "RIGHT SPACE RET", BottomLeft},
+        ShotCase{"ReturnAfterScroll", {"-P"}, 100, 300, "DOWN RET", BottomRight},
+        ShotCase{"UpDownWithoutTwoPage", {}, 100, 300, "UP DOWN", BottomLeft}),
+    [](const auto& named) { return std::string(named.param.what); });
+
+TEST(ViewerProgram, TheSampleShowsAtTheBottomLeft) {
+  const std::string dir = PAVO_SAMPLE_DIR;
+  std::ifstream in(dir + "/SAMPLE.CEL", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 4u);
+  std::ifstream pin(dir + "/SAMPLE.KCF", std::ios::binary);
+  const std::vector<uint8_t> kcf((std::istreambuf_iterator<char>(pin)),
+                                 std::istreambuf_iterator<char>());
+  ASSERT_EQ(kcf.size(), 320u);
+  ScratchDir scratch;
+  const std::string shot = scratch / "sample.png";
+  const PavoRun run = RunPavo({"--display=headless", "--keys=ROLLDOWN TAB", "--screenshot=" + shot,
+                               dir + "/SAMPLE.CEL", dir + "/SAMPLE.KCF"});
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectScreenshotOfPicture(shot, *DrawnAtCorner(bytes, BottomLeft, false), [&](int k) {
+    return PaletteEntry{static_cast<uint8_t>(kcf[2 * k] >> 4), kcf[2 * k + 1],
+                        static_cast<uint8_t>(kcf[2 * k] & 15)};
+  });
+}
+
+// A run whose keys come from a pipe on standard input, so that the test can
+// act between two keys.
+class PipedRun {
+ public:
+  explicit PipedRun(const std::vector<std::string>& args) {
+    int in_pipe[2], out_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) return;
+    std::vector<std::string> strings = {PAVO_BINARY};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::dup2(in_pipe[0], STDIN_FILENO);
+      ::dup2(out_pipe[1], STDOUT_FILENO);
+      ::execv(PAVO_BINARY, argv.data());
+      ::_exit(127);
+    }
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    in_ = in_pipe[1];
+    out_ = out_pipe[0];
+  }
+  ~PipedRun() {
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0) ::close(out_);
+    if (pid_ > 0) Finish();
+  }
+
+  // Reads standard output until it holds text and the program sleeps in its
+  // key wait.
+  bool WaitFor(const std::string& text) {
+    const long long start = NowMs();
+    while (NowMs() - start < 20000) {
+      Read(10);
+      if (out.find(text) != std::string::npos && Sleeping()) return true;
+    }
+    return false;
+  }
+  void Type(const std::string& keys) { (void)!::write(in_, keys.data(), keys.size()); }
+  // Reads to the end and returns the exit code.
+  int Finish() {
+    ::close(in_);
+    in_ = -1;
+    const long long start = NowMs();
+    while (Read(10) && NowMs() - start < 20000) {
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string out;
+
+ private:
+  bool Read(int timeout_ms) {
+    pollfd fd = {out_, POLLIN, 0};
+    if (::poll(&fd, 1, timeout_ms) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = ::read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    out.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  bool Sleeping() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+};
+
+TEST(ViewerProgram, ACelFileRemovedBeforeReturnEndsWithTheMessage) {
+  // A picture too wide to be moved: RETURN reads the file again.
+  ScratchDir dir;
+  const std::string cel = dir.Write("PIC.CEL", StripedCel(400, 20));
+  PipedRun run({"--display=headless", cel, "mono"});
+  ASSERT_TRUE(run.WaitFor("400 x 20 pixcel"));
+  std::filesystem::remove(cel);
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 1);
+  const std::string tail = cel + " 表示中...\n" + std::string(texts::kCelNotFound) + "\n";
+  ASSERT_GE(run.out.size(), tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+}
+
+TEST(ViewerProgram, AMoveNeedsNoFile) {
+  ScratchDir dir;
+  const std::string cel = dir.Write("PIC.CEL", StripedCel(320, 20));
+  PipedRun run({"--display=headless", cel, "mono"});
+  ASSERT_TRUE(run.WaitFor("320 x 20 pixcel"));
+  std::filesystem::remove(cel);
+  run.Type("\r");
+  EXPECT_TRUE(run.WaitFor(cel + " 表示中...\n320 x 20 pixcel\n")) << run.out;
+  run.Type("\t");
+  EXPECT_EQ(run.Finish(), 0);
+}
+
+}  // namespace
+}  // namespace pavo::testing
