@@ -93,6 +93,8 @@ TEST_P(ViewerProgramFailure, EndsWithTheMessageOnALineOfItsOwn) {
   dir.Write("SHORT.CEL", {0x10, 0x00, 0x10});
   std::filesystem::create_directory(dir / "BARE");
   dir.Write("BARE/PIC.CEL", StripedCel(16, 16));
+  std::filesystem::create_directories(dir / "DIRKCF/X.KCF");
+  dir.Write("DIRKCF/PIC.CEL", StripedCel(16, 16));
   std::vector<std::string> arguments = {"--display=headless"};
   if (GetParam().keys != nullptr) arguments.push_back(std::string("--keys=") + GetParam().keys);
   for (const std::string& a : GetParam().arguments) {
@@ -132,20 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
                        1},
         ProgramFailure{
             "CelTooWide", {"DIR/WIDE.CEL", "mono"}, nullptr, std::string(texts::kCelTooLarge), 1},
+        ProgramFailure{"KcfFoundIsADirectory",
+                       {"DIR/DIRKCF/PIC.CEL"},
+                       nullptr,
+                       std::string(texts::kKcfNotFound),
+                       1},
         ProgramFailure{
             "NoKcfFound", {"DIR/BARE/PIC.CEL"}, "TAB", std::string(texts::kMonotoneNotice), 0}),
     [](const auto& named) { return std::string(named.param.what); });
 
 // The screenshot shows page 0 as the row writer draws the picture at the
 // corner, each colour number c in group 0's colour, 17 x each component.
+// Lines from `lines` on are not compared (the function-key line).
 void ExpectScreenshotOfPicture(const std::string& png_path, const Pages& pages,
-                               const std::function<PaletteEntry(int)>& colour) {
+                               const std::function<PaletteEntry(int)>& colour, int lines = 400) {
   const DecodedPng png = ReadPng(png_path);
   ASSERT_TRUE(png.ok) << png.error;
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 400);
   int wrong = 0;
-  for (int y = 0; y < 400; ++y) {
+  for (int y = 0; y < lines; ++y) {
     for (int x = 0; x < 640; ++x) {
       const int at = y * 80 + x / 8, bit = 7 - x % 8;
       const int c =
@@ -207,6 +215,168 @@ INSTANTIATE_TEST_SUITE_P(
         ShotCase{"ReturnAfterFreeStart", {"-5", "-P"}, 100, 450, "RIGHT SPACE RET", BottomLeft},
         ShotCase{"ReturnAfterScroll", {"-P"}, 100, 300, "DOWN RET", BottomRight},
         ShotCase{"UpDownWithoutTwoPage", {}, 100, 300, "UP DOWN", BottomLeft}),
+    [](const auto& named) { return std::string(named.param.what); });
+
+// The key loop, the option words and the KCF search, each seen in the
+// screenshot at the end: where the picture stands, the palette group and
+// brightness it shows, graphics on or off, the function-key line.
+enum class Palette { kNamed, kBesideAsCcb, kMono, kNoneFound };
+
+struct ProgramKeyCase {
+  const char* what;
+  std::vector<std::string> options;
+  const char* keys;
+  Palette palette;
+  uint8_t corner;  // 0: graphics off, the screen black
+  int group;       // -1: the grey ramp
+  int brightness;
+  bool key_line;
+  friend void PrintTo(const ProgramKeyCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ViewerProgramKeys : public ::testing::TestWithParam<ProgramKeyCase> {};
+
+TEST_P(ViewerProgramKeys, EndWithTheScreenAsExpected) {
+  const ProgramKeyCase& c = GetParam();
+  ScratchDir dir;
+  const auto bytes = StripedCel(120, 90);
+  const std::string cel = dir.Write("PIC.CEL", bytes);
+  std::vector<std::string> arguments = {"--display=headless", std::string("--keys=") + c.keys,
+                                        "--screenshot=" + dir / "shot.png"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.push_back(cel);
+  if (c.palette == Palette::kNamed) arguments.push_back(dir.Write("PAL.KCF", KcfBytes()));
+  if (c.palette == Palette::kBesideAsCcb) dir.Write("ANY.CCB", KcfBytes());
+  if (c.palette == Palette::kMono) arguments.push_back("mono");
+  const PavoRun run = RunPavo(arguments);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const auto lines = Lines(run.out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(texts::kMonotoneNotice)),
+            c.palette == Palette::kNoneFound ? 1 : 0);
+  const bool two_page = std::find(c.options.begin(), c.options.end(), "-P") != c.options.end();
+  auto blank = std::make_unique<Pages>();
+  ExpectScreenshotOfPicture(
+      dir / "shot.png", c.corner == 0 ? *blank : *DrawnAtCorner(bytes, c.corner, two_page),
+      [&](int k) {
+        if (c.corner == 0) return PaletteEntry{};
+        const PaletteEntry e = c.group < 0
+                                   ? PaletteEntry{static_cast<uint8_t>(k), static_cast<uint8_t>(k),
+                                                  static_cast<uint8_t>(k)}
+                                   : KcfEntry(c.group, k);
+        return PaletteEntry{static_cast<uint8_t>(e.Red / c.brightness),
+                            static_cast<uint8_t>(e.Green / c.brightness),
+                            static_cast<uint8_t>(e.Blue / c.brightness)};
+      },
+      c.key_line ? 384 : 400);
+  if (c.key_line) {
+    // The labels of the function-key line are drawn in white on its row.
+    const DecodedPng png = ReadPng(dir / "shot.png");
+    int white = 0;
+    for (int y = 384; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x)
+        white += png.Colour(x, y) == std::array<uint8_t, 3>{255, 255, 255};
+    }
+    EXPECT_GT(white, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ViewerProgramKeys,
+    ::testing::Values(
+        ProgramKeyCase{"Digit0", {}, "0 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 0, 1, false},
+        ProgramKeyCase{"Digit1", {}, "1 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 1, 1, false},
+        ProgramKeyCase{"Digit2", {}, "2 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 2, 1, false},
+        ProgramKeyCase{"Digit3", {}, "3 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 3, 1, false},
+        ProgramKeyCase{"Digit4", {}, "4 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 4, 1, false},
+        ProgramKeyCase{"Digit5", {}, "5 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 5, 1, false},
+        ProgramKeyCase{"Digit6", {}, "6 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 6, 1, false},
+        ProgramKeyCase{"Digit7", {}, "7 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 7, 1, false},
+        ProgramKeyCase{"Digit8", {}, "8 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 8, 1, false},
+        ProgramKeyCase{"Digit9", {}, "9 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 9, 1, false},
+        ProgramKeyCase{
+            "InsTwice", {}, "INS INS ROLLDOWN TAB", Palette::kNamed, BottomLeft, 0, 1, false},
+        ProgramKeyCase{
+            "EscAfterIns", {}, "INS 6 ROLLDOWN ESC", Palette::kNamed, BottomLeft, 6, 2, false},
+        ProgramKeyCase{
+            "TabAfterIns", {}, "INS ROLLDOWN TAB", Palette::kNamed, BottomLeft, 0, 1, false},
+        ProgramKeyCase{"Esc", {}, "ESC", Palette::kNamed, BottomLeft, 0, 2, true},
+        ProgramKeyCase{
+            "RollDownRollUp", {}, "ROLLDOWN ROLLUP TAB", Palette::kNamed, BottomLeft, 0, 1, true},
+        ProgramKeyCase{"Bs", {}, "BS", Palette::kNamed, 0, 0, 2, true},
+        ProgramKeyCase{"HelpAndBackWithADigit",
+                       {},
+                       "HELP 5 ROLLDOWN TAB",
+                       Palette::kNamed,
+                       BottomLeft,
+                       0,
+                       1,
+                       false},
+        ProgramKeyCase{"HelpAndBackWithIns",
+                       {},
+                       "HELP INS ROLLDOWN TAB",
+                       Palette::kNamed,
+                       BottomLeft,
+                       0,
+                       1,
+                       false},
+        ProgramKeyCase{"InsTypedAheadDoesNothing",
+                       {},
+                       "RET+INS ROLLDOWN TAB",
+                       Palette::kNamed,
+                       BottomRight,
+                       0,
+                       1,
+                       false},
+        ProgramKeyCase{"OptionsTwoPageAndFree",
+                       {"/P", "-5"},
+                       "ESC ROLLDOWN TAB",
+                       Palette::kNamed,
+                       BottomLeft,
+                       0,
+                       1,
+                       false},
+        ProgramKeyCase{"OptionSecondCharacterOnly",
+                       {"-3P"},
+                       "DOWN ROLLDOWN TAB",
+                       Palette::kNamed,
+                       BottomLeft,
+                       0,
+                       1,
+                       false},
+        ProgramKeyCase{"OptionUnknownIgnored",
+                       {"-x", "-"},
+                       "ROLLDOWN TAB",
+                       Palette::kNamed,
+                       BottomLeft,
+                       0,
+                       1,
+                       false},
+        ProgramKeyCase{"OptionLastModeCounts",
+                       {"-2", "-4"},
+                       "ROLLDOWN TAB",
+                       Palette::kNamed,
+                       BottomRight,
+                       0,
+                       1,
+                       false},
+        ProgramKeyCase{"CcbBesideTheCel",
+                       {},
+                       "3 ROLLDOWN TAB",
+                       Palette::kBesideAsCcb,
+                       BottomLeft,
+                       3,
+                       1,
+                       false},
+        ProgramKeyCase{
+            "MonoWithoutNotice", {}, "ROLLDOWN TAB", Palette::kMono, BottomLeft, -1, 1, false},
+        ProgramKeyCase{"NoneFoundGivesTheNotice",
+                       {},
+                       "ROLLDOWN TAB",
+                       Palette::kNoneFound,
+                       BottomLeft,
+                       -1,
+                       1,
+                       false}),
     [](const auto& named) { return std::string(named.param.what); });
 
 TEST(ViewerProgram, TheSampleShowsAtTheBottomLeft) {

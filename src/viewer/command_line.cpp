@@ -50,7 +50,7 @@ void TakeOptionWord(Machine& machine, Viewer& viewer, const std::string& word) {
 // PIC.CELX and PIC.cel.bak pass and PIC.Cel does not).
 bool HasCelExtension(const std::string& path) {
   const std::string extension = SplitPath(path).extension;
-  return extension == ".cel" || extension == ".CEL";
+  return extension == texts::kCelExtensionLower || extension == texts::kCelExtension;
 }
 
 }  // namespace

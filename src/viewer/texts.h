@@ -59,6 +59,10 @@ inline constexpr std::string_view kSizeLineTimes = " x ";
 inline constexpr std::string_view kSizeLineEnd = " pixcel  *****";
 inline constexpr std::string_view kPressAnyKey = "何かキーを押して下さい．．．";
 
+// The two spellings of a CEL file's extension.
+inline constexpr std::string_view kCelExtension = ".CEL";
+inline constexpr std::string_view kCelExtensionLower = ".cel";
+
 // The KCF file names looked for beside the CEL file, and the palette word.
 inline constexpr std::string_view kKcfPattern = "*.KCF";
 inline constexpr std::string_view kCcbPattern = "*.CCB";
