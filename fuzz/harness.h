@@ -19,3 +19,15 @@ void RunKcfInput(const uint8_t* data, std::size_t size);
 void RunPathSplitInput(const uint8_t* data, std::size_t size);
 
 }  // namespace pavo::fuzz
+
+namespace pavo::fuzz {
+
+// Input: a key script's text.
+void RunKeyScriptInput(const uint8_t* data, std::size_t size);
+// Input: command-line arguments separated by NUL bytes, then (after the last
+// NUL) a key script. The program runs from its command line through the key
+// loop in a scratch directory of small pictures and palettes, none of which
+// may change.
+void RunProgramInput(const uint8_t* data, std::size_t size);
+
+}  // namespace pavo::fuzz

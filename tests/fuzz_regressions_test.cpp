@@ -36,6 +36,14 @@ void RunEveryInput(const std::string& target, Harness harness) {
 TEST(FuzzRegressions, CelReader) { RunEveryInput("cel", RunCelInput); }
 TEST(FuzzRegressions, KcfReader) { RunEveryInput("kcf", RunKcfInput); }
 TEST(FuzzRegressions, PathSplit) { RunEveryInput("path_split", RunPathSplitInput); }
+TEST(FuzzRegressions, KeyScript) { RunEveryInput("key_script", RunKeyScriptInput); }
+
+TEST(FuzzRegressions, WholeProgram) {
+  // The program runs in a scratch directory; the test's own stays current after.
+  const std::filesystem::path here = std::filesystem::current_path();
+  RunEveryInput("program", RunProgramInput);
+  std::filesystem::current_path(here);
+}
 
 }  // namespace
 }  // namespace pavo::fuzz

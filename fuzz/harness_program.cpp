@@ -1,0 +1,172 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/harness.h"
+#include "host/host_options.h"
+#include "host/key_script.h"
+#include "platform/machine.h"
+#include "viewer/viewer.h"
+
+namespace pavo::fuzz {
+
+namespace {
+
+void Check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+std::vector<uint8_t> Cel(int width, int height, int rows) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+  const int row_bytes = (width + 1) / 2;
+  for (int i = 0; i < rows * row_bytes; ++i) bytes.push_back(static_cast<uint8_t>(i * 29 + 7));
+  return bytes;
+}
+
+struct ScratchFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  mode_t mode;
+};
+
+// The files the program finds in its directory; the names are those a
+// command line of a few bytes can reach.
+const std::vector<ScratchFile>& ScratchFiles() {
+  static const std::vector<ScratchFile> files = {
+      {"A.CEL", Cel(40, 30, 30), 0644},
+      {"T.CEL", Cel(24, 810, 810), 0644},
+      {"W.CEL", Cel(641, 2, 2), 0644},
+      {"S.CEL", Cel(320, 200, 3), 0444},
+      {"E.CEL", {}, 0644},
+      {"H.cel", {0x10, 0x00, 0x08}, 0644},
+      {"A.KCF", std::vector<uint8_t>(320, 0x5A), 0444},
+      {"B.CCB", std::vector<uint8_t>(100, 0xA5), 0644},
+  };
+  return files;
+}
+
+std::string& ScratchDirectory() {
+  static std::string dir;
+  return dir;
+}
+
+void RemoveScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(ScratchDirectory(), ignored);
+}
+
+// Makes the scratch directory the first time, and enters it.
+void EnterScratchDirectory() {
+  std::string& dir = ScratchDirectory();
+  if (!dir.empty()) {
+    Check(::chdir(dir.c_str()) == 0, "enter the scratch directory");
+    return;
+  }
+  char pattern[] = "/tmp/pavo-fuzz-run-XXXXXX";
+  Check(::mkdtemp(pattern) != nullptr, "scratch directory");
+  dir = pattern;
+  std::atexit(RemoveScratchDirectory);
+  Check(::chdir(dir.c_str()) == 0, "enter the scratch directory");
+  for (const ScratchFile& file : ScratchFiles()) {
+    std::ofstream out(file.name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.bytes.data()),
+              static_cast<std::streamsize>(file.bytes.size()));
+    out.close();
+    ::chmod(file.name.c_str(), file.mode);
+  }
+  std::filesystem::create_directory("D.KCF");
+}
+
+void CheckFilesUnchanged() {
+  for (const ScratchFile& file : ScratchFiles()) {
+    struct stat status;
+    Check(::stat(file.name.c_str(), &status) == 0, "input file still there");
+    Check((status.st_mode & 07777) == file.mode, "input file keeps its permissions");
+    std::ifstream in(file.name, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    Check(bytes == file.bytes, "input file keeps its bytes");
+  }
+}
+
+// Types the script's groups, one at each wait; the transcript is dropped.
+struct ScriptHost : HostPort {
+  std::deque<KeyGroup> groups;
+  void WaitForKey(Machine& machine) override { TypeNextGroup(machine, groups); }
+};
+
+}  // namespace
+
+void RunKeyScriptInput(const uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  ParsedKeyScript parsed = ParseKeyScript(text);
+  if (!parsed.error.empty()) return;
+  for (const KeyGroup& group : parsed.groups) {
+    Check(!group.bytes.empty() || group.stop, "a group types something");
+    for (std::size_t i = 0; i < group.bytes.size(); ++i) {
+      if (group.bytes[i] == 0) {
+        Check(i + 1 < group.bytes.size(), "a special key has its code");
+        ++i;
+      } else {
+        Check(group.bytes[i] >= 0x20 || group.bytes[i] == 8 || group.bytes[i] == 9 ||
+                  group.bytes[i] == 13 || group.bytes[i] == 27,
+              "an ordinary key is a printable character or a control key");
+      }
+    }
+  }
+}
+
+void RunProgramInput(const uint8_t* data, std::size_t size) {
+  EnterScratchDirectory();
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      arguments.emplace_back(reinterpret_cast<const char*>(data + start), i - start);
+      start = i + 1;
+    }
+  }
+  if (arguments.size() > 8) return;
+  const std::string_view script_text(reinterpret_cast<const char*>(data + start), size - start);
+  ParsedKeyScript script = ParseKeyScript(script_text);
+  if (!script.error.empty() || script.groups.size() > 64) return;
+
+  // The viewer sees what the host edge leaves of the command line.
+  std::vector<const char*> argv = {"pavo"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  ParsedCommandLine command_line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  if (!command_line.error.empty()) return;
+
+  static auto machine = std::make_unique<Machine>();
+  static auto viewer = std::make_unique<Viewer>();
+  ResetMachine(*machine);
+  *viewer = Viewer{};
+  ScriptHost host;
+  host.groups = std::move(script.groups);
+  machine->host = &host;
+  machine->dos.arguments = std::move(command_line.viewer_arguments);
+  int code = -1;
+  try {
+    StartUp(*machine, *viewer);
+  } catch (const ProcessExit& exit) {
+    code = exit.code;
+  }
+  machine->host = nullptr;
+  Check(code == 0 || code == 1 || code == 255 || code == 203, "the program ends with its codes");
+  CheckFilesUnchanged();
+}
+
+}  // namespace pavo::fuzz
