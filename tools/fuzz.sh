@@ -7,6 +7,8 @@ set -uo pipefail
 build=${1:?usage: fuzz.sh BUILD_DIR SECONDS}
 seconds=${2:-60}
 cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$(cd "$build" && pwd)
 status=0
 for exe in "$build"/fuzz_*; do
   [ -x "$exe" ] || continue
@@ -16,12 +18,13 @@ for exe in "$build"/fuzz_*; do
   artifacts="$build/artifacts/$name"
   mkdir -p "$work" "$artifacts"
   seeds=()
-  [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
-  [ -d "fuzz/regressions/$name" ] && seeds+=("fuzz/regressions/$name")
+  [ -d "fuzz/corpus/$name" ] && seeds+=("$root/fuzz/corpus/$name")
+  [ -d "fuzz/regressions/$name" ] && seeds+=("$root/fuzz/regressions/$name")
   log="$build/$target.log"
-  (cd "$build" && mkdir -p scratch-$name && cd scratch-$name &&
-    "../$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="../artifacts/$name/" "../corpus/$name" "${seeds[@]/#/../../}") >"$log" 2>&1
+  # Paths are absolute: the whole-program target changes its directory.
+  (mkdir -p "$build/scratch-$name" && cd "$build/scratch-$name" &&
+    "$exe" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$artifacts/" "$work" "${seeds[@]}") >"$log" 2>&1
   code=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   if [ $code -eq 0 ]; then
