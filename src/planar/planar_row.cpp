@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "planar/planar_row_paths.h"
 #include "planar/row_buffer.h"
 
 namespace pavo {
@@ -72,9 +73,29 @@ void WritePlanarRowReference(Machine& machine, uint16_t Width, uint16_t Line, ui
   CopyOutPlaneRows(machine, Width, Line, X);
 }
 
+bool CpuHasSsse3() {
+#if defined(PAVO_PLANAR_X86)
+  return __builtin_cpu_supports("ssse3");
+#else
+  return false;
+#endif
+}
+
+bool CpuHasAvx2() {
+#if defined(PAVO_PLANAR_X86)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 void WritePlanarRow(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X,
                     const uint8_t* Source) {
-  WritePlanarRowReference(machine, Width, Line, X, Source);
+#if defined(PAVO_PLANAR_X86)
+  if (CpuHasAvx2()) return WritePlanarRowAvx2(machine, Width, Line, X, Source);
+  if (CpuHasSsse3()) return WritePlanarRowSsse3(machine, Width, Line, X, Source);
+#endif
+  WritePlanarRowBaseline(machine, Width, Line, X, Source);
 }
 
 }  // namespace pavo

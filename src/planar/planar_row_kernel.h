@@ -1,0 +1,88 @@
+// What the forms of the row writer share: the target of a row, the
+// transposition of one 16-pixel group in a 64-bit word, and the clearing of
+// the pad pixels in the planes.
+#pragma once
+
+#include <cstdint>
+
+#include "planar/planar_row.h"
+#include "platform/machine.h"
+
+namespace pavo::planar_kernel {
+
+// The four planes of the selected page at the row's first byte.
+struct RowTarget {
+  uint8_t* intensity;
+  uint8_t* red;
+  uint8_t* green;
+  uint8_t* blue;
+};
+
+inline RowTarget TargetOf(Machine& machine, uint16_t Line, uint16_t X) {
+  const unsigned offset = Line * kLineBytes + X / 8;
+  return {PlaneMemory(machine, kIntensityPlane) + offset, PlaneMemory(machine, kRedPlane) + offset,
+          PlaneMemory(machine, kGreenPlane) + offset, PlaneMemory(machine, kBluePlane) + offset};
+}
+
+inline uint64_t LoadLittle64(const uint8_t* p) {
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+// Exchanges the bits of x selected by mask with those shift places above them.
+inline uint64_t DeltaSwap(uint64_t x, uint64_t mask, int shift) {
+  const uint64_t t = ((x >> shift) ^ x) & mask;
+  return x ^ t ^ (t << shift);
+}
+
+// The four masks that take 8 source bytes (16 pixels, high nibble first)
+// to plane bytes. First, within each byte, the bits of the two pixels are
+// interleaved: h3 l3 h2 l2 h1 l1 h0 l0, so each colour bit has a 2-bit field
+// with the left pixel above. Then each 4-byte half (8 pixels) is a 4 x 4
+// matrix of such fields, byte k, field c; reflecting it on its
+// anti-diagonal puts colour bit c of all 8 pixels in byte 3 - c, leftmost
+// pixel in bit 7.
+inline constexpr uint64_t kInterleaveMask1 = 0x0C0C0C0C0C0C0C0Cull;  // shift 2
+inline constexpr uint64_t kInterleaveMask2 = 0x2222222222222222ull;  // shift 1
+inline constexpr uint64_t kReflectMask1 = 0x00000F0F00000F0Full;     // shift 20
+inline constexpr uint64_t kReflectMask2 = 0x0033003300330033ull;     // shift 10
+
+// One group: bytes 0 and 4 of the result are the intensity plane's two
+// bytes, 1 and 5 red, 2 and 6 green, 3 and 7 blue.
+inline uint64_t TransposeGroup(uint64_t x) {
+  x = DeltaSwap(x, kInterleaveMask1, 2);
+  x = DeltaSwap(x, kInterleaveMask2, 1);
+  x = DeltaSwap(x, kReflectMask1, 20);
+  x = DeltaSwap(x, kReflectMask2, 10);
+  return x;
+}
+
+// Writes one group from source into the planes at byte index at.
+inline void WriteGroup(const RowTarget& t, unsigned at, const uint8_t* source) {
+  const uint64_t x = TransposeGroup(LoadLittle64(source));
+  t.intensity[at] = static_cast<uint8_t>(x);
+  t.intensity[at + 1] = static_cast<uint8_t>(x >> 32);
+  t.red[at] = static_cast<uint8_t>(x >> 8);
+  t.red[at + 1] = static_cast<uint8_t>(x >> 40);
+  t.green[at] = static_cast<uint8_t>(x >> 16);
+  t.green[at + 1] = static_cast<uint8_t>(x >> 48);
+  t.blue[at] = static_cast<uint8_t>(x >> 24);
+  t.blue[at + 1] = static_cast<uint8_t>(x >> 56);
+}
+
+// The pixels of the last group at or past Width to colour 0 in all planes.
+inline void ClearPadPixels(const RowTarget& t, uint16_t Width) {
+  const unsigned r = Width % 16;
+  if (r == 0) return;
+  const unsigned last = 2u * RowWords(Width) - 2;
+  const unsigned keep = ~(0xFFFFu >> r);
+  const uint8_t keep_first = static_cast<uint8_t>(keep >> 8);
+  const uint8_t keep_second = static_cast<uint8_t>(keep);
+  for (uint8_t* plane : {t.intensity, t.red, t.green, t.blue}) {
+    plane[last] &= keep_first;
+    plane[last + 1] &= keep_second;
+  }
+}
+
+}  // namespace pavo::planar_kernel
