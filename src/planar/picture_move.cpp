@@ -1,10 +1,12 @@
 #include "planar/picture_move.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "cel/placement.h"
 #include "planar/planar_row.h"
+#include "planar/row_buffer.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 
@@ -13,25 +15,6 @@ namespace pavo {
 namespace {
 
 constexpr uint16_t kMaxMoveWidth = 320;
-
-// Moves count rows of one page from source_line to target_line. When the
-// target lies below the source the rows go bottom row first, so that no row
-// is overwritten before it has been moved and no clear of an old row falls
-// on a row already in its new place; otherwise top row first.
-void MoveRows(Machine& machine, const CelInfo& cel, uint16_t source_line, uint16_t target_line,
-              uint16_t count) {
-  if (target_line > source_line) {
-    for (uint16_t row = count; row-- > 0;) {
-      MovePlanarRow(machine, cel.Width, cel.OriginX, static_cast<uint16_t>(source_line + row),
-                    cel.PendingX, static_cast<uint16_t>(target_line + row));
-    }
-  } else {
-    for (uint16_t row = 0; row < count; ++row) {
-      MovePlanarRow(machine, cel.Width, cel.OriginX, static_cast<uint16_t>(source_line + row),
-                    cel.PendingX, static_cast<uint16_t>(target_line + row));
-    }
-  }
-}
 
 }  // namespace
 
@@ -59,7 +42,7 @@ uint8_t MovePicture(Machine& machine, CelInfo& cel, const ViewerOptions& options
     const uint16_t room = static_cast<uint16_t>(
         kScreenLines - std::min<int>(kScreenLines, std::max(source_line, target_line)));
     const uint16_t count = std::min(rows_left, room);
-    MoveRows(machine, cel, source_line, target_line, count);
+    MovePlanarRows(machine, cel.Width, cel.OriginX, source_line, cel.PendingX, target_line, count);
     rows_left = static_cast<uint16_t>(rows_left - count);
     if (rows_left == 0 || !options.TwoPage || count == 0) break;
     source_line = 0;
@@ -74,14 +57,29 @@ uint8_t ErasePicture(Machine& machine, const CelInfo& cel, const ViewerOptions& 
                      uint8_t Mode) {
   Origin place = CornerOrigin(cel, Mode);
   ApplyClamps(cel, place);
+  // Rows of 80 bytes cover whole lines, so a page's run of them is one
+  // block per plane.
+  const bool whole_lines = 2u * RowWords(cel.Width) == kLineBytes;
   uint16_t line = place.Y;
-  for (uint16_t row = 0; row < cel.Height; ++row) {
-    ClearPlanarRow(machine, cel.Width, place.X, line);
-    if (++line >= kScreenLines) {
-      if (!options.TwoPage) break;
-      line = 0;
-      SelectActivePage(machine, 1);
+  uint16_t rows_left = cel.Height;
+  while (rows_left > 0 && line < kScreenLines) {
+    const uint16_t count = std::min<uint16_t>(rows_left, kScreenLines - line);
+    if (whole_lines) {
+      for (uint16_t segment : kRowPlaneSegments) {
+        std::memset(PlaneMemory(machine, segment) + line * kLineBytes, 0, count * kLineBytes);
+      }
+    } else {
+      for (uint16_t row = 0; row < count; ++row) {
+        ClearPlanarRow(machine, cel.Width, place.X, static_cast<uint16_t>(line + row));
+      }
     }
+    rows_left = static_cast<uint16_t>(rows_left - count);
+    line = static_cast<uint16_t>(line + count);
+    // Past line 399 a TwoPage picture goes on at line 0 of page 1; without
+    // TwoPage there is nothing more of it.
+    if (rows_left == 0 || !options.TwoPage) break;
+    line = 0;
+    SelectActivePage(machine, 1);
   }
   SelectActivePage(machine, 0);
   return 0;

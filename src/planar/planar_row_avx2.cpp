@@ -1,4 +1,5 @@
-// The row writer with AVX2: the SSSE3 form on 64 pixels at a time.
+// The row writer with AVX2: the transposition of planar_row_kernel.h on
+// eight groups per register, sixteen per step.
 #include "planar/planar_row_kernel.h"
 #include "planar/planar_row_paths.h"
 
@@ -20,27 +21,23 @@ PAVO_AVX2 __m256i DeltaSwapAvx2(__m256i x, uint64_t mask) {
   return _mm256_xor_si256(x, _mm256_xor_si256(t, _mm256_slli_epi64(t, kShift)));
 }
 
-// 32 source bytes to 8 bytes of each plane: intensity, red in the low
-// 128 bits, green, blue in the high.
-PAVO_AVX2 __m256i TransposeEightGroups(__m256i x) {
-  // A nibble's bits spread to the even bit places.
-  const __m256i spread =
-      _mm256_setr_epi8(0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x40, 0x41, 0x44, 0x45, 0x50,
-                       0x51, 0x54, 0x55, 0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x40, 0x41,
-                       0x44, 0x45, 0x50, 0x51, 0x54, 0x55);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i right = _mm256_shuffle_epi8(spread, _mm256_and_si256(x, nibble));
-  const __m256i left =
-      _mm256_shuffle_epi8(spread, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble));
-  x = _mm256_or_si256(right, _mm256_add_epi8(left, left));
-  x = DeltaSwapAvx2<20>(x, kReflectMask1);
-  x = DeltaSwapAvx2<10>(x, kReflectMask2);
-  // Within each 128-bit half: the 4 bytes of intensity, red, green, blue.
-  const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
-                                          4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  x = _mm256_shuffle_epi8(x, gather);
-  // The two halves' bytes of each plane side by side.
-  return _mm256_permutevar8x32_epi32(x, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+// Two runs of 16 source bytes, one per 128-bit half, to 4 bytes of each
+// plane per half: intensity, red, green, blue.
+PAVO_AVX2 __m256i TransposeEightGroups(const uint8_t* low, const uint8_t* high) {
+  __m256i x = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+  x = DeltaSwapAvx2<20>(x, kExchangeMask1);
+  x = DeltaSwapAvx2<17>(x, kExchangeMask2);
+  x = DeltaSwapAvx2<10>(x, kExchangeMask3);
+  // Each 32-bit lane holds bytes I G R B of one half group.
+  const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15, 0,
+                                          4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15);
+  return _mm256_shuffle_epi8(x, gather);
+}
+
+PAVO_AVX2 void Store128(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 PAVO_AVX2 void StoreLow64Avx2(uint8_t* p, __m128i v) {
@@ -59,15 +56,30 @@ __attribute__((target("avx2"))) void WritePlanarRowAvx2(Machine& machine, uint16
   const RowTarget t = TargetOf(machine, Line, X);
   unsigned left = 8u * RowWords(Width);
   unsigned at = 0;
-  for (; left >= 32; left -= 32, Source += 32, at += 8) {
-    const __m256i planes =
-        TransposeEightGroups(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source)));
+  // 64 source bytes: a takes half groups 0-3 and 8-11, b 4-7 and 12-15, so
+  // that interleaving their 4-byte runs puts each plane's bytes in order.
+  for (; left >= 64; left -= 64, Source += 64, at += 16) {
+    const __m256i a = TransposeEightGroups(Source, Source + 32);
+    const __m256i b = TransposeEightGroups(Source + 16, Source + 48);
+    const __m256i intensity_red = _mm256_permute4x64_epi64(_mm256_unpacklo_epi32(a, b), 0b11011000);
+    const __m256i green_blue = _mm256_permute4x64_epi64(_mm256_unpackhi_epi32(a, b), 0b11011000);
+    Store128(t.intensity + at, _mm256_castsi256_si128(intensity_red));
+    Store128(t.red + at, _mm256_extracti128_si256(intensity_red, 1));
+    Store128(t.green + at, _mm256_castsi256_si128(green_blue));
+    Store128(t.blue + at, _mm256_extracti128_si256(green_blue, 1));
+  }
+  if (left >= 32) {
+    const __m256i planes = _mm256_permutevar8x32_epi32(TransposeEightGroups(Source, Source + 16),
+                                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     const __m128i intensity_red = _mm256_castsi256_si128(planes);
     const __m128i green_blue = _mm256_extracti128_si256(planes, 1);
     StoreLow64Avx2(t.intensity + at, intensity_red);
     StoreHigh64Avx2(t.red + at, intensity_red);
     StoreLow64Avx2(t.green + at, green_blue);
     StoreHigh64Avx2(t.blue + at, green_blue);
+    left -= 32;
+    Source += 32;
+    at += 8;
   }
   for (; left >= 8; left -= 8, Source += 8, at += 2) WriteGroup(t, at, Source);
   ClearPadPixels(t, Width);

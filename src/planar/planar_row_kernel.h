@@ -36,25 +36,24 @@ inline uint64_t DeltaSwap(uint64_t x, uint64_t mask, int shift) {
   return x ^ t ^ (t << shift);
 }
 
-// The four masks that take 8 source bytes (16 pixels, high nibble first)
-// to plane bytes. First, within each byte, the bits of the two pixels are
-// interleaved: h3 l3 h2 l2 h1 l1 h0 l0, so each colour bit has a 2-bit field
-// with the left pixel above. Then each 4-byte half (8 pixels) is a 4 x 4
-// matrix of such fields, byte k, field c; reflecting it on its
-// anti-diagonal puts colour bit c of all 8 pixels in byte 3 - c, leftmost
-// pixel in bit 7.
-inline constexpr uint64_t kInterleaveMask1 = 0x0C0C0C0C0C0C0C0Cull;  // shift 2
-inline constexpr uint64_t kInterleaveMask2 = 0x2222222222222222ull;  // shift 1
-inline constexpr uint64_t kReflectMask1 = 0x00000F0F00000F0Full;     // shift 20
-inline constexpr uint64_t kReflectMask2 = 0x0033003300330033ull;     // shift 10
+// The transposition of 8 source bytes (16 pixels, high nibble first) into
+// plane bytes, as three exchanges of bits. Within each 4-byte half (8
+// pixels) a bit's place is a 5-bit number: byte (2 bits), then bit (3). For
+// pixel p of the half and colour bit c it is [p2 p1 | ~p0 c1 c0]; a plane
+// byte needs [c | ~p2 ~p1 ~p0], the leftmost pixel in bit 7. Each exchange
+// swaps two digits of that number, complementing both:
+inline constexpr uint64_t kExchangeMask1 = 0x00000F0F00000F0Full;  // shift 20: ~p0 <-> p2
+inline constexpr uint64_t kExchangeMask2 = 0x0000555500005555ull;  // shift 17: c0 <-> p0
+inline constexpr uint64_t kExchangeMask3 = 0x0033003300330033ull;  // shift 10: c1 <-> p1
+// after which byte 2 x ~c0 + ~c1 of each half holds colour bit c:
+// intensity, green, red, blue.
 
 // One group: bytes 0 and 4 of the result are the intensity plane's two
-// bytes, 1 and 5 red, 2 and 6 green, 3 and 7 blue.
+// bytes, 1 and 5 green, 2 and 6 red, 3 and 7 blue.
 inline uint64_t TransposeGroup(uint64_t x) {
-  x = DeltaSwap(x, kInterleaveMask1, 2);
-  x = DeltaSwap(x, kInterleaveMask2, 1);
-  x = DeltaSwap(x, kReflectMask1, 20);
-  x = DeltaSwap(x, kReflectMask2, 10);
+  x = DeltaSwap(x, kExchangeMask1, 20);
+  x = DeltaSwap(x, kExchangeMask2, 17);
+  x = DeltaSwap(x, kExchangeMask3, 10);
   return x;
 }
 
@@ -63,10 +62,10 @@ inline void WriteGroup(const RowTarget& t, unsigned at, const uint8_t* source) {
   const uint64_t x = TransposeGroup(LoadLittle64(source));
   t.intensity[at] = static_cast<uint8_t>(x);
   t.intensity[at + 1] = static_cast<uint8_t>(x >> 32);
-  t.red[at] = static_cast<uint8_t>(x >> 8);
-  t.red[at + 1] = static_cast<uint8_t>(x >> 40);
-  t.green[at] = static_cast<uint8_t>(x >> 16);
-  t.green[at + 1] = static_cast<uint8_t>(x >> 48);
+  t.green[at] = static_cast<uint8_t>(x >> 8);
+  t.green[at + 1] = static_cast<uint8_t>(x >> 40);
+  t.red[at] = static_cast<uint8_t>(x >> 16);
+  t.red[at + 1] = static_cast<uint8_t>(x >> 48);
   t.blue[at] = static_cast<uint8_t>(x >> 24);
   t.blue[at + 1] = static_cast<uint8_t>(x >> 56);
 }

@@ -1,6 +1,5 @@
-// The row writer with SSSE3 byte shuffles: the bit interleave of each source
-// byte through a 16-entry shuffle table, the gathering of plane bytes with
-// one shuffle.
+// The row writer with SSSE3: the transposition of planar_row_kernel.h on
+// four groups per register, the plane bytes gathered with one byte shuffle.
 #include "planar/planar_row_kernel.h"
 #include "planar/planar_row_paths.h"
 
@@ -17,24 +16,24 @@ namespace {
 
 template <int kShift>
 PAVO_SSSE3 __m128i DeltaSwapSsse3(__m128i x, uint64_t mask) {
-  const __m128i t =
-      _mm_and_si128(_mm_xor_si128(_mm_srli_epi64(x, kShift), x), _mm_set1_epi64x(mask));
+  const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi64(x, kShift), x),
+                                  _mm_set1_epi64x(static_cast<long long>(mask)));
   return _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, kShift)));
 }
 
 // 16 source bytes to 4 bytes of each plane: intensity, red, green, blue.
-PAVO_SSSE3 __m128i TransposeFourGroupsSsse3(__m128i x) {
-  // A nibble's bits spread to the even bit places.
-  const __m128i spread = _mm_setr_epi8(0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x40, 0x41,
-                                       0x44, 0x45, 0x50, 0x51, 0x54, 0x55);
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i right = _mm_shuffle_epi8(spread, _mm_and_si128(x, nibble));
-  const __m128i left = _mm_shuffle_epi8(spread, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
-  x = _mm_or_si128(right, _mm_add_epi8(left, left));
-  x = DeltaSwapSsse3<20>(x, kReflectMask1);
-  x = DeltaSwapSsse3<10>(x, kReflectMask2);
-  const __m128i gather = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+PAVO_SSSE3 __m128i TransposeFourGroupsSsse3(const uint8_t* source) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+  x = DeltaSwapSsse3<20>(x, kExchangeMask1);
+  x = DeltaSwapSsse3<17>(x, kExchangeMask2);
+  x = DeltaSwapSsse3<10>(x, kExchangeMask3);
+  // Each 32-bit lane holds bytes I G R B of one half group.
+  const __m128i gather = _mm_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15);
   return _mm_shuffle_epi8(x, gather);
+}
+
+PAVO_SSSE3 void StoreLow64Ssse3(uint8_t* p, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
 }
 
 PAVO_SSSE3 void StoreHigh64Ssse3(uint8_t* p, __m128i v) {
@@ -50,15 +49,13 @@ __attribute__((target("ssse3"))) void WritePlanarRowSsse3(Machine& machine, uint
   unsigned left = 8u * RowWords(Width);
   unsigned at = 0;
   for (; left >= 32; left -= 32, Source += 32, at += 8) {
-    const __m128i a =
-        TransposeFourGroupsSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Source)));
-    const __m128i b =
-        TransposeFourGroupsSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + 16)));
+    const __m128i a = TransposeFourGroupsSsse3(Source);
+    const __m128i b = TransposeFourGroupsSsse3(Source + 16);
     const __m128i intensity_red = _mm_unpacklo_epi32(a, b);
     const __m128i green_blue = _mm_unpackhi_epi32(a, b);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.intensity + at), intensity_red);
+    StoreLow64Ssse3(t.intensity + at, intensity_red);
     StoreHigh64Ssse3(t.red + at, intensity_red);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.green + at), green_blue);
+    StoreLow64Ssse3(t.green + at, green_blue);
     StoreHigh64Ssse3(t.blue + at, green_blue);
   }
   for (; left >= 8; left -= 8, Source += 8, at += 2) WriteGroup(t, at, Source);
