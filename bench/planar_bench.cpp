@@ -62,7 +62,7 @@ double SecondsPerCall(const std::function<void()>& body, size_t calls) {
 double Ratio(const std::function<void()>& op, const std::function<void()>& reference) {
   const size_t op_calls = CallsPerBatch(op), reference_calls = CallsPerBatch(reference);
   double best_op = 1e30, best_reference = 1e30;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 50; ++round) {
     best_op = std::min(best_op, SecondsPerCall(op, op_calls));
     best_reference = std::min(best_reference, SecondsPerCall(reference, reference_calls));
   }
