@@ -6,8 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace pavo::fuzz {
+
+// Stops the run when a rule that must hold for every input is broken.
+inline void Check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+  }
+}
 
 // Input: byte 0 chooses the PositionMode (1 to 5) and TwoPage (bit 7), byte 1
 // counts the key bytes that follow for free placement; the rest is the CEL

@@ -21,13 +21,6 @@ namespace pavo::fuzz {
 
 namespace {
 
-void Check(bool holds, const char* what) {
-  if (!holds) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
-
 std::vector<uint8_t> Cel(int width, int height, int rows) {
   std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
                                 static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};

@@ -17,14 +17,6 @@ namespace pavo::fuzz {
 
 namespace {
 
-// Stops the run when a rule that must hold for every input is broken.
-void Check(bool holds, const char* what) {
-  if (!holds) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
-
 // One scratch file per process, rewritten for each input.
 const std::string& ScratchFile() {
   static const std::string path = [] {

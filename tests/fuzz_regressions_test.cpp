@@ -33,10 +33,18 @@ void RunEveryInput(const std::string& target, Harness harness) {
   EXPECT_GT(inputs, 0) << "no inputs for " << target;
 }
 
-TEST(FuzzRegressions, CelReader) { RunEveryInput("cel", RunCelInput); }
-TEST(FuzzRegressions, KcfReader) { RunEveryInput("kcf", RunKcfInput); }
-TEST(FuzzRegressions, PathSplit) { RunEveryInput("path_split", RunPathSplitInput); }
-TEST(FuzzRegressions, KeyScript) { RunEveryInput("key_script", RunKeyScriptInput); }
+TEST(FuzzRegressions, CelReader) {
+  RunEveryInput("cel", RunCelInput);
+}
+TEST(FuzzRegressions, KcfReader) {
+  RunEveryInput("kcf", RunKcfInput);
+}
+TEST(FuzzRegressions, PathSplit) {
+  RunEveryInput("path_split", RunPathSplitInput);
+}
+TEST(FuzzRegressions, KeyScript) {
+  RunEveryInput("key_script", RunKeyScriptInput);
+}
 
 TEST(FuzzRegressions, WholeProgram) {
   // The program runs in a scratch directory; the test's own stays current after.
