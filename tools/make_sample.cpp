@@ -39,12 +39,24 @@ Rgb Hsv(double h, double s, double v) {
   const double p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(i) % 6) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
+    case 0:
+      r = v, g = t, b = p;
+      break;
+    case 1:
+      r = q, g = v, b = p;
+      break;
+    case 2:
+      r = p, g = v, b = t;
+      break;
+    case 3:
+      r = p, g = q, b = v;
+      break;
+    case 4:
+      r = t, g = p, b = v;
+      break;
+    default:
+      r = v, g = p, b = q;
+      break;
   }
   auto level = [](double c) { return static_cast<int>(std::lround(c * 15.0)); };
   return {level(r), level(g), level(b)};
@@ -54,19 +66,28 @@ Rgb GroupColour(int group, int k) {
   if (k == 0) return group == 5 ? Rgb{15, 15, 15} : Rgb{0, 0, 0};
   const double t = (k - 1) / 14.0;
   switch (group) {
-    case 0: return Hsv(t * 0.9, 1.0, 1.0);                    // rainbow
-    case 1: return Hsv(0.0 + t * 0.15, 0.9, 0.4 + 0.6 * t);   // warm
-    case 2: return Hsv(0.45 + t * 0.25, 0.8, 0.4 + 0.6 * t);  // cool
-    case 3: return Hsv(0.0, 0.0, 0.2 + 0.8 * t);              // greys
-    case 4: return Hsv(0.08, 0.5, 0.25 + 0.75 * t);           // sepia
-    case 5: {                                                 // the rainbow's negative
+    case 0:
+      return Hsv(t * 0.9, 1.0, 1.0);  // rainbow
+    case 1:
+      return Hsv(0.0 + t * 0.15, 0.9, 0.4 + 0.6 * t);  // warm
+    case 2:
+      return Hsv(0.45 + t * 0.25, 0.8, 0.4 + 0.6 * t);  // cool
+    case 3:
+      return Hsv(0.0, 0.0, 0.2 + 0.8 * t);  // greys
+    case 4:
+      return Hsv(0.08, 0.5, 0.25 + 0.75 * t);  // sepia
+    case 5: {                                  // the rainbow's negative
       const Rgb c = Hsv(t * 0.9, 1.0, 1.0);
       return {15 - c.r, 15 - c.g, 15 - c.b};
     }
-    case 6: return Hsv(t * 3.0, 1.0, 1.0);                    // neon, three turns
-    case 7: return Hsv(0.22 + t * 0.15, 0.9, 0.3 + 0.7 * t);  // forest
-    case 8: return Hsv(0.55 + t * 0.12, 1.0, 0.3 + 0.7 * t);  // sea
-    default: return Hsv(t, 0.35, 1.0);                        // pastel
+    case 6:
+      return Hsv(t * 3.0, 1.0, 1.0);  // neon, three turns
+    case 7:
+      return Hsv(0.22 + t * 0.15, 0.9, 0.3 + 0.7 * t);  // forest
+    case 8:
+      return Hsv(0.55 + t * 0.12, 1.0, 0.3 + 0.7 * t);  // sea
+    default:
+      return Hsv(t, 0.35, 1.0);  // pastel
   }
 }
 

@@ -12,9 +12,9 @@ namespace {
 // The PC-9801's 16-colour default palette, in the hardware's numbering (bit 0
 // blue, bit 1 red, bit 2 green, bit 3 intensity).
 constexpr PaletteRegister kDefaultPalette[16] = {
-    {0, 0, 0},   {0, 0, 7},   {7, 0, 0},    {7, 0, 7},    {0, 7, 0},    {0, 7, 7},
-    {7, 7, 0},   {7, 7, 7},   {4, 4, 4},    {0, 0, 15},   {15, 0, 0},   {15, 0, 15},
-    {0, 15, 0},  {0, 15, 15}, {15, 15, 0},  {15, 15, 15},
+    {0, 0, 0},  {0, 0, 7},   {7, 0, 0},   {7, 0, 7},    {0, 7, 0},  {0, 7, 7},
+    {7, 7, 0},  {7, 7, 7},   {4, 4, 4},   {0, 0, 15},   {15, 0, 0}, {15, 0, 15},
+    {0, 15, 0}, {0, 15, 15}, {15, 15, 0}, {15, 15, 15},
 };
 
 }  // namespace
@@ -52,11 +52,20 @@ void ResetMachine(Machine& machine) {
 uint8_t* PlaneMemory(Machine& machine, uint16_t segment) {
   int index = 0;
   switch (segment) {
-    case kBluePlane: index = 0; break;
-    case kRedPlane: index = 1; break;
-    case kGreenPlane: index = 2; break;
-    case kIntensityPlane: index = 3; break;
-    default: return nullptr;
+    case kBluePlane:
+      index = 0;
+      break;
+    case kRedPlane:
+      index = 1;
+      break;
+    case kGreenPlane:
+      index = 2;
+      break;
+    case kIntensityPlane:
+      index = 3;
+      break;
+    default:
+      return nullptr;
   }
   return machine.display.planes[machine.display.access_page & 1][index];
 }
