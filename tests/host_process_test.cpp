@@ -1,8 +1,10 @@
 // The pavo binary run as a user runs it: host options, key scripts, the
 // transcript on standard output, screenshots, STOP and signals.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -394,10 +396,46 @@ TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM));
 
+// In a terminal the keys come one by one without echo, and the terminal gets
+// its modes back however the program ends.
+TEST(HostProcess, KeysFromATerminalWhichGetsItsModesBack) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(terminal, &before), 0);
+  before.c_lflag |= ICANON | ECHO | ISIG;
+  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &before), 0);
+
+  Fixture fixture;
+  struct TerminalRun {
+    const char* keys;  // typed once the picture is shown
+    int exit_code;
+  };
+  for (TerminalRun typed : {TerminalRun{"\t", 0}, TerminalRun{"\x03", 255}}) {  // TAB; Ctrl+C
+    PavoRunOptions options;
+    options.input_fd = terminal;
+    options.late_input_fd = master;
+    options.late_input = typed.keys;
+    options.late_input_when_out_has = "pixcel";
+    const PavoRun run = fixture.Run({"--display=headless", "PIC.CEL", "PIC.KCF"}, options);
+    EXPECT_EQ(run.exit_code, typed.exit_code) << run.err << run.out;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(terminal, &after), 0);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  }
+  ::close(terminal);
+  ::close(master);
+}
+
 TEST(HostProcess, KeysFromStandardInput) {
   Fixture fixture;
   PavoRunOptions options;
-  options.input = "\x1B[2~\t";  // Insert, then TAB
+  options.input = "\x1B[2~\t";  // Insert typed ahead (the viewer drops it whole), then TAB
   const PavoRun run = fixture.Run({"--display=headless", "PIC.CEL", "PIC.KCF"}, options);
   EXPECT_EQ(run.exit_code, 0) << run.err << run.out;
 }

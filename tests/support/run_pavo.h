@@ -6,12 +6,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -29,7 +31,14 @@ struct PavoRun {
 struct PavoRunOptions {
   std::string directory;  // working directory; empty: the test's own
   std::string input;      // bytes on standard input (a pipe) when keep_input_open or non-empty
-  bool keep_input_open = false;     // the pipe stays open until the process ends
+  bool keep_input_open = false;  // the pipe stays open until the process ends
+  int input_fd = -1;  // standard input instead (a terminal: it becomes the controlling one)
+  // Bytes written to late_input_fd (a terminal's master side, say) once
+  // standard output holds late_input_when_out_has and the process has gone to
+  // sleep (it waits for a key, so nothing it reads counts as typed ahead).
+  int late_input_fd = -1;
+  std::string late_input;
+  std::string late_input_when_out_has;
   int signal = 0;                   // sent once, when the conditions below are met
   int signal_after_ms = 0;          // ...this long after the start
   std::string signal_when_out_has;  // ...and once standard output holds this text
@@ -43,11 +52,25 @@ inline long long NowMs() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// True when the process sleeps (waits in a system call), by /proc.
+inline bool Sleeping(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  char buffer[512] = {};
+  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+  std::fclose(file);
+  const std::string stat(buffer, n);
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+}
+
 inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOptions& options = {}) {
   PavoRun run;
   int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return run;
-  const bool piped_input = options.keep_input_open || !options.input.empty();
+  const bool piped_input =
+      options.input_fd < 0 && (options.keep_input_open || !options.input.empty());
   if (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
 
   std::vector<std::string> argv_strings = {PAVO_BINARY};
@@ -63,7 +86,13 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
     }
-    const int in = piped_input ? in_pipe[0] : ::open("/dev/null", O_RDONLY);
+    if (options.input_fd >= 0 && ::isatty(options.input_fd)) {
+      ::setsid();  // a session of its own, with the terminal as its controlling one
+      ::ioctl(options.input_fd, TIOCSCTTY, 0);
+    }
+    const int in = options.input_fd >= 0 ? options.input_fd
+                   : piped_input         ? in_pipe[0]
+                                         : ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
@@ -85,6 +114,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
 
   const long long start = NowMs();
   bool signalled = options.signal == 0;
+  bool late_input_written = options.late_input_fd < 0;
   bool out_open = true, err_open = true;
   while (out_open || err_open) {
     const long long elapsed = NowMs() - start;
@@ -92,6 +122,12 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
         run.out.find(options.signal_when_out_has) != std::string::npos) {
       ::kill(pid, options.signal);
       signalled = true;
+    }
+    if (!late_input_written && run.out.find(options.late_input_when_out_has) != std::string::npos &&
+        Sleeping(pid)) {
+      const ssize_t n =
+          ::write(options.late_input_fd, options.late_input.data(), options.late_input.size());
+      late_input_written = n == static_cast<ssize_t>(options.late_input.size());
     }
     if (elapsed > options.timeout_ms) {
       ::kill(pid, SIGKILL);
