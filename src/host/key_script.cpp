@@ -73,6 +73,15 @@ bool AddToken(std::string_view token, KeyGroup& group) {
   return false;
 }
 
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back('"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
+
 bool IsSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
@@ -103,14 +112,14 @@ ParsedKeyScript ParseKeyScript(std::string_view script) {
       }
       const std::string_view token = word.substr(pos, token_end - pos);
       if (!AddToken(token, group)) {
-        parsed.error = "\"" + std::string(token) + "\" is not a key";
+        parsed.error = Quoted(token) + " is not a key";
         parsed.groups.clear();
         return parsed;
       }
       if (token_end == word.size()) break;
       pos = token_end + 1;  // over the joining "+"
       if (pos == word.size()) {
-        parsed.error = "\"" + std::string(word) + "\" ends in \"+\" with no key after it";
+        parsed.error = Quoted(word) + " ends in \"+\" with no key after it";
         parsed.groups.clear();
         return parsed;
       }

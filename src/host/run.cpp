@@ -141,9 +141,11 @@ int RunProcess(int argc, char** argv) {
     }
     transcript.Finish();
     machine.host = nullptr;
-    // The front end and the signal handlers give back what they changed here.
-  }
-  if (!options.screenshot.empty()) code = WriteScreenshot(machine, options.screenshot, code);
+    front_end.reset();  // the terminal's modes, the window
+    // Written while a further Ctrl+C still only presses STOP, so that it
+    // cannot cut the file short.
+    if (!options.screenshot.empty()) code = WriteScreenshot(machine, options.screenshot, code);
+  }  // the old signal handlers come back
   return code;
 }
 

@@ -78,7 +78,7 @@ void TranscriptEncoder::EncodeUtf8(std::string_view bytes, std::string& out) {
     if (bytes[i] != '\r') {
       out.push_back(bytes[i]);
     } else if (i + 1 == bytes.size()) {
-      held_ = "\r";
+      held_.assign(1, '\r');
     } else if (bytes[i + 1] == '\n') {
       out.push_back('\n');
       ++i;
