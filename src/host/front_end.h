@@ -21,6 +21,8 @@ struct FrontEndSetup {
   std::deque<KeyGroup>* script;  // the key script, or nullptr when none was given
   int keyboard_fd;               // standard input, for a headless run without a script
   int wake_fd;                   // readable once a signal pressed STOP, or -1
+  int window_scale;              // the window's scale; 0: the default
+  bool full_screen;              // the window starts full screen
 };
 
 // The front end for the choice, or nullptr with a message in error when the

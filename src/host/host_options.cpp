@@ -10,13 +10,16 @@ const char kHostOptionsHelp[] =
     "                     where the screen is shown; auto (the default) opens a window\n"
     "                     when one can be opened and runs headless otherwise\n"
     "  --keys=SCRIPT      keys typed in turn, one token at each wait for a key; when the\n"
-    "                     script is used up, the next wait acts as STOP. Tokens: BS TAB\n"
-    "                     RET ESC SPACE INS DEL UP DOWN LEFT RIGHT HOME HELP ROLLUP\n"
-    "                     ROLLDOWN STOP F1..F10 (any case) or one printable character;\n"
-    "                     RET+INS types keys together. Headless without --keys, keys are\n"
-    "                     read from standard input\n"
+    "                     script is used up, the next wait acts as STOP (in a window the\n"
+    "                     user's keys follow). Tokens: BS TAB RET ESC SPACE INS DEL UP\n"
+    "                     DOWN LEFT RIGHT HOME HELP ROLLUP ROLLDOWN STOP F1..F10 (any\n"
+    "                     case) or one printable character; RET+INS types keys together.\n"
+    "                     Headless without --keys, keys are read from standard input\n"
     "  --screenshot=FILE.png\n"
     "                     at the end, the screen as shown, as a 640 x 400 PNG\n"
+    "  --scale=N          the window shows each screen pixel as N x N (default 2, or 1\n"
+    "                     when 2 does not fit the display)\n"
+    "  --fullscreen       the window starts full screen (F11 switches)\n"
     "  --sjis             standard output in Shift-JIS (CP932) with CR LF line ends\n"
     "  --help             this help\n"
     "  --version          the version\n"
@@ -31,7 +34,7 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
   const bool has_value = equals != std::string_view::npos;
   const std::string_view value = has_value ? argument.substr(equals + 1) : std::string_view();
 
-  if (name == "--display" || name == "--keys" || name == "--screenshot") {
+  if (name == "--display" || name == "--keys" || name == "--screenshot" || name == "--scale") {
     if (!has_value) {
       error = "the host option \"" + std::string(name) + "\" needs a value (" + std::string(name) +
               (name == "--display" ? "=auto|headless|window)" : "=...)");
@@ -68,6 +71,23 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
       return false;
     }
     options.screenshot = value;
+  } else if (name == "--scale") {
+    int scale = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9' || scale > kMaxWindowScale) {
+        scale = 0;
+        break;
+      }
+      scale = scale * 10 + (c - '0');
+    }
+    if (scale < 1 || scale > kMaxWindowScale) {
+      error = "bad window scale \"" + std::string(value) + "\" (use a whole number from 1 to " +
+              std::to_string(kMaxWindowScale) + ")";
+      return false;
+    }
+    options.window_scale = scale;
+  } else if (name == "--fullscreen") {
+    options.full_screen = true;
   } else if (name == "--sjis") {
     options.sjis = true;
   } else if (name == "--help") {

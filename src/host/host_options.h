@@ -12,11 +12,16 @@
 
 namespace pavo {
 
+// The largest --scale: 640 x 400 pixels scaled beyond it fit no display.
+inline constexpr int kMaxWindowScale = 16;
+
 struct HostOptions {
   DisplayChoice display = DisplayChoice::kAuto;
   bool has_script = false;
   std::deque<KeyGroup> script;
   std::string screenshot;  // empty: none
+  int window_scale = 0;    // --scale=N; 0: the window's default
+  bool full_screen = false;
   bool sjis = false;
   bool help = false;
   bool version = false;

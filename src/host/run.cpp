@@ -120,8 +120,13 @@ int RunProcess(int argc, char** argv) {
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.sjis);
     StopSignals signals(machine);
-    FrontEndSetup setup{machine, transcript, options.has_script ? &options.script : nullptr,
-                        STDIN_FILENO, signals.wake_fd()};
+    FrontEndSetup setup{machine,
+                        transcript,
+                        options.has_script ? &options.script : nullptr,
+                        STDIN_FILENO,
+                        signals.wake_fd(),
+                        options.window_scale,
+                        options.full_screen};
     std::string error;
     std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.display, setup, error);
     if (front_end == nullptr) {

@@ -1,0 +1,92 @@
+// The window front end: the PC-9801's screen in an SDL window, with its
+// keyboard. It wraps the headless host, which keeps the console transcript and
+// types the key script; the user's keys follow when the script is used up.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace pavo {
+
+struct Frame;
+
+struct WindowOptions {
+  int scale = 0;  // 0: DefaultWindowScale
+  bool full_screen = false;
+  std::string screenshot_directory = ".";  // where F12 writes
+  // Where F12 says what it wrote: text with CR LF line ends, for standard
+  // output beside the console transcript (not through the console).
+  std::function<void(std::string_view)> notice;
+};
+
+// Whether a window can be opened here: a display is named (DISPLAY or
+// WAYLAND_DISPLAY) and SDL's video starts on it. On success SDL's video stays
+// started for the WindowHost; on failure why says what went wrong.
+bool WindowVideoAvailable(std::string& why);
+
+// Starts SDL's video with whatever driver SDL picks (tests choose one that
+// needs no display); false with why filled when it cannot.
+bool StartWindowVideo(std::string& why);
+
+class WindowHost : public HostPort {
+ public:
+  // SDL's video must have been started (WindowVideoAvailable or
+  // StartWindowVideo). The inner host keeps the transcript and the key script.
+  WindowHost(std::unique_ptr<HostPort> inner, WindowOptions options);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  void WaitForKey(Machine& machine) override;
+  void PollKeys(Machine& machine) override;
+  void ConsoleOutput(Machine& machine, std::string_view bytes) override;
+  void GraphicsModeChanged(Machine& machine) override;
+
+  // Closes the window (the program has ended).
+  void Close();
+
+  bool window_open() const { return window_ != nullptr; }
+  // The last error of the window itself (it could not be opened or drawn).
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Open(Machine& machine);
+  // Handles the events waiting, or waits up to timeout_ms for the first.
+  void PumpEvents(Machine& machine, int timeout_ms);
+  void HandleKey(Machine& machine, int key, uint16_t modifiers, bool repeat);
+  // The user's keys go to the program once the key script is used up.
+  void DeliverUserKeys(Machine& machine);
+  void Present(Machine& machine, bool compose);
+  void PresentIfDue(Machine& machine);
+  void TakeScreenshot(Machine& machine);
+  void ToggleFullScreen();
+
+  std::unique_ptr<HostPort> inner_;
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<Frame> frame_;
+  std::unique_ptr<uint32_t[]> pixels_;
+  std::deque<uint8_t> user_keys_;
+  bool script_done_ = false;
+  bool swallow_text_ = false;
+  bool full_screen_ = false;
+  bool redraw_ = true;
+  bool cursor_shown_ = false;
+  uint64_t last_present_ms_ = 0;
+  char last_output_byte_ = '\n';
+  std::string error_;
+};
+
+}  // namespace pavo
