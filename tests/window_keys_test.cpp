@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace pavo {
@@ -14,6 +15,8 @@ struct KeyCase {
   uint16_t modifiers;
   WindowKey expected;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr WindowKey Types(uint8_t byte) {
   return {WindowKeyAction::kType, 1, {byte, 0}, false};
@@ -83,6 +86,8 @@ struct TextCase {
   const char* text;
   std::string expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class TextInputTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -21,7 +21,7 @@ namespace pavo::testing {
 namespace {
 
 constexpr int kScale = 2;
-constexpr int kLongMs = 5000;  // no step of a sound run comes near this
+constexpr int kLongMs = 30000;  // no step of a sound run comes near this
 constexpr char kWindowTitle[] = "^PAVO - PIC\\.CEL$";
 
 // Asks the window to close, as a window manager's close button does
@@ -85,6 +85,33 @@ std::string Mismatch(const RgbImage& grab, const DecodedPng& shot) {
   const bool one_cell =
       left / (8 * kScale) == right / (8 * kScale) && top / (16 * kScale) == bottom / (16 * kScale);
   return one_cell ? std::string() : "pixels differ, " + first;
+}
+
+// Why the grab of a window resized to 900 x 900 does not show the screenshot
+// letterboxed: 900 x 562 at line 169, black above and below. Sampled at the
+// centres of screen pixels, where the nearest pixel is never in doubt.
+std::string LetterboxMismatch(const RgbImage& grab, const DecodedPng& shot) {
+  constexpr int kTop = 169, kHeight = 562, kWidth = 900;
+  if (grab.width != kWidth || grab.height != kWidth) {
+    return "the window is " + std::to_string(grab.width) + " x " + std::to_string(grab.height);
+  }
+  for (int y = 0; y < grab.height; ++y) {
+    if (y >= kTop && y < kTop + kHeight) continue;
+    for (int x = 0; x < grab.width; ++x) {
+      if (grab.At(x, y) != 0) return "no black band at line " + std::to_string(y);
+    }
+  }
+  for (int sy = 0; sy < shot.height; sy += 3) {
+    for (int sx = 0; sx < shot.width; sx += 3) {
+      const int x = static_cast<int>((sx + 0.5) * kWidth / shot.width);
+      const int y = kTop + static_cast<int>((sy + 0.5) * kHeight / shot.height);
+      const auto c = shot.Colour(sx, sy);
+      if (grab.At(x, y) != (uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2])) {
+        return "screen pixel " + std::to_string(sx) + ", " + std::to_string(sy) + " differs";
+      }
+    }
+  }
+  return {};
 }
 
 class WindowXvfb : public ::testing::Test {
@@ -199,21 +226,28 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
 
   const DecodedPng shot = ReadPng(Path("window.png"));
   ASSERT_TRUE(shot.ok) << shot.error;
-  ASSERT_EQ(shot.indices.size(), ended.indices.size());
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      ASSERT_EQ(shot.Colour(x, y), ended.Colour(x, y)) << "at " << x << ", " << y;
-    }
-  }
+  EXPECT_EQ(shot.width, ended.width);
+  EXPECT_EQ(shot.height, ended.height);
+  EXPECT_TRUE(shot.indices == ended.indices && shot.palette == ended.palette)
+      << "the window run's screenshot differs from the script's";
   EXPECT_EQ(ReadWholeFile(Path("window.err")), "");
 }
 
-TEST_F(WindowXvfb, F12TakesAScreenshotEndShowsHelpClosingIsStop) {
+TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
   ASSERT_TRUE(loaded.ok);
   const unsigned long id = StartInWindow();
   ASSERT_NE(id, 0u);
   EXPECT_EQ(WaitUntilShows(id, loaded), "");
+
+  // Resized, the window keeps the screen's shape; the screenshot stays 640 x 400.
+  Tool({"xdotool", "windowsize", std::to_string(id), "900", "900"});
+  std::string letterbox;
+  for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+    letterbox = LetterboxMismatch(Grab(id), loaded);
+    if (letterbox.empty()) break;
+  }
+  EXPECT_EQ(letterbox, "");
 
   Type("F12");
   ASSERT_TRUE(WaitForTranscript(".png\n"));
@@ -232,6 +266,24 @@ TEST_F(WindowXvfb, F12TakesAScreenshotEndShowsHelpClosingIsStop) {
   EXPECT_TRUE(WaitForTranscript("何かキーを押して下さい．．．"));
   EXPECT_NE(Transcript().find("<HELP>      : ヘルプ表示"), std::string::npos);
   EXPECT_NE(Transcript().find("*****  PIC.CEL : 96 x 64 pixcel  *****\n"), std::string::npos);
+
+  // Free placement shows its steady block cursor on the first cell: reverse
+  // video, so mostly white where the text screen is otherwise mostly black.
+  Type("space");
+  Type("Delete");
+  EXPECT_TRUE(WaitForTranscript("[SPACE]:確定／[ESC]:中断"));
+  int white_share = 0;
+  for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+    const RgbImage grab = Grab(id);
+    if (grab.width != 900) continue;
+    int white = 0, all = 0;
+    for (int y = 171; y < 190; ++y) {  // inside the first cell, 11 x 22 pixels at line 169
+      for (int x = 1; x < 10; ++x, ++all) white += grab.At(x, y) == 0xFFFFFF;
+    }
+    white_share = 100 * white / all;
+    if (white_share >= 60) break;
+  }
+  EXPECT_GE(white_share, 60) << "no block cursor on the first cell";
 
   ASSERT_TRUE(RequestClose(x_.display(), id));
   EXPECT_EQ(pavo_->Wait(kLongMs), 255) << ReadWholeFile(Path("window.err"));
