@@ -26,8 +26,12 @@
 #endif
 #endif
 #ifdef PAVO_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
 #endif
 
 namespace pavo {
@@ -126,7 +130,9 @@ bool WindowHost::Open(Machine& machine) {
 
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
-  if (machine.graphics.graphics_on && window_ == nullptr && error_.empty()) Open(machine);
+  if (machine.graphics.graphics_on && window_ == nullptr && error_.empty() && !Open(machine)) {
+    std::fprintf(stderr, "pavo: %s; the run goes on without it\n", error_.c_str());
+  }
   Present(machine, true);
 }
 
