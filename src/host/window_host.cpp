@@ -46,8 +46,6 @@ bool Named(const char* variable) {
   return value != nullptr && value[0] != '\0';
 }
 
-}  // namespace
-
 bool StartWindowVideo(std::string& why) {
   // The host's own handlers turn SIGINT and SIGTERM into STOP.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -57,6 +55,8 @@ bool StartWindowVideo(std::string& why) {
   }
   return true;
 }
+
+}  // namespace
 
 bool WindowVideoAvailable(std::string& why) {
   if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {

@@ -25,7 +25,8 @@ struct WindowOptions {
   bool full_screen = false;
   std::string screenshot_directory = ".";  // where F12 writes
   // Where F12 says what it wrote: text with CR LF line ends, for standard
-  // output beside the console transcript (not through the console).
+  // output beside the console transcript (not through the console); when
+  // empty, standard output itself.
   std::function<void(std::string_view)> notice;
 };
 
@@ -34,14 +35,10 @@ struct WindowOptions {
 // started for the WindowHost; on failure why says what went wrong.
 bool WindowVideoAvailable(std::string& why);
 
-// Starts SDL's video with whatever driver SDL picks (tests choose one that
-// needs no display); false with why filled when it cannot.
-bool StartWindowVideo(std::string& why);
-
 class WindowHost : public HostPort {
  public:
-  // SDL's video must have been started (WindowVideoAvailable or
-  // StartWindowVideo). The inner host keeps the transcript and the key script.
+  // SDL's video must have been started (WindowVideoAvailable). The inner
+  // host keeps the transcript and the key script.
   WindowHost(std::unique_ptr<HostPort> inner, WindowOptions options);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
