@@ -107,6 +107,43 @@ TEST_F(WindowHostTest, OpensOnlyWhenGraphicsModeIsEntered) {
   EXPECT_EQ(inner->transcript, "banner\r\n");
 }
 
+TEST_F(WindowHostTest, ShowsTheComposedFrameWithTheFunctionKeyLine) {
+  // The power-on console shows the function-key line and a blinking
+  // underline cursor in the first cell.
+  ASSERT_TRUE(machine->console.function_key_line);
+  machine->palette[0] = {0, 0, 9};
+  machine->console.cells[2][4].ch = U'K';
+  EnterGraphics();
+  const std::string& display = SharedServer().display();
+  const ToolRun found =
+      RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - PIC\\.CEL$"},
+              display, dir.path().string());
+  ASSERT_EQ(found.exit_code, 0) << found.err;
+  const std::string grab_file = dir / "grab.ppm";
+  RunTool({"import", "-window", std::to_string(std::stoul(found.out)), "-depth", "8",
+           "ppm:" + grab_file},
+          display, dir.path().string());
+  const RgbImage grab = ReadPpm(grab_file);
+  ASSERT_EQ(grab.width, kFrameWidth);
+  ASSERT_EQ(grab.height, kFrameHeight);
+
+  auto frame = std::make_unique<Frame>();
+  ComposeFrame(*machine, *frame);
+  int differing_outside_cursor = 0, bottom_row_white = 0;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const uint8_t* rgb = frame->rgb[frame->pixels[y][x]];
+      const uint32_t expected = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+      const bool cursor = x < 8 && y >= 14 && y < 16;
+      if (grab.At(x, y) != expected && !cursor) ++differing_outside_cursor;
+      if (y >= 384 && grab.At(x, y) == 0xFFFFFF) ++bottom_row_white;
+    }
+  }
+  EXPECT_EQ(differing_outside_cursor, 0);
+  // Ten reverse-video fields of six cells, less their labels.
+  EXPECT_GT(bottom_row_white, 10 * 6 * 8 * 16 / 2);
+}
+
 TEST_F(WindowHostTest, ScriptKeysComeFirstThenTheUsersOnce) {
   EnterGraphics();
   inner->key_groups = {{'1'}, {0, 0x38}};
