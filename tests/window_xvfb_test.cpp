@@ -129,8 +129,7 @@ class WindowXvfb : public ::testing::Test {
     ChildProcess run({PAVO_BINARY, "--display=headless", "--keys=" + keys, "--screenshot=" + shot,
                       "PIC.CEL", "PIC.KCF"},
                      "", dir_.path().string(), Path("headless.out"), Path("headless.err"));
-    const auto code = run.Wait(kLongMs);
-    EXPECT_TRUE(code.has_value()) << keys;
+    EXPECT_EQ(run.Wait(kLongMs), 0) << keys;
     return ReadPng(Path(shot));
   }
 
