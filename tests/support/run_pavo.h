@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -44,6 +45,8 @@ struct PavoRunOptions {
   std::string signal_when_out_has;  // ...and once standard output holds this text
   int timeout_ms = 30000;           // then the process is killed (and the run reports it)
   bool allow_display = false;  // false: DISPLAY and WAYLAND_DISPLAY are unset, so no window opens
+  int run_as_uid = -1;         // >= 0: the child takes this user and run_as_gid (no other groups)
+  int run_as_gid = -1;
 };
 
 inline long long NowMs() {
@@ -82,6 +85,11 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(127);
+    if (options.run_as_uid >= 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.run_as_gid)) != 0 ||
+         ::setuid(static_cast<uid_t>(options.run_as_uid)) != 0)) {
+      ::_exit(127);
+    }
     if (!options.allow_display) {
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
