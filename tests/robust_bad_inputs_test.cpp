@@ -3,13 +3,17 @@
 // encodings and beyond the host's limits, empty and oversized palette files.
 // Each ends with the message and exit code of its rule, and the run leaves
 // every file as it found it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "robust_files.h"
@@ -234,6 +238,32 @@ TEST_P(RobustBadInput, EndsByItsRuleAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RobustBadInput, ::testing::ValuesIn(Cases()),
                          [](const auto& named) { return named.param.what; });
+
+// Opening a FIFO would let a writer waiting on it go on (and then lose its
+// reader); opening a device can act on the device. Neither is opened at all.
+TEST(RobustBadInputs, AFifoWithAWriterWaitingIsNeverOpened) {
+  for (const bool as_kcf : {false, true}) {
+    ScratchDir dir;
+    const std::string fifo = dir / (as_kcf ? "wait.pal" : "WAIT.CEL");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    dir.Write("PIC.CEL", StripedCel(16, 4));
+    std::atomic<bool> writer_went_on = false;
+    std::thread writer([&] {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+      writer_went_on = true;
+      if (fd >= 0) ::close(fd);
+    });
+    const PavoRun run = RunPavo({"--display=headless", "--keys=TAB",
+                                 as_kcf ? dir / "PIC.CEL" : fifo, as_kcf ? fifo : "mono"});
+    EXPECT_EQ(run.exit_code, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(writer_went_on) << (as_kcf ? "as the KCF" : "as the CEL");
+    // Lets the writer go.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+  }
+}
 
 }  // namespace
 }  // namespace pavo::testing

@@ -202,8 +202,12 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
 
 uint8_t OpenForReading(const std::string& path, DosFile& file) {
   file.fd = -1;
-  // Non-blocking so that a FIFO without a writer cannot hold the open; no
-  // controlling terminal from a device.
+  // What is not a regular file is never opened: opening a FIFO lets a writer
+  // waiting on it go on, opening a device can act on the device.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return kDosAccessDenied;
+  // Non-blocking so that a FIFO put in its place since cannot hold the open;
+  // no controlling terminal from a device.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     switch (errno) {
