@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,6 +29,7 @@ namespace {
 constexpr char kVersion[] = "pavo 0.1.0\n";
 constexpr int kExitRefused = 2;    // a host option was refused
 constexpr int kExitInternal = 70;  // the run failed inside the host
+constexpr int kExitStop = 255;     // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
   std::fprintf(stderr, "pavo: %s\n", message.c_str());
@@ -150,6 +152,15 @@ int RunProcess(int argc, char** argv) {
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
     if (!options.screenshot.empty()) code = WriteScreenshot(machine, options.screenshot, code);
+    // The exit code stands from here: a signal now is held until the process
+    // is gone, and one that came after the program's last key wait or text
+    // write still ends the run as STOP.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    if (machine.console.stop_pressed != 0) code = kExitStop;
   }  // the old signal handlers come back
   return code;
 }

@@ -1,0 +1,381 @@
+// The ways a run is stopped, through the real program on a terminal: STOP in
+// the key script, SIGINT, SIGTERM and Ctrl+C typed on the terminal, at
+// start-up, during a load, during free placement, in the help screen and in
+// the key loop. Every one ends with "^C" and exit code 255, gives the
+// terminal its modes back and leaves no file behind but the screenshot asked for.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "robust_files.h"
+#include "support/png_reader.h"
+#include "support/run_pavo.h"
+#include "viewer/texts.h"
+#include "viewer_fixtures.h"
+
+namespace pavo::testing {
+namespace {
+
+// The terminal's modes that a keyboard run changes and must give back.
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+constexpr int kCtrlC = -1;  // as Ending::signal: Ctrl+C typed on the terminal
+
+struct TerminalRun {
+  PavoRun run;
+  termios before{};  // the terminal before the run
+  termios during{};  // when the ending came
+  termios after{};   // once the process was gone
+  bool ok = false;   // the terminal could be made and the process started
+};
+
+// Runs pavo with a new pseudo-terminal as its controlling terminal and
+// standard input; standard output and standard error are pipes. Once the
+// transcript holds type_when, and 300 ms later (the viewer drops a key typed
+// while it is busy), `typed` is typed; once the transcript holds wait_for,
+// and after_ms later, the ending comes: the signal, or Ctrl+C typed
+// (kCtrlC), or nothing (0: the key script ends the run).
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
+                          const std::string& type_when, const std::string& typed,
+                          const std::string& wait_for, int after_ms, int signal) {
+  TerminalRun result;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int out_pipe[2], err_pipe[2];
+  if (slave < 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    return result;
+  }
+  ::tcgetattr(slave, &result.before);
+
+  std::vector<std::string> argv_strings = {PAVO_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    ::execv(PAVO_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  result.ok = pid > 0;
+
+  const long long start = NowMs();
+  long long seen_at = -1, type_seen_at = -1;
+  bool typed_done = typed.empty(), ended = false;
+  bool out_open = true, err_open = true;
+  while (result.ok && (out_open || err_open)) {
+    const long long now = NowMs();
+    if (type_seen_at < 0 && result.run.out.find(type_when) != std::string::npos) {
+      type_seen_at = now;
+    }
+    if (!typed_done && type_seen_at >= 0 && now >= type_seen_at + 300) {
+      [[maybe_unused]] const ssize_t n = ::write(master, typed.data(), typed.size());
+      typed_done = true;
+    }
+    if (seen_at < 0 && typed_done && result.run.out.find(wait_for) != std::string::npos) {
+      seen_at = now;
+    }
+    if (!ended && seen_at >= 0 && now >= seen_at + after_ms) {
+      ::tcgetattr(slave, &result.during);
+      if (signal == kCtrlC) {
+        [[maybe_unused]] const ssize_t n = ::write(master, "\x03", 1);
+      } else if (signal != 0) {
+        ::kill(pid, signal);
+      }
+      ended = true;
+    }
+    if (now - start > 20000) {
+      ::kill(pid, SIGKILL);
+      result.run.err += "\n[killed after the timeout]\n";
+      break;
+    }
+    pollfd fds[3] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
+                     {err_open ? err_pipe[0] : -1, POLLIN, 0},
+                     {master, POLLIN, 0}};
+    if (::poll(fds, 3, 1) < 0 && errno != EINTR) break;
+    char buffer[4096];
+    if ((fds[2].revents & POLLIN) != 0) {
+      [[maybe_unused]] const ssize_t echo = ::read(master, buffer, sizeof buffer);
+    }
+    for (int i = 0; i < 2; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? result.run.out : result.run.err).append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        (i == 0 ? out_open : err_open) = false;
+      }
+    }
+  }
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.run.signal = WTERMSIG(status);
+  ::tcgetattr(slave, &result.after);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  ::close(slave);
+  ::close(master);
+  return result;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The working directory of every run: a small picture, a 640 x 800 one that
+// takes a while to load, and a palette.
+void MakeFixtures(const ScratchDir& dir) {
+  dir.Write("PIC.CEL", StripedCel(40, 30));
+  dir.Write("BIG.CEL", StripedCel(640, 800));
+  dir.Write("A.KCF", KcfBytes());
+}
+
+// The directory as it was, with the screenshot when one was asked for.
+void ExpectNothingLeftBehind(const ScratchDir& dir, const std::vector<std::string>& before,
+                             bool screenshot) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"A.KCF", "BIG.CEL", "PIC.CEL"};
+  if (screenshot) expected.push_back("shot.png");
+  EXPECT_EQ(names, expected);
+  if (screenshot) {
+    const DecodedPng png = ReadPng(dir / "shot.png");
+    EXPECT_TRUE(png.ok) << png.error;
+    std::filesystem::remove(dir / "shot.png");
+  }
+  // What remains is as it was: no file read was changed.
+  EXPECT_EQ(DirectoryState(dir.path()), before);
+}
+
+// Keys as a terminal sends them.
+const std::string kLeft = "\x1b[D", kUp = "\x1b[A", kDelete = "\x1b[3~", kEnd = "\x1b[F";
+
+struct Ending {
+  const char* what;
+  std::vector<std::string> arguments = {};  // after --display=headless
+  int signal = 0;                           // SIGINT, SIGTERM, kCtrlC, or 0: STOP in the key script
+  std::string wait_for = {};                // the ending comes once the transcript holds this
+  int after_ms = 0;                         // ...and this long after
+  bool screenshot = false;
+  std::string type_when = {};  // `typed` is typed once the transcript holds this
+  std::string typed = {};
+  friend void PrintTo(const Ending& c, std::ostream* os) { *os << c.what; }
+};
+
+class RobustEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(RobustEnding, EndsWithCaretCAndExitCode255) {
+  const Ending& c = GetParam();
+  ScratchDir dir;
+  MakeFixtures(dir);
+  const std::vector<std::string> before = DirectoryState(dir.path());
+  std::vector<std::string> arguments = {"--display=headless"};
+  if (c.screenshot) arguments.push_back("--screenshot=shot.png");
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+  const TerminalRun t = RunOnTerminal(arguments, dir.path().string(), c.type_when, c.typed,
+                                      c.wait_for, c.after_ms, c.signal);
+  ASSERT_TRUE(t.ok) << "no pseudo-terminal";
+  EXPECT_EQ(t.run.signal, 0);
+  EXPECT_EQ(t.run.exit_code, 255) << t.run.out << t.run.err;
+  EXPECT_TRUE(EndsWith(t.run.out, "^C\n")) << t.run.out;
+  EXPECT_EQ(t.run.err, "");
+  const bool keyboard = c.signal != 0;
+  if (keyboard) {
+    // The keyboard run had the terminal in its own modes: no line editing, no echo.
+    EXPECT_EQ(t.during.c_lflag & (ICANON | ECHO), 0u);
+  }
+  EXPECT_TRUE(SameModes(t.after, t.before)) << "the terminal keeps the run's modes";
+  ExpectNothingLeftBehind(dir, before, c.screenshot);
+}
+
+const std::string kPrompt = "[SPACE]";
+const std::string kAnyKey = std::string(texts::kPressAnyKey);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RobustEnding,
+    ::testing::Values(
+        // STOP in the key script, at each kind of key wait.
+        Ending{.what = "StopInFreePlacement",
+               .arguments = {"--keys=STOP", "-5", "PIC.CEL", "A.KCF"},
+               .screenshot = true},
+        Ending{.what = "StopAfterMovesInFreePlacement",
+               .arguments = {"--keys=LEFT UP STOP", "-5", "PIC.CEL", "A.KCF"}},
+        Ending{.what = "StopInTheHelpScreen",
+               .arguments = {"--keys=HELP STOP", "PIC.CEL", "A.KCF"}},
+        Ending{.what = "StopInFreePlacementAfterDel",
+               .arguments = {"--keys=DEL STOP", "PIC.CEL", "A.KCF"},
+               .screenshot = true},
+        Ending{.what = "StopAfterScrolling",
+               .arguments = {"--keys=UP DOWN STOP", "-P", "BIG.CEL", "A.KCF"}},
+        Ending{.what = "StopWithOtherKeys", .arguments = {"--keys=1+STOP", "PIC.CEL", "A.KCF"}},
+        // At start-up: as soon as the first line is written.
+        Ending{.what = "SigintAtStartUp",
+               .arguments = {"PIC.CEL", "A.KCF"},
+               .signal = SIGINT,
+               .wait_for = "\n"},
+        Ending{.what = "SigtermAtStartUp",
+               .arguments = {"PIC.CEL", "A.KCF"},
+               .signal = SIGTERM,
+               .wait_for = "\n",
+               .screenshot = true},
+        Ending{.what = "CtrlCAtStartUp",
+               .arguments = {"PIC.CEL", "A.KCF"},
+               .signal = kCtrlC,
+               .wait_for = "\n"},
+        // During the load of a two-page picture: right after its size report.
+        Ending{.what = "SigintDuringALoad",
+               .arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .signal = SIGINT,
+               .wait_for = "pixcel",
+               .screenshot = true},
+        Ending{.what = "SigtermDuringALoad",
+               .arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .signal = SIGTERM,
+               .wait_for = "pixcel"},
+        Ending{.what = "CtrlCDuringALoad",
+               .arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .signal = kCtrlC,
+               .wait_for = "pixcel"},
+        // Free placement waiting for keys, before and after moves, and after DEL.
+        Ending{.what = "SigintInFreePlacement",
+               .arguments = {"-5", "PIC.CEL", "A.KCF"},
+               .signal = SIGINT,
+               .wait_for = kPrompt},
+        Ending{.what = "SigtermInFreePlacement",
+               .arguments = {"-5", "PIC.CEL", "A.KCF"},
+               .signal = SIGTERM,
+               .wait_for = kPrompt,
+               .screenshot = true},
+        Ending{.what = "CtrlCAfterMovesInFreePlacement",
+               .arguments = {"-5", "PIC.CEL", "A.KCF"},
+               .signal = kCtrlC,
+               .wait_for = kPrompt,
+               .after_ms = 100,
+               .type_when = kPrompt,
+               .typed = kLeft + kUp},
+        Ending{.what = "SigtermInFreePlacementAfterDel",
+               .arguments = {"PIC.CEL", "A.KCF"},
+               .signal = SIGTERM,
+               .wait_for = kPrompt,
+               .type_when = "pixcel",
+               .typed = kDelete},
+        // The help screen waiting for a key, and the key loop.
+        Ending{.what = "SigintInTheHelpScreen",
+               .arguments = {"PIC.CEL", "A.KCF"},
+               .signal = SIGINT,
+               .wait_for = kAnyKey,
+               .type_when = "pixcel",
+               .typed = kEnd},
+        Ending{.what = "SigintInTheKeyLoop",
+               .arguments = {"PIC.CEL", "A.KCF"},
+               .signal = SIGINT,
+               .wait_for = "pixcel",
+               .after_ms = 300,
+               .screenshot = true},
+        Ending{.what = "SigtermInTheKeyLoop",
+               .arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .signal = SIGTERM,
+               .wait_for = "pixcel",
+               .after_ms = 300},
+        Ending{.what = "CtrlCInTheKeyLoop",
+               .arguments = {"PIC.CEL", "A.KCF"},
+               .signal = kCtrlC,
+               .wait_for = "pixcel",
+               .after_ms = 300,
+               .screenshot = true}),
+    [](const auto& named) { return std::string(named.param.what); });
+
+// A signal at a fixed time from the start, wherever the run then is: in the
+// host's start, the load, the key loop, or (with TAB in the key script) the
+// exit steps and the screenshot. A signal that comes before the program could
+// take it ends the process before it wrote or changed anything; every other
+// ends the run with 255, or leaves the exit code of a run that had already
+// ended; the screenshot is written whole and nothing else is left.
+struct Moment {
+  int after_ms;
+  int signal;
+  bool ends_itself;  // TAB in the key script
+  friend void PrintTo(const Moment& m, std::ostream* os) {
+    *os << (m.signal == SIGINT ? "SIGINT" : "SIGTERM") << " at " << m.after_ms << " ms"
+        << (m.ends_itself ? " with TAB" : "");
+  }
+};
+
+class RobustSignalAtAnyMoment : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(RobustSignalAtAnyMoment, NeverLeavesAHalfWrittenRun) {
+  const Moment& m = GetParam();
+  ScratchDir dir;
+  MakeFixtures(dir);
+  const std::vector<std::string> before = DirectoryState(dir.path());
+  std::vector<std::string> arguments = {"--display=headless", "--screenshot=shot.png"};
+  if (m.ends_itself) arguments.push_back("--keys=TAB");
+  arguments.insert(arguments.end(), {"-P", "BIG.CEL", "A.KCF"});
+
+  const TerminalRun t =
+      RunOnTerminal(arguments, dir.path().string(), "", "", "", m.after_ms, m.signal);
+  ASSERT_TRUE(t.ok) << "no pseudo-terminal";
+  EXPECT_EQ(t.run.err, "");
+  EXPECT_TRUE(SameModes(t.after, t.before)) << "the terminal keeps the run's modes";
+  if (t.run.signal != 0) {
+    EXPECT_EQ(t.run.out, "") << "ended by the signal after it had begun";
+    EXPECT_EQ(DirectoryState(dir.path()), before);
+    return;
+  }
+  if (m.ends_itself) {
+    EXPECT_TRUE(t.run.exit_code == 255 || t.run.exit_code == 0) << t.run.exit_code;
+  } else {
+    EXPECT_EQ(t.run.exit_code, 255);
+    EXPECT_TRUE(EndsWith(t.run.out, "^C\n")) << t.run.out;
+  }
+  ExpectNothingLeftBehind(dir, before, true);
+}
+
+std::vector<Moment> Moments() {
+  std::vector<Moment> moments;
+  for (int ms = 0; ms <= 160; ms += 10) {
+    moments.push_back({ms, ms % 20 == 0 ? SIGTERM : SIGINT, false});
+    moments.push_back({ms, ms % 20 == 0 ? SIGINT : SIGTERM, true});
+  }
+  return moments;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, RobustSignalAtAnyMoment, ::testing::ValuesIn(Moments()),
+                         [](const auto& named) {
+                           const Moment& m = named.param;
+                           return std::string(m.signal == SIGINT ? "Sigint" : "Sigterm") + "At" +
+                                  std::to_string(m.after_ms) + "ms" +
+                                  (m.ends_itself ? "WithTab" : "");
+                         });
+
+}  // namespace
+}  // namespace pavo::testing
