@@ -16,7 +16,9 @@ struct KeyCase {
   WindowKey expected;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 constexpr WindowKey Types(uint8_t byte) {
   return {WindowKeyAction::kType, 1, {byte, 0}, false};
@@ -87,7 +89,9 @@ struct TextCase {
   std::string expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TextInputTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Fails when a C++ source of the project differs from what the project's
+# .clang-format makes of it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+status=0
+while IFS= read -r file; do
+  if ! clang-format --dry-run -Werror "$file" >/dev/null 2>&1; then
+    echo "not formatted: $file (run clang-format -i $file)"
+    status=1
+  fi
+done < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests tools bench fuzz -name '*.cpp' -o -name '*.h')
+exit $status
