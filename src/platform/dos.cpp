@@ -267,6 +267,10 @@ uint8_t CloseFile(DosFile& file) {
   return ::close(fd) == 0 || errno == EINTR ? 0 : kDosAccessDenied;
 }
 
+DosFile::~DosFile() {
+  if (fd >= 0) ::close(fd);
+}
+
 void* HeapAllocate(Machine& machine, std::size_t bytes) {
   if (bytes > machine.dos.heap_free_bytes) ExitProcess(machine, kExitHeapOverflow);
   void* block = std::malloc(bytes == 0 ? 1 : bytes);

@@ -56,8 +56,15 @@ struct PathParts {
 PathParts SplitPath(std::string_view path);
 
 // A file open for reading only. Only regular files are opened.
+// DOS closes every handle a process still holds when it ends; here the handle
+// closes itself when the process ends (ProcessExit unwinds) with it open.
 struct DosFile {
   int fd = -1;
+
+  DosFile() = default;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();
 };
 
 // 0, or 2 (no such entry in an existing directory), 3 (a directory of the
