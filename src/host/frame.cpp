@@ -1,156 +1,51 @@
 #include "host/frame.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
-#include <string_view>
 
-#include "host/glyphs.h"
+#include "host/frame_graphics.h"
+#include "host/frame_paths.h"
+#include "host/frame_text.h"
 
 namespace pavo {
 
-namespace {
-
-// For every plane byte, its eight pixels' bits, leftmost (bit 7) first, one
-// bit per byte, so that the four planes of eight pixels combine with shifts
-// of whole 64-bit words.
-struct BitSpread {
-  uint8_t bits[256][8];
-};
-
-constexpr BitSpread MakeBitSpread() {
-  BitSpread spread{};
-  for (int value = 0; value < 256; ++value) {
-    for (int pixel = 0; pixel < 8; ++pixel) {
-      spread.bits[value][pixel] = static_cast<uint8_t>((value >> (7 - pixel)) & 1);
+void frame_graphics::ComposeWith(const Machine& machine, Frame& frame, DrawGraphics draw) {
+  SetFrameColours(machine, frame);
+  const Page& page = machine.display.planes[machine.display.display_page & 1];
+  uint8_t* pixels = &frame.pixels[0][0];
+  const auto draw_lines = [&](int first, int end_line) {
+    end_line = std::min(end_line, kFrameHeight);
+    if (first >= end_line) return;
+    if (machine.graphics.graphics_on) {
+      draw(page, first * kLineBytes, end_line * kLineBytes, pixels);
+    } else {
+      std::memset(frame.pixels[first], kFrameBlack, (end_line - first) * kFrameWidth);
     }
+  };
+  TextRows text(machine, frame);
+  int line = 0;
+  for (int row = 0; row < text.count(); ++row, line += text.height()) {
+    draw_lines(line, line + text.height());
+    text.Draw(row);
   }
-  return spread;
+  draw_lines(line, kFrameHeight);
 }
 
-constexpr BitSpread kBitSpread = MakeBitSpread();
-
-uint64_t Spread(uint8_t value) {
-  uint64_t word;
-  std::memcpy(&word, kBitSpread.bits[value], sizeof word);
-  return word;
+bool FrameCpuHasAvx2() {
+#if defined(PAVO_FRAME_X86)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
-
-// A pixel's register number in the hardware's numbering: blue bit 0, red
-// bit 1, green bit 2, intensity bit 3 (planes 0 to 3 in that order).
-void DrawGraphics(const Machine& machine, Frame& frame) {
-  if (!machine.graphics.graphics_on) {
-    std::memset(frame.pixels, kFrameBlack, sizeof frame.pixels);
-    return;
-  }
-  const auto& page = machine.display.planes[machine.display.display_page & 1];
-  for (int line = 0; line < kScreenLines; ++line) {
-    const int base = line * kLineBytes;
-    uint8_t* out = frame.pixels[line];
-    for (int column = 0; column < kLineBytes; ++column) {
-      const int at = base + column;
-      const uint64_t pixels = Spread(page[0][at]) | Spread(page[1][at]) << 1 |
-                              Spread(page[2][at]) << 2 | Spread(page[3][at]) << 3;
-      std::memcpy(out + column * 8, &pixels, sizeof pixels);
-    }
-  }
-}
-
-// Pixel rows of one text row: 16 in 25-line mode, 20 in 20-line mode (the
-// glyph centred in its row) and 12 in 31-line mode (the glyph's rows thinned
-// to twelve), so that every mode's rows fit the 400 lines.
-int TextRowHeight(int text_lines) {
-  if (text_lines == 20) return 20;
-  if (text_lines == 31) return 12;
-  return 16;
-}
-
-// The glyph row shown on pixel row y of a text row, or -1 for none.
-int GlyphRowAt(int y, int row_height) {
-  if (row_height >= kGlyphHeight) {
-    const int row = y - (row_height - kGlyphHeight) / 2;
-    return row >= 0 && row < kGlyphHeight ? row : -1;
-  }
-  return y * kGlyphHeight / row_height;
-}
-
-// The glyph's set pixels in the colour, at pixel (x, y) of a text row; a
-// character without a glyph shows as an empty box of its cells.
-void DrawGlyph(Frame& frame, char32_t code, int cells, int x, int y, int row_height,
-               uint8_t colour) {
-  const Glyph glyph = FindGlyph(code);
-  const int width = cells * 8;
-  for (int dy = 0; dy < row_height && y + dy < kFrameHeight; ++dy) {
-    const int glyph_row = GlyphRowAt(dy, row_height);
-    uint8_t* out = frame.pixels[y + dy];
-    for (int dx = 0; dx < width && x + dx < kFrameWidth; ++dx) {
-      bool set;
-      if (glyph.rows != nullptr) {
-        if (glyph_row < 0 || dx >= glyph.width) continue;
-        const uint8_t byte = glyph.rows[glyph_row * (glyph.width / 8) + dx / 8];
-        set = (byte >> (7 - dx % 8) & 1) != 0;
-      } else {
-        const bool edge_row = dy == 1 || dy == row_height - 2;
-        const bool edge_column = dx == 1 || dx == width - 2;
-        set = dy >= 1 && dy <= row_height - 2 && dx >= 1 && dx <= width - 2 &&
-              (edge_row || edge_column);
-      }
-      if (set) out[x + dx] = colour;
-    }
-  }
-}
-
-void DrawTextRow(const Machine& machine, Frame& frame, int row, int row_height) {
-  const TextCell* cells = machine.console.cells[row];
-  const int y = row * row_height;
-  for (int column = 0; column < kTextColumns; ++column) {
-    const TextCell& cell = cells[column];
-    if (cell.ch == 0 || cell.wide_right) continue;
-    DrawGlyph(frame, cell.ch, cell.wide_left ? 2 : 1, column * 8, y, row_height, kFrameTextWhite);
-  }
-}
-
-// The function-key line: the labels of f.1 to f.10 in fields of six cells,
-// reverse video, five fields either side of a gap.
-void DrawFunctionKeyLine(Frame& frame, int row, int row_height) {
-  static constexpr std::array<std::string_view, 10> kLabels = {"C1",   "CU",  "CA",  "S1",  "SU",
-                                                               "VOID", "NWL", "INS", "REP", "^Z"};
-  static constexpr std::array<int, 10> kFieldColumns = {5, 12, 19, 26, 33, 43, 50, 57, 64, 71};
-  const int y = row * row_height;
-  for (size_t f = 0; f < kLabels.size(); ++f) {
-    const int x = (kFieldColumns[f] - 1) * 8;
-    for (int dy = 0; dy < row_height; ++dy)
-      std::memset(&frame.pixels[y + dy][x], kFrameTextWhite, 6 * 8);
-    for (size_t i = 0; i < kLabels[f].size(); ++i) {
-      DrawGlyph(frame, static_cast<unsigned char>(kLabels[f][i]), 1, x + static_cast<int>(i) * 8, y,
-                row_height, kFrameBlack);
-    }
-  }
-}
-
-void DrawTextScreen(const Machine& machine, Frame& frame) {
-  const Console& console = machine.console;
-  const int lines = console.text_lines == 20 || console.text_lines == 31 ? console.text_lines : 25;
-  const int row_height = TextRowHeight(lines);
-  const int text_rows = console.function_key_line ? lines - 1 : lines;
-  for (int row = 0; row < text_rows; ++row) DrawTextRow(machine, frame, row, row_height);
-  if (console.function_key_line) DrawFunctionKeyLine(frame, lines - 1, row_height);
-}
-
-}  // namespace
 
 void ComposeFrame(const Machine& machine, Frame& frame) {
-  for (int i = 0; i < 16; ++i) {
-    const PaletteRegister& reg = machine.palette[i];
-    frame.rgb[i][0] = static_cast<uint8_t>((reg.red & 15) * 17);
-    frame.rgb[i][1] = static_cast<uint8_t>((reg.green & 15) * 17);
-    frame.rgb[i][2] = static_cast<uint8_t>((reg.blue & 15) * 17);
-  }
-  for (int c = 0; c < 3; ++c) {
-    frame.rgb[kFrameTextWhite][c] = 255;
-    frame.rgb[kFrameBlack][c] = 0;
-  }
-  DrawGraphics(machine, frame);
-  DrawTextScreen(machine, frame);
+#if defined(PAVO_FRAME_X86)
+  if (FrameCpuHasAvx2()) return ComposeFrameAvx2(machine, frame);
+  ComposeFrameSse2(machine, frame);
+#else
+  ComposeFrameScalar(machine, frame);
+#endif
 }
 
 }  // namespace pavo

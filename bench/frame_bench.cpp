@@ -1,0 +1,98 @@
+// Speed of the compose of a frame (planes, palette registers and text screen
+// to the 640 x 400 bytes of the frame), as a ratio to memcpy of the frame's
+// pixel bytes.
+#include <memory>
+
+#include "bench_ratio.h"
+#include "host/frame.h"
+#include "host/frame_paths.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+
+namespace pavo {
+namespace {
+
+using namespace bench;
+
+using Compose = void (*)(const Machine&, Frame&);
+
+enum class Text { kStatusLines, kFullScreen };
+
+// Random display memory on both pages, graphics shown; the text screen as a
+// run leaves it (a few status lines) or filled with characters.
+std::unique_ptr<Machine> ShownMachine(Text text) {
+  auto machine = std::make_unique<Machine>();
+  ResetMachine(*machine);
+  const std::vector<uint8_t> noise = RandomBytes(sizeof machine->display.planes, 6);
+  std::memcpy(machine->display.planes, noise.data(), noise.size());
+  machine->graphics.graphics_on = true;
+  machine->console.function_key_line = true;
+  const char* status = "PIC.CEL  640 x 800 pixcel";
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; status[column] != '\0'; ++column)
+      machine->console.cells[row][column].ch = static_cast<unsigned char>(status[column]);
+  }
+  if (text == Text::kFullScreen) {
+    for (int row = 0; row < 24; ++row) {
+      for (int column = 0; column < kTextColumns; ++column)
+        machine->console.cells[row][column].ch = U'!' + (row * kTextColumns + column) % 94;
+    }
+  }
+  return machine;
+}
+
+void ComposeBench(benchmark::State& state, Compose compose, Text text) {
+  auto machine = ShownMachine(text);
+  auto frame = std::make_unique<Frame>();
+  const auto op = [&] {
+    compose(*machine, *frame);
+    benchmark::DoNotOptimize(frame->pixels);
+    benchmark::ClobberMemory();
+  };
+  Run(state, op, sizeof frame->pixels);
+  state.counters["x_memcpy"] = MemcpyRatio(op, sizeof frame->pixels);
+}
+
+bool Lacks(benchmark::State& state, bool (*available)()) {
+  if (available()) return false;
+  state.SkipWithError("the processor lacks this form");
+  return true;
+}
+
+void BM_ComposeFrame(benchmark::State& s) {
+  ComposeBench(s, ComposeFrame, Text::kStatusLines);
+}
+void BM_ComposeFrame_FullText(benchmark::State& s) {
+  ComposeBench(s, ComposeFrame, Text::kFullScreen);
+}
+void BM_ComposeReference(benchmark::State& s) {
+  ComposeBench(s, ComposeFrameReference, Text::kStatusLines);
+}
+void BM_ComposeReference_FullText(benchmark::State& s) {
+  ComposeBench(s, ComposeFrameReference, Text::kFullScreen);
+}
+void BM_ComposeScalar(benchmark::State& s) {
+  ComposeBench(s, ComposeFrameScalar, Text::kStatusLines);
+}
+#if defined(PAVO_FRAME_X86)
+void BM_ComposeSse2(benchmark::State& s) {
+  ComposeBench(s, ComposeFrameSse2, Text::kStatusLines);
+}
+void BM_ComposeAvx2(benchmark::State& s) {
+  if (!Lacks(s, FrameCpuHasAvx2)) ComposeBench(s, ComposeFrameAvx2, Text::kStatusLines);
+}
+#endif
+
+}  // namespace
+
+BENCHMARK(BM_ComposeFrame)->UseRealTime();
+BENCHMARK(BM_ComposeFrame_FullText)->UseRealTime();
+BENCHMARK(BM_ComposeReference)->UseRealTime();
+BENCHMARK(BM_ComposeReference_FullText)->UseRealTime();
+BENCHMARK(BM_ComposeScalar)->UseRealTime();
+#if defined(PAVO_FRAME_X86)
+BENCHMARK(BM_ComposeSse2)->UseRealTime();
+BENCHMARK(BM_ComposeAvx2)->UseRealTime();
+#endif
+
+}  // namespace pavo
