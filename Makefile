@@ -3,7 +3,7 @@
 #   make test  installs what is missing, builds with sanitizers and runs the whole suite
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test build bench fuzz clean
+.PHONY: deps run test build bench bench-process fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -24,6 +24,10 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DPAVO_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	build-bench/pavo_bench
+
+# The whole headless run to a screenshot against ImageMagick (RUNS runs each).
+bench-process: build
+	tools/bench-process.sh
 
 # Runs every fuzz target for FUZZ_SECONDS seconds each.
 FUZZ_SECONDS ?= 60

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -41,10 +42,13 @@ bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
     return false;
   }
   png_init_io(png, file);
-  // Frames are large areas of few colours: no row filter and a fast zlib
-  // level make the file quickly and still small.
+  // Frames are areas of few colours, or noise of up to 18 of them: unfiltered
+  // rows coded as runs of one byte and Huffman codes of the bytes are made
+  // fastest and stay small (a noise frame at its 4 bits a pixel); matches
+  // further back cost much more time for little.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 2);
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, kFrameWidth, kFrameHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[kFrameColours];
