@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/frame.h"
+#include "host/png_writer.h"
+#include "support/png_reader.h"
+#include "support/test_machine.h"
+
+namespace pavo::testing {
+namespace {
+
+enum class Pixels { kNoise18, kNoise16, kRings, kOneColour, kEveryRunLength, kStripes };
+
+struct Case {
+  const char* name;
+  Pixels pixels;
+  size_t most_file_bytes;  // how small the coding must make it
+};
+
+std::unique_ptr<Frame> FrameOf(Pixels pixels) {
+  auto frame = std::make_unique<Frame>();
+  std::mt19937 rng(99);
+  int run = 1, left = 1;
+  uint8_t colour = 0;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      uint8_t& p = frame->pixels[y][x];
+      switch (pixels) {
+        case Pixels::kNoise18:
+          p = static_cast<uint8_t>(rng() % kFrameColours);
+          break;
+        case Pixels::kNoise16:
+          p = static_cast<uint8_t>(rng() % 16);
+          break;
+        case Pixels::kRings: {
+          const double r = std::hypot(x - 320.0, (y - 200.0) * 1.2);
+          p = static_cast<uint8_t>(static_cast<int>(r / 9.0) % 15 + 1);
+          break;
+        }
+        case Pixels::kOneColour:
+          p = kFrameBlack;
+          break;
+        case Pixels::kEveryRunLength:
+          // Runs of 1, 2, 3 ... 300 pixels, then again, across the rows.
+          if (--left == 0) {
+            run = run % 300 + 1;
+            left = run;
+            colour = static_cast<uint8_t>((colour + 1) % kFrameColours);
+          }
+          p = colour;
+          break;
+        case Pixels::kStripes:
+          p = static_cast<uint8_t>((x / 3 + y) % 4 == 0 ? kFrameTextWhite : x % 16);
+          break;
+      }
+    }
+  }
+  for (int i = 0; i < kFrameColours; ++i) {
+    for (int c = 0; c < 3; ++c) frame->rgb[i][c] = static_cast<uint8_t>(rng());
+  }
+  return frame;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+class ScreenshotPng : public ::testing::TestWithParam<Case> {};
+
+// libpng reads back the frame's indices and colours; the chunks' CRCs hold,
+// and zlib inflates the image data to exactly the unfiltered rows.
+TEST_P(ScreenshotPng, DecodesToTheFrame) {
+  const Case& c = GetParam();
+  const auto frame = FrameOf(c.pixels);
+  ScratchDir dir;
+  std::string error;
+  ASSERT_TRUE(WritePng(*frame, dir / "shot.png", error)) << error;
+
+  const DecodedPng png = ReadPng(dir / "shot.png");
+  ASSERT_TRUE(png.ok) << png.error;
+  ASSERT_EQ(png.palette.size(), static_cast<size_t>(kFrameColours));
+  for (int i = 0; i < kFrameColours; ++i) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(png.palette[i][k], frame->rgb[i][k]) << i;
+  }
+  EXPECT_EQ(std::memcmp(png.indices.data(), frame->pixels, sizeof frame->pixels), 0);
+
+  const std::vector<uint8_t> file = FileBytes(dir / "shot.png");
+  EXPECT_LE(file.size(), c.most_file_bytes);
+  std::vector<uint8_t> compressed;
+  std::vector<std::string> types;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const uint32_t length = BigEndian32(&file[at]);
+    ASSERT_LE(at + 12 + length, file.size());
+    const uint8_t* type = &file[at + 4];
+    types.emplace_back(type, type + 4);
+    EXPECT_EQ(crc32(0, type, 4 + length), BigEndian32(type + 4 + length)) << types.back();
+    if (types.back() == "IDAT") compressed.insert(compressed.end(), type + 4, type + 4 + length);
+    at += 12 + length;
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+  std::vector<uint8_t> rows(kFrameHeight * (kFrameWidth + 1) + 1);
+  uLongf size = rows.size();
+  ASSERT_EQ(uncompress(rows.data(), &size, compressed.data(), compressed.size()), Z_OK);
+  ASSERT_EQ(size, static_cast<uLongf>(kFrameHeight * (kFrameWidth + 1)));
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const uint8_t* row = &rows[static_cast<size_t>(y) * (kFrameWidth + 1)];
+    ASSERT_EQ(row[0], 0) << y;
+    ASSERT_EQ(std::memcmp(row + 1, frame->pixels[y], kFrameWidth), 0) << y;
+  }
+}
+
+// Noise of 16 colours is 4 bits of information a pixel: the file holds
+// little more. Areas of one colour take almost nothing.
+INSTANTIATE_TEST_SUITE_P(Frames, ScreenshotPng,
+                         ::testing::Values(Case{"Noise18", Pixels::kNoise18, 140000},
+                                           Case{"Noise16", Pixels::kNoise16, 132000},
+                                           Case{"Rings", Pixels::kRings, 30000},
+                                           Case{"OneColour", Pixels::kOneColour, 1500},
+                                           Case{"EveryRunLength", Pixels::kEveryRunLength, 6000},
+                                           Case{"Stripes", Pixels::kStripes, 130000}),
+                         [](const ::testing::TestParamInfo<Case>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+}  // namespace
+}  // namespace pavo::testing
