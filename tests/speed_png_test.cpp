@@ -111,7 +111,12 @@ TEST_P(ScreenshotPng, DecodesToTheFrame) {
     if (types.back() == "IDAT") compressed.insert(compressed.end(), type + 4, type + 4 + length);
     at += 12 + length;
   }
-  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+  // The image data may stand in several IDAT chunks, one after the other.
+  ASSERT_GE(types.size(), 4u);
+  EXPECT_EQ(types.front(), "IHDR");
+  EXPECT_EQ(types[1], "PLTE");
+  for (size_t i = 2; i + 1 < types.size(); ++i) EXPECT_EQ(types[i], "IDAT") << i;
+  EXPECT_EQ(types.back(), "IEND");
   std::vector<uint8_t> rows(kFrameHeight * (kFrameWidth + 1) + 1);
   uLongf size = rows.size();
   ASSERT_EQ(uncompress(rows.data(), &size, compressed.data(), compressed.size()), Z_OK);

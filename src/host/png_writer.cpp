@@ -1,59 +1,68 @@
 #include "host/png_writer.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <vector>
-
-#include "host/png_deflate.h"
 
 namespace pavo {
 
 namespace {
 
-void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+// libpng reports a failure through this, then longjmps back into WriteRows.
+extern "C" void PngError(png_structp png, png_const_charp message) {
+  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+  if (error != nullptr) *error = message;
+  png_longjmp(png, 1);
 }
 
-// A chunk: its length, type and data, and the CRC-32 of type and data.
-void AppendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
-                 size_t size) {
-  PutBigEndian32(out, static_cast<uint32_t>(size));
-  const size_t type_at = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data, data + size);
-  const uLong crc = crc32(crc32(0, nullptr, 0), &out[type_at], static_cast<uInt>(4 + size));
-  PutBigEndian32(out, static_cast<uint32_t>(crc));
-}
+extern "C" void PngWarning(png_structp, png_const_charp) {}
 
-// The PNG file of the frame: 640 x 400 pixels of 8 bits in indexed colour,
-// a palette entry for each of the frame's colours, the rows unfiltered.
-std::vector<uint8_t> PngFile(const Frame& frame) {
-  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  PutBigEndian32(header, kFrameWidth);
-  PutBigEndian32(header, kFrameHeight);
-  // 8 bits a pixel, palette indices, deflate, the standard filters (each row
-  // says "none"), not interlaced.
-  header.insert(header.end(), {8, 3, 0, 0, 0});
-  std::vector<uint8_t> file(std::begin(kSignature), std::end(kSignature));
-  AppendChunk(file, "IHDR", header.data(), header.size());
-  AppendChunk(file, "PLTE", &frame.rgb[0][0], sizeof frame.rgb);
-  // The image data goes straight into its chunk, the length set after.
-  const size_t idat = file.size();
-  PutBigEndian32(file, 0);
-  file.insert(file.end(), {'I', 'D', 'A', 'T'});
-  AppendDeflatedRows(frame, file);
-  const size_t size = file.size() - idat - 8;
-  for (int i = 0; i < 4; ++i) file[idat + i] = static_cast<uint8_t>(size >> (8 * (3 - i)));
-  PutBigEndian32(file, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), &file[idat + 4],
-                                                   static_cast<uInt>(4 + size))));
-  AppendChunk(file, "IEND", nullptr, 0);
-  return file;
+// The PNG stream into an open file; false with a message when it fails. Kept
+// free of objects with destructors, since libpng's errors longjmp out.
+bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
+  if (png == nullptr) {
+    error = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    error = "out of memory";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  // Frames are areas of few colours, or noise of up to 18 of them: unfiltered
+  // rows coded as runs of one byte and Huffman codes of the bytes are made
+  // fastest and stay small (a noise frame at its 4 bits a pixel); matches
+  // further back cost much more time for little.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_IHDR(png, info, kFrameWidth, kFrameHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[kFrameColours];
+  for (int i = 0; i < kFrameColours; ++i) {
+    palette[i].red = frame.rgb[i][0];
+    palette[i].green = frame.rgb[i][1];
+    palette[i].blue = frame.rgb[i][2];
+  }
+  png_set_PLTE(png, info, palette, kFrameColours);
+  png_write_info(png, info);
+  for (int y = 0; y < kFrameHeight; ++y) png_write_row(png, frame.pixels[y]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 }  // namespace
@@ -73,9 +82,7 @@ bool WritePng(const Frame& frame, const std::string& path, std::string& error) {
     return false;
   }
   std::string png_error;
-  const std::vector<uint8_t> png = PngFile(frame);
-  bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  if (!written) png_error = std::strerror(errno);
+  bool written = WriteRows(frame, file, png_error);
   if (std::fflush(file) != 0 && written) {
     written = false;
     png_error = std::strerror(errno);
