@@ -65,6 +65,11 @@ struct Blocks {
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
+  void Clear() {
+    std::memset(to.data(), 0, to.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
 };
 
 inline void Run(benchmark::State& state, const std::function<void()>& op, size_t bytes) {

@@ -1,18 +1,12 @@
-// Speed of the planar display routines. Next to the time, each figure is
-// given as a ratio (x_memcpy, x_memset) to memcpy or memset of the same
-// bytes in the same process: the two are timed in alternating batches and
-// the best batch of each is taken, so that the noise of a shared machine
-// falls mostly on neither.
+// Speed of the planar display routines, each figure also as a ratio to
+// memcpy or memset of the same bytes (bench_ratio.h).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "cel/placement.h"
 #include "common/records.h"
 #include "planar/canvas_scroll.h"
@@ -25,74 +19,16 @@
 namespace pavo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Blocks;
+using bench::MemcpyRatio;
+using bench::RandomBytes;
+using bench::Ratio;
+using bench::Run;
 
 std::unique_ptr<Machine> BenchMachine() {
   auto machine = std::make_unique<Machine>();
   ResetMachine(*machine);
   return machine;
-}
-
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> bytes(count);
-  for (auto& byte : bytes) byte = static_cast<uint8_t>(rng());
-  return bytes;
-}
-
-// Calls per batch so that a batch of body lasts about a millisecond.
-size_t CallsPerBatch(const std::function<void()>& body) {
-  size_t calls = 1;
-  for (;;) {
-    const auto start = Clock::now();
-    for (size_t i = 0; i < calls; ++i) body();
-    if (Clock::now() - start > std::chrono::milliseconds(1)) return calls;
-    calls *= 2;
-  }
-}
-
-double SecondsPerCall(const std::function<void()>& body, size_t calls) {
-  const auto start = Clock::now();
-  for (size_t i = 0; i < calls; ++i) body();
-  const std::chrono::duration<double> spent = Clock::now() - start;
-  return spent.count() / static_cast<double>(calls);
-}
-
-// Best time per call of op over best time per call of reference.
-double Ratio(const std::function<void()>& op, const std::function<void()>& reference) {
-  const size_t op_calls = CallsPerBatch(op), reference_calls = CallsPerBatch(reference);
-  double best_op = 1e30, best_reference = 1e30;
-  for (int round = 0; round < 50; ++round) {
-    best_op = std::min(best_op, SecondsPerCall(op, op_calls));
-    best_reference = std::min(best_reference, SecondsPerCall(reference, reference_calls));
-  }
-  return best_op / best_reference;
-}
-
-// memcpy and memset of bytes between buffers of their own.
-struct Blocks {
-  std::vector<uint8_t> from, to;
-  explicit Blocks(size_t bytes) : from(RandomBytes(bytes, 1)), to(bytes) {}
-  void Copy() {
-    std::memcpy(to.data(), from.data(), to.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  void Clear() {
-    std::memset(to.data(), 0, to.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-};
-
-void Run(benchmark::State& state, const std::function<void()>& op, size_t bytes) {
-  for (auto _ : state) op();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
-
-double MemcpyRatio(const std::function<void()>& op, size_t bytes) {
-  Blocks blocks(bytes);
-  return Ratio(op, [&] { blocks.Copy(); });
 }
 
 using RowWriter = void (*)(Machine&, uint16_t, uint16_t, uint16_t, const uint8_t*);
