@@ -61,11 +61,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
   }
   ::tcgetattr(slave, &result.before);
 
-  std::vector<std::string> argv_strings = {PAVO_BINARY};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  PavoArgv argv(args);
 
   const pid_t pid = ::fork();
   if (pid == 0) {

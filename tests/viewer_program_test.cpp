@@ -407,11 +407,7 @@ class PipedRun {
   explicit PipedRun(const std::vector<std::string>& args) {
     int in_pipe[2], out_pipe[2];
     if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) return;
-    std::vector<std::string> strings = {PAVO_BINARY};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    PavoArgv argv(args);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::unsetenv("DISPLAY");

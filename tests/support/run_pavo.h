@@ -68,6 +68,23 @@ inline bool Sleeping(pid_t pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
 }
 
+// pavo's argument vector for execv: the binary, then args.
+class PavoArgv {
+ public:
+  explicit PavoArgv(const std::vector<std::string>& args) : strings_{PAVO_BINARY} {
+    strings_.insert(strings_.end(), args.begin(), args.end());
+    for (std::string& s : strings_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  PavoArgv(const PavoArgv&) = delete;
+  PavoArgv& operator=(const PavoArgv&) = delete;
+  char** data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
 inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOptions& options = {}) {
   PavoRun run;
   int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
@@ -76,11 +93,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
       options.input_fd < 0 && (options.keep_input_open || !options.input.empty());
   if (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
 
-  std::vector<std::string> argv_strings = {PAVO_BINARY};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  PavoArgv argv(args);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
