@@ -69,35 +69,35 @@ TEST(Glyphs, EveryCharacterOfTheFixedTextsHasItsGlyph) {
   for (std::string_view text : kFixedTexts) {
     for (char32_t code : CodePoints(text)) {
       const Glyph glyph = FindGlyph(code);
-      ASSERT_NE(glyph.rows, nullptr)
+      ASSERT_NE(glyph.Rows, nullptr)
           << "U+" << std::hex << static_cast<uint32_t>(code) << " in " << text;
-      EXPECT_EQ(glyph.width, code < 0x80 ? 8 : 16) << std::hex << static_cast<uint32_t>(code);
+      EXPECT_EQ(glyph.Width, code < 0x80 ? 8 : 16) << std::hex << static_cast<uint32_t>(code);
     }
   }
 }
 
 TEST(Glyphs, OneCellForAsciiAndHalfWidthKatakanaTwoForTheRest) {
   struct Case {
-    char32_t code;
-    int width;
+    char32_t Code;
+    int Width;
   };
   for (Case c :
        {Case{U' ', 8}, Case{U'~', 8}, Case{U'\uFF61', 8}, Case{U'\uFF9F', 8}, Case{U'\u3000', 16},
         Case{U'\u8868', 16}, Case{U'\u2460', 16}, Case{U'\u00A7', 16}}) {
-    const Glyph glyph = FindGlyph(c.code);
-    ASSERT_NE(glyph.rows, nullptr) << std::hex << static_cast<uint32_t>(c.code);
-    EXPECT_EQ(glyph.width, c.width) << std::hex << static_cast<uint32_t>(c.code);
+    const Glyph glyph = FindGlyph(c.Code);
+    ASSERT_NE(glyph.Rows, nullptr) << std::hex << static_cast<uint32_t>(c.Code);
+    EXPECT_EQ(glyph.Width, c.Width) << std::hex << static_cast<uint32_t>(c.Code);
   }
   // The letter A has set pixels; the blank has none.
   int set = 0;
-  for (int row = 0; row < kGlyphHeight; ++row) set += FindGlyph(U'A').rows[row] != 0;
+  for (int row = 0; row < kGlyphHeight; ++row) set += FindGlyph(U'A').Rows[row] != 0;
   EXPECT_GT(set, 4);
-  for (int row = 0; row < kGlyphHeight; ++row) EXPECT_EQ(FindGlyph(U' ').rows[row], 0);
+  for (int row = 0; row < kGlyphHeight; ++row) EXPECT_EQ(FindGlyph(U' ').Rows[row], 0);
 }
 
 TEST(Glyphs, NoneForWhatTheTextScreenCannotShow) {
   for (char32_t code : {U'\0', U'\x1F', U'\x7F', U'\u00E9', U'\U0001F600', U'\uE000'}) {
-    EXPECT_EQ(FindGlyph(code).rows, nullptr) << std::hex << static_cast<uint32_t>(code);
+    EXPECT_EQ(FindGlyph(code).Rows, nullptr) << std::hex << static_cast<uint32_t>(code);
   }
 }
 

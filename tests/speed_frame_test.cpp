@@ -15,9 +15,9 @@ namespace pavo::testing {
 namespace {
 
 struct Form {
-  const char* name;
-  void (*compose)(const Machine&, Frame&);
-  bool (*available)();
+  const char* Name;
+  void (*Compose)(const Machine&, Frame&);
+  bool (*Available)();
 };
 
 bool Always() {
@@ -36,15 +36,15 @@ const std::vector<Form>& Forms() {
   return forms;
 }
 
-enum class Text { kNone, kRandomCells, kFullScreen };
+enum class TextKind { None, RandomCells, FullScreen };
 
 struct Screen {
-  const char* name;
-  bool graphics_on;
-  int display_page;
-  int text_lines;
-  bool function_key_line;
-  Text text;
+  const char* Name;
+  bool GraphicsOn;
+  int DisplayPage;
+  int TextLines;
+  bool FunctionKeyLine;
+  TextKind Text;
 };
 
 // Characters of one and two cells, with 8- and 16-pixel glyphs and none.
@@ -55,14 +55,14 @@ constexpr char32_t kCharacters[] = {U'A',      U'g',      U'~',      U'\uFF76', 
 // too), each blank, a character of one cell, the left or right half of a
 // character of two cells, or a character marked wide whose glyph is not, and
 // a character of two cells in the last column.
-void FillText(Machine& machine, Text text, std::mt19937& rng) {
-  if (text == Text::kNone) return;
-  for (auto& row : machine.console.cells) {
+void FillText(Machine& machine, TextKind text, std::mt19937& rng) {
+  if (text == TextKind::None) return;
+  for (auto& row : machine.Console.Cells) {
     for (int column = 0; column < kTextColumns; ++column) {
       TextCell& cell = row[column];
       const char32_t ch = kCharacters[rng() % std::size(kCharacters)];
       const unsigned kind = rng() % 8;
-      if (text == Text::kRandomCells && kind < 4) {
+      if (text == TextKind::RandomCells && kind < 4) {
         cell = {};
       } else if (kind == 5 && column + 1 < kTextColumns) {
         cell = {ch, true, false};
@@ -80,13 +80,13 @@ void FillText(Machine& machine, Text text, std::mt19937& rng) {
 }
 
 std::string FirstDifference(const Frame& expected, const Frame& actual) {
-  if (std::memcmp(expected.rgb, actual.rgb, sizeof expected.rgb) != 0) return "the colours";
+  if (std::memcmp(expected.Rgb, actual.Rgb, sizeof expected.Rgb) != 0) return "the colours";
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      if (expected.pixels[y][x] != actual.pixels[y][x]) {
+      if (expected.Pixels[y][x] != actual.Pixels[y][x]) {
         return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " +
-               std::to_string(expected.pixels[y][x]) + " expected, " +
-               std::to_string(actual.pixels[y][x]);
+               std::to_string(expected.Pixels[y][x]) + " expected, " +
+               std::to_string(actual.Pixels[y][x]);
       }
     }
   }
@@ -102,45 +102,45 @@ TEST_P(FrameForms, GiveTheReferenceFrame) {
   std::mt19937 rng(20240601);
   auto machine = NewMachine();
   for (int round = 0; round < 3; ++round) {
-    for (auto& page : machine->display.planes) {
+    for (auto& page : machine->Display.Planes) {
       for (auto& plane : page) {
         for (uint8_t& byte : plane) byte = static_cast<uint8_t>(rng());
       }
     }
-    for (PaletteRegister& reg : machine->palette) {
+    for (PaletteRegister& reg : machine->Palette) {
       reg = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
     }
-    machine->graphics.graphics_on = screen.graphics_on;
-    OutPort(*machine, kPortDisplayPage, static_cast<uint8_t>(screen.display_page));
-    machine->console.text_lines = screen.text_lines;
-    machine->console.function_key_line = screen.function_key_line;
-    FillText(*machine, screen.text, rng);
+    machine->Graphics.GraphicsOn = screen.GraphicsOn;
+    OutPort(*machine, kPortDisplayPage, static_cast<uint8_t>(screen.DisplayPage));
+    machine->Console.TextLines = screen.TextLines;
+    machine->Console.FunctionKeyLine = screen.FunctionKeyLine;
+    FillText(*machine, screen.Text, rng);
 
     auto expected = std::make_unique<Frame>();
     ComposeFrameReference(*machine, *expected);
     for (const Form& form : Forms()) {
-      if (!form.available()) continue;
+      if (!form.Available()) continue;
       auto actual = std::make_unique<Frame>();
-      std::memset(actual->pixels, 0xA5, sizeof actual->pixels);
-      std::memset(actual->rgb, 0x5A, sizeof actual->rgb);
-      form.compose(*machine, *actual);
-      EXPECT_EQ(FirstDifference(*expected, *actual), "") << form.name << ", round " << round;
+      std::memset(actual->Pixels, 0xA5, sizeof actual->Pixels);
+      std::memset(actual->Rgb, 0x5A, sizeof actual->Rgb);
+      form.Compose(*machine, *actual);
+      EXPECT_EQ(FirstDifference(*expected, *actual), "") << form.Name << ", round " << round;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, FrameForms,
-    ::testing::Values(Screen{"Page0", true, 0, 25, false, Text::kNone},
-                      Screen{"Page1", true, 1, 25, false, Text::kNone},
-                      Screen{"GraphicsOff", false, 0, 25, true, Text::kRandomCells},
-                      Screen{"CellsAndKeyLine", true, 0, 25, true, Text::kRandomCells},
-                      Screen{"FullScreenPage1", true, 1, 25, false, Text::kFullScreen},
-                      Screen{"TwentyLines", true, 0, 20, true, Text::kRandomCells},
-                      Screen{"ThirtyOneLines", true, 1, 31, true, Text::kFullScreen},
-                      Screen{"OtherLineCount", true, 0, 24, true, Text::kRandomCells}),
+    ::testing::Values(Screen{"Page0", true, 0, 25, false, TextKind::None},
+                      Screen{"Page1", true, 1, 25, false, TextKind::None},
+                      Screen{"GraphicsOff", false, 0, 25, true, TextKind::RandomCells},
+                      Screen{"CellsAndKeyLine", true, 0, 25, true, TextKind::RandomCells},
+                      Screen{"FullScreenPage1", true, 1, 25, false, TextKind::FullScreen},
+                      Screen{"TwentyLines", true, 0, 20, true, TextKind::RandomCells},
+                      Screen{"ThirtyOneLines", true, 1, 31, true, TextKind::FullScreen},
+                      Screen{"OtherLineCount", true, 0, 24, true, TextKind::RandomCells}),
     [](const ::testing::TestParamInfo<Screen>& param_info) {
-      return std::string(param_info.param.name);
+      return std::string(param_info.param.Name);
     });
 
 // The characters the cases rely on: glyphs of both widths and codes without one.
@@ -148,10 +148,10 @@ TEST(FrameForms, CharactersCoverBothGlyphWidthsAndNone) {
   int narrow = 0, wide = 0, none = 0;
   for (char32_t ch : kCharacters) {
     const Glyph glyph = FindGlyph(ch);
-    if (glyph.rows == nullptr) {
+    if (glyph.Rows == nullptr) {
       ++none;
     } else {
-      glyph.width == 8 ? ++narrow : ++wide;
+      glyph.Width == 8 ? ++narrow : ++wide;
     }
   }
   EXPECT_GE(narrow, 2);

@@ -18,38 +18,38 @@
 namespace pavo::testing {
 namespace {
 
-enum class Pixels { kNoise18, kNoise16, kRings, kOneColour, kEveryRunLength, kStripes };
+enum class PixelKind { Noise18, Noise16, Rings, OneColour, EveryRunLength, Stripes };
 
 struct Case {
-  const char* name;
-  Pixels pixels;
-  size_t most_file_bytes;  // how small the coding must make it
+  const char* Name;
+  PixelKind Pixels;
+  size_t MostFileBytes;  // how small the coding must make it
 };
 
-std::unique_ptr<Frame> FrameOf(Pixels pixels) {
+std::unique_ptr<Frame> FrameOf(PixelKind pixels) {
   auto frame = std::make_unique<Frame>();
   std::mt19937 rng(99);
   int run = 1, left = 1;
   uint8_t colour = 0;
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      uint8_t& p = frame->pixels[y][x];
+      uint8_t& p = frame->Pixels[y][x];
       switch (pixels) {
-        case Pixels::kNoise18:
+        case PixelKind::Noise18:
           p = static_cast<uint8_t>(rng() % kFrameColours);
           break;
-        case Pixels::kNoise16:
+        case PixelKind::Noise16:
           p = static_cast<uint8_t>(rng() % 16);
           break;
-        case Pixels::kRings: {
+        case PixelKind::Rings: {
           const double r = std::hypot(x - 320.0, (y - 200.0) * 1.2);
           p = static_cast<uint8_t>(static_cast<int>(r / 9.0) % 15 + 1);
           break;
         }
-        case Pixels::kOneColour:
+        case PixelKind::OneColour:
           p = kFrameBlack;
           break;
-        case Pixels::kEveryRunLength:
+        case PixelKind::EveryRunLength:
           // Runs of 1, 2, 3 ... 300 pixels, then again, across the rows.
           if (--left == 0) {
             run = run % 300 + 1;
@@ -58,14 +58,14 @@ std::unique_ptr<Frame> FrameOf(Pixels pixels) {
           }
           p = colour;
           break;
-        case Pixels::kStripes:
+        case PixelKind::Stripes:
           p = static_cast<uint8_t>((x / 3 + y) % 4 == 0 ? kFrameTextWhite : x % 16);
           break;
       }
     }
   }
   for (int i = 0; i < kFrameColours; ++i) {
-    for (int c = 0; c < 3; ++c) frame->rgb[i][c] = static_cast<uint8_t>(rng());
+    for (int c = 0; c < 3; ++c) frame->Rgb[i][c] = static_cast<uint8_t>(rng());
   }
   return frame;
 }
@@ -85,21 +85,21 @@ class ScreenshotPng : public ::testing::TestWithParam<Case> {};
 // and zlib inflates the image data to exactly the unfiltered rows.
 TEST_P(ScreenshotPng, DecodesToTheFrame) {
   const Case& c = GetParam();
-  const auto frame = FrameOf(c.pixels);
+  const auto frame = FrameOf(c.Pixels);
   ScratchDir dir;
   std::string error;
   ASSERT_TRUE(WritePng(*frame, dir / "shot.png", error)) << error;
 
   const DecodedPng png = ReadPng(dir / "shot.png");
-  ASSERT_TRUE(png.ok) << png.error;
-  ASSERT_EQ(png.palette.size(), static_cast<size_t>(kFrameColours));
+  ASSERT_TRUE(png.Ok) << png.Error;
+  ASSERT_EQ(png.Palette.size(), static_cast<size_t>(kFrameColours));
   for (int i = 0; i < kFrameColours; ++i) {
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(png.palette[i][k], frame->rgb[i][k]) << i;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(png.Palette[i][k], frame->Rgb[i][k]) << i;
   }
-  EXPECT_EQ(std::memcmp(png.indices.data(), frame->pixels, sizeof frame->pixels), 0);
+  EXPECT_EQ(std::memcmp(png.Indices.data(), frame->Pixels, sizeof frame->Pixels), 0);
 
   const std::vector<uint8_t> file = FileBytes(dir / "shot.png");
-  EXPECT_LE(file.size(), c.most_file_bytes);
+  EXPECT_LE(file.size(), c.MostFileBytes);
   std::vector<uint8_t> compressed;
   std::vector<std::string> types;
   for (size_t at = 8; at + 12 <= file.size();) {
@@ -124,21 +124,21 @@ TEST_P(ScreenshotPng, DecodesToTheFrame) {
   for (int y = 0; y < kFrameHeight; ++y) {
     const uint8_t* row = &rows[static_cast<size_t>(y) * (kFrameWidth + 1)];
     ASSERT_EQ(row[0], 0) << y;
-    ASSERT_EQ(std::memcmp(row + 1, frame->pixels[y], kFrameWidth), 0) << y;
+    ASSERT_EQ(std::memcmp(row + 1, frame->Pixels[y], kFrameWidth), 0) << y;
   }
 }
 
 // Noise of 16 colours is 4 bits of information a pixel: the file holds
 // little more. Areas of one colour take almost nothing.
 INSTANTIATE_TEST_SUITE_P(Frames, ScreenshotPng,
-                         ::testing::Values(Case{"Noise18", Pixels::kNoise18, 140000},
-                                           Case{"Noise16", Pixels::kNoise16, 132000},
-                                           Case{"Rings", Pixels::kRings, 30000},
-                                           Case{"OneColour", Pixels::kOneColour, 1500},
-                                           Case{"EveryRunLength", Pixels::kEveryRunLength, 6000},
-                                           Case{"Stripes", Pixels::kStripes, 130000}),
+                         ::testing::Values(Case{"Noise18", PixelKind::Noise18, 140000},
+                                           Case{"Noise16", PixelKind::Noise16, 132000},
+                                           Case{"Rings", PixelKind::Rings, 30000},
+                                           Case{"OneColour", PixelKind::OneColour, 1500},
+                                           Case{"EveryRunLength", PixelKind::EveryRunLength, 6000},
+                                           Case{"Stripes", PixelKind::Stripes, 130000}),
                          [](const ::testing::TestParamInfo<Case>& param_info) {
-                           return std::string(param_info.param.name);
+                           return std::string(param_info.param.Name);
                          });
 
 }  // namespace

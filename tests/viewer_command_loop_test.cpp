@@ -11,68 +11,68 @@
 namespace pavo::testing {
 namespace {
 
-struct Seen {
-  PaletteRegister palette[16];
-  ViewState state;
+struct Sighting {
+  PaletteRegister Palette[16];
+  ViewState State;
 };
 
 // Runs the script on a small picture with the test palette and records the
 // registers and the loop's record at every wait.
 struct Session {
-  ScratchDir dir;
-  std::string cel = dir.Write("PIC.CEL", StripedCel(64, 48));
-  std::string kcf = dir.Write("PAL.KCF", KcfBytes());
-  std::vector<Seen> seen;
-  std::unique_ptr<ViewerRun> run;
+  ScratchDir Dir;
+  std::string Cel = Dir.Write("PIC.CEL", StripedCel(64, 48));
+  std::string Kcf = Dir.Write("PAL.KCF", KcfBytes());
+  std::vector<Sighting> Seen;
+  std::unique_ptr<ViewerRun> Run;
 
   explicit Session(const std::string& keys) {
-    run = RunViewer({cel, kcf}, keys, [this](ViewerRun& r, int) {
-      Seen s;
-      std::copy(std::begin(r.machine->palette), std::end(r.machine->palette), s.palette);
-      s.state = r.viewer.State;
-      seen.push_back(s);
+    Run = RunViewer({Cel, Kcf}, keys, [this](ViewerRun& r, int) {
+      Sighting s;
+      std::copy(std::begin(r.Pc->Palette), std::end(r.Pc->Palette), s.Palette);
+      s.State = r.Program.State;
+      Seen.push_back(s);
     });
   }
-  static bool Shows(const Seen& s, int group, int brightness) {
+  static bool Shows(const Sighting& s, int group, int brightness) {
     auto machine = NewMachine();
-    std::copy(std::begin(s.palette), std::end(s.palette), machine->palette);
+    std::copy(std::begin(s.Palette), std::end(s.Palette), machine->Palette);
     return PaletteShows(*machine, group, brightness);
   }
 };
 
 TEST(ViewerKeys, EveryDigitAppliesItsGroup) {
   Session s("0 1 2 3 4 5 6 7 8 9 0");
-  ASSERT_EQ(s.seen.size(), 12u);
-  EXPECT_TRUE(Session::Shows(s.seen[0], 0, 1));
+  ASSERT_EQ(s.Seen.size(), 12u);
+  EXPECT_TRUE(Session::Shows(s.Seen[0], 0, 1));
   for (int wait = 1; wait <= 11; ++wait) {
     const int group = (wait - 1) % 10;
-    EXPECT_TRUE(Session::Shows(s.seen[wait], group, 1)) << group;
-    EXPECT_EQ(s.seen[wait].state.CurrentGroup, group);
+    EXPECT_TRUE(Session::Shows(s.Seen[wait], group, 1)) << group;
+    EXPECT_EQ(s.Seen[wait].State.CurrentGroup, group);
   }
-  EXPECT_EQ(s.run->code, 255);
+  EXPECT_EQ(s.Run->Code, 255);
 }
 
 struct KeyCase {
-  const char* what;
-  const char* keys;
-  int group;       // shown when the script is used up
-  int brightness;  // likewise
-  bool function_key_line_on_exit;
-  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  const char* Keys;
+  int Group;       // shown when the script is used up
+  int Brightness;  // likewise
+  bool FunctionKeyLineOnExit;
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerKeyCommands : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ViewerKeyCommands, LeaveThePaletteAsExpected) {
-  Session s(GetParam().keys);
-  ASSERT_FALSE(s.seen.empty());
-  const Seen& last = s.seen.back();
-  EXPECT_TRUE(Session::Shows(last, GetParam().group, GetParam().brightness));
-  EXPECT_EQ(last.state.CurrentGroup, GetParam().group);
-  EXPECT_EQ(last.state.CurrentBrightness, GetParam().brightness);
-  EXPECT_EQ(last.state.FunctionKeyLineOnExit, GetParam().function_key_line_on_exit);
-  EXPECT_TRUE(last.state.Running);
-  EXPECT_EQ(s.run->code, 255);  // the used-up script acts as STOP
+  Session s(GetParam().Keys);
+  ASSERT_FALSE(s.Seen.empty());
+  const Sighting& last = s.Seen.back();
+  EXPECT_TRUE(Session::Shows(last, GetParam().Group, GetParam().Brightness));
+  EXPECT_EQ(last.State.CurrentGroup, GetParam().Group);
+  EXPECT_EQ(last.State.CurrentBrightness, GetParam().Brightness);
+  EXPECT_EQ(last.State.FunctionKeyLineOnExit, GetParam().FunctionKeyLineOnExit);
+  EXPECT_TRUE(last.State.Running);
+  EXPECT_EQ(s.Run->Code, 255);  // the used-up script acts as STOP
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,16 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // The palette survives redraws.
                       KeyCase{"GroupSurvivesReturn", "6 INS RET RET", 6, 2, true},
                       KeyCase{"GroupSurvivesDel", "6 INS DEL SPACE", 6, 2, true}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 struct EndCase {
-  const char* what;
-  const char* keys;
-  int group;
-  int brightness;
-  bool picture_kept;
-  bool function_key_line;
-  friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  const char* Keys;
+  int Group;
+  int Brightness;
+  bool PictureKept;
+  bool FunctionKeyLine;
+  friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerEndKeys : public ::testing::TestWithParam<EndCase> {};
@@ -122,19 +122,19 @@ TEST_P(ViewerEndKeys, EndWithExitCodeZero) {
   const auto cel_bytes = StripedCel(64, 48);
   const std::string cel = dir.Write("PIC.CEL", cel_bytes);
   const std::string kcf = dir.Write("PAL.KCF", KcfBytes());
-  auto run = RunViewer({cel, kcf}, GetParam().keys);
-  const Machine& m = *run->machine;
-  EXPECT_EQ(run->code, 0);
-  EXPECT_TRUE(PaletteShows(m, GetParam().group, GetParam().brightness));
-  EXPECT_EQ(m.graphics.graphics_on, GetParam().picture_kept);
+  auto run = RunViewer({cel, kcf}, GetParam().Keys);
+  const Machine& m = *run->Pc;
+  EXPECT_EQ(run->Code, 0);
+  EXPECT_TRUE(PaletteShows(m, GetParam().Group, GetParam().Brightness));
+  EXPECT_EQ(m.Graphics.GraphicsOn, GetParam().PictureKept);
   auto blank = std::make_unique<Pages>();
   EXPECT_TRUE(*PagesOf(m) ==
-              (GetParam().picture_kept ? *DrawnAtCorner(cel_bytes, BottomLeft, false) : *blank));
-  EXPECT_EQ(m.console.cursor_form_word & 3, 3);
-  EXPECT_EQ(m.console.function_key_line, GetParam().function_key_line);
-  EXPECT_EQ(ScreenRows(m), GetParam().function_key_line ? 24 : 25);
+              (GetParam().PictureKept ? *DrawnAtCorner(cel_bytes, BottomLeft, false) : *blank));
+  EXPECT_EQ(m.Console.CursorFormWord & 3, 3);
+  EXPECT_EQ(m.Console.FunctionKeyLine, GetParam().FunctionKeyLine);
+  EXPECT_EQ(ScreenRows(m), GetParam().FunctionKeyLine ? 24 : 25);
   // Nothing is written on the way out.
-  EXPECT_EQ(run->host.transcript.substr(run->host.transcript.size() - 6), "pixcel");
+  EXPECT_EQ(run->Host.Transcript.substr(run->Host.Transcript.size() - 6), "pixcel");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"GroupKept", "4 TAB", 4, 1, true, true},
                       EndCase{"RollDownThenEsc", "ROLLDOWN ESC", 0, 2, true, false},
                       EndCase{"RollDownRollUpThenEsc", "ROLLDOWN ROLLUP ESC", 0, 2, true, true}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 std::string RightTrimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -166,8 +166,7 @@ TEST(ViewerHelpKey, ShowsTwentyFiveLinesAndClearsThemAgain) {
   auto run = RunViewer({cel, "mono"}, "HELP 1", [&](ViewerRun& r, int wait) {
     auto& rows = wait == 1 ? help_rows : after_rows;
     if (wait == 0) return;
-    for (int row = 1; row <= 25; ++row)
-      rows.push_back(RightTrimmed(ScreenRowText(*r.machine, row)));
+    for (int row = 1; row <= 25; ++row) rows.push_back(RightTrimmed(ScreenRowText(*r.Pc, row)));
   });
   ASSERT_EQ(help_rows.size(), 25u);
   EXPECT_EQ(help_rows[0], std::string(texts::kBannerTitle) + std::string(texts::kBannerDate));
@@ -178,7 +177,7 @@ TEST(ViewerHelpKey, ShowsTwentyFiveLinesAndClearsThemAgain) {
   ASSERT_EQ(after_rows.size(), 25u);
   for (const auto& row : after_rows) EXPECT_EQ(row, "");
   // The digit that left the help screen did nothing.
-  EXPECT_TRUE(PaletteShows(*run->machine, -1, 1));
+  EXPECT_TRUE(PaletteShows(*run->Pc, -1, 1));
 }
 
 TEST(ViewerHelpKey, SizeLineShowsTheHeightKeptAfterPlacing) {
@@ -186,7 +185,7 @@ TEST(ViewerHelpKey, SizeLineShowsTheHeightKeptAfterPlacing) {
   const std::string cel = dir.Write("TALL.CEL", StripedCel(8, 900));
   std::string size_row;
   RunViewer({"-P", cel, "mono"}, "HELP", [&](ViewerRun& r, int wait) {
-    if (wait == 1) size_row = RightTrimmed(ScreenRowText(*r.machine, 24));
+    if (wait == 1) size_row = RightTrimmed(ScreenRowText(*r.Pc, 24));
   });
   EXPECT_EQ(size_row, "*****  " + cel + " : 8 x 800 pixcel  *****");
 }
@@ -200,8 +199,7 @@ TEST(ViewerHelpKey, ALongPathWrapsAndScrollsTheBannerAway) {
   std::vector<std::string> rows;
   RunViewer({cel, "mono"}, "HELP", [&](ViewerRun& r, int wait) {
     if (wait != 1) return;
-    for (int row = 1; row <= 25; ++row)
-      rows.push_back(RightTrimmed(ScreenRowText(*r.machine, row)));
+    for (int row = 1; row <= 25; ++row) rows.push_back(RightTrimmed(ScreenRowText(*r.Pc, row)));
   });
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[0], Trimmed(texts::kHelpLines[0]));

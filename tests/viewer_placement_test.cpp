@@ -13,11 +13,11 @@ namespace pavo::testing {
 namespace {
 
 struct CornerCase {
-  const char* what;
-  uint16_t width;
-  uint16_t height;
-  uint8_t start;
-  friend void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  uint16_t Width;
+  uint16_t Height;
+  uint8_t Start;
+  friend void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerReturnCycle : public ::testing::TestWithParam<CornerCase> {};
@@ -27,19 +27,19 @@ class ViewerReturnCycle : public ::testing::TestWithParam<CornerCase> {};
 TEST_P(ViewerReturnCycle, FourReturnsComeBackToTheirCorner) {
   const CornerCase& c = GetParam();
   ScratchDir dir;
-  const auto bytes = StripedCel(c.width, c.height);
+  const auto bytes = StripedCel(c.Width, c.Height);
   const std::string cel = dir.Write("PIC.CEL", bytes);
   std::vector<std::unique_ptr<Pages>> pages;
   std::vector<uint8_t> modes;
   std::vector<CelInfo> infos;
   int rows_with_text = 0;
   auto run = RunViewer(
-      {"-" + std::to_string(c.start), cel, "mono"}, "RET RET RET RET", [&](ViewerRun& r, int) {
-        pages.push_back(PagesOf(*r.machine));
-        modes.push_back(r.viewer.Options.PositionMode);
-        infos.push_back(r.viewer.Cel);
+      {"-" + std::to_string(c.Start), cel, "mono"}, "RET RET RET RET", [&](ViewerRun& r, int) {
+        pages.push_back(PagesOf(*r.Pc));
+        modes.push_back(r.Program.Options.PositionMode);
+        infos.push_back(r.Program.Cel);
         for (int row = 1; row <= 25; ++row) {
-          if (ScreenRowText(*r.machine, row).find_first_not_of(' ') != std::string::npos) {
+          if (ScreenRowText(*r.Pc, row).find_first_not_of(' ') != std::string::npos) {
             ++rows_with_text;
           }
         }
@@ -47,28 +47,28 @@ TEST_P(ViewerReturnCycle, FourReturnsComeBackToTheirCorner) {
   EXPECT_EQ(rows_with_text, 0);
   ASSERT_EQ(pages.size(), 5u);
   const uint8_t cycle[] = {0, TopRight, BottomLeft, BottomRight, TopLeft};
-  uint8_t mode = c.start;
+  uint8_t mode = c.Start;
   for (int wait = 0; wait < 5; ++wait) {
     if (wait > 0) mode = cycle[mode];
     EXPECT_EQ(modes[wait], mode);
     EXPECT_TRUE(*pages[wait] == *DrawnAtCorner(bytes, mode, false)) << "wait " << wait;
     CelInfo shape;
-    shape.Width = c.width;
-    shape.Height = c.height;
-    shape.ColumnBytes = static_cast<uint8_t>((c.width + 7) / 8);
+    shape.Width = c.Width;
+    shape.Height = c.Height;
+    shape.ColumnBytes = static_cast<uint8_t>((c.Width + 7) / 8);
     const Origin o = CornerOrigin(shape, mode);
     EXPECT_EQ(infos[wait].OriginColumn, o.Column);
     EXPECT_EQ(infos[wait].OriginLine, o.Line);
     EXPECT_EQ(infos[wait].OriginX, o.X);
     EXPECT_EQ(infos[wait].OriginY, o.Y);
   }
-  EXPECT_EQ(modes.back(), c.start);
+  EXPECT_EQ(modes.back(), c.Start);
   // Each RETURN: the status line, then the move's size report on a line of
   // its own.
-  const std::string moved = cel + " 表示中...\r\n" + std::to_string(c.width) + " x " +
-                            std::to_string(c.height) + " pixcel\r\n";
+  const std::string moved = cel + " 表示中...\r\n" + std::to_string(c.Width) + " x " +
+                            std::to_string(c.Height) + " pixcel\r\n";
   std::size_t count = 0;
-  for (std::size_t at = 0; (at = run->host.transcript.find(moved, at)) != std::string::npos; ++at) {
+  for (std::size_t at = 0; (at = run->Host.Transcript.find(moved, at)) != std::string::npos; ++at) {
     ++count;
   }
   EXPECT_EQ(count, 4u);
@@ -81,18 +81,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewerReturnCycle,
                                            CornerCase{"SharedColumn", 316, 400, BottomRight},
                                            CornerCase{"OnePixel", 1, 1, BottomLeft},
                                            CornerCase{"NoRows", 24, 0, BottomLeft}),
-                         [](const auto& named) { return std::string(named.param.what); });
+                         [](const auto& named) { return std::string(named.param.What); });
 
 // Whether RETURN reads the file again: the file is removed just before the
 // RETURN. A move does not notice; a reload ends the run with the message.
 struct ReloadCase {
-  const char* what;
-  std::vector<std::string> options;
-  uint16_t width;
-  uint16_t height;
-  const char* keys;  // the last key is the RETURN
-  bool reloads;
-  friend void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Options;
+  uint16_t Width;
+  uint16_t Height;
+  const char* Keys;  // the last key is the RETURN
+  bool Reloads;
+  friend void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerReturnChoice : public ::testing::TestWithParam<ReloadCase> {};
@@ -100,24 +100,24 @@ class ViewerReturnChoice : public ::testing::TestWithParam<ReloadCase> {};
 TEST_P(ViewerReturnChoice, MovesInDisplayMemoryOrReadsTheFileAgain) {
   const ReloadCase& c = GetParam();
   ScratchDir dir;
-  const std::string cel = dir.Write("PIC.CEL", StripedCel(c.width, c.height));
-  std::vector<std::string> arguments = c.options;
+  const std::string cel = dir.Write("PIC.CEL", StripedCel(c.Width, c.Height));
+  std::vector<std::string> arguments = c.Options;
   arguments.push_back(cel);
   arguments.push_back("mono");
-  const int last_wait = static_cast<int>(Keys(c.keys).size()) - 1;
-  auto run = RunViewer(arguments, c.keys, [&](ViewerRun&, int wait) {
+  const int last_wait = static_cast<int>(Keys(c.Keys).size()) - 1;
+  auto run = RunViewer(arguments, c.Keys, [&](ViewerRun&, int wait) {
     if (wait == last_wait) std::filesystem::remove(cel);
   });
-  const std::string& t = run->host.transcript;
-  if (c.reloads) {
-    EXPECT_EQ(run->code, 1);
+  const std::string& t = run->Host.Transcript;
+  if (c.Reloads) {
+    EXPECT_EQ(run->Code, 1);
     EXPECT_EQ(t.substr(t.rfind(" 表示中...\r\n")),
               " 表示中...\r\n" + std::string(texts::kCelNotFound) + "\r\n");
-    EXPECT_EQ(run->machine->console.cursor_form_word & 3, 3);
-    EXPECT_TRUE(run->machine->console.function_key_line);
+    EXPECT_EQ(run->Pc->Console.CursorFormWord & 3, 3);
+    EXPECT_TRUE(run->Pc->Console.FunctionKeyLine);
   } else {
-    EXPECT_EQ(run->code, 255);
-    EXPECT_TRUE(run->viewer.State.CornerShown);
+    EXPECT_EQ(run->Code, 255);
+    EXPECT_TRUE(run->Program.State.CornerShown);
   }
 }
 
@@ -138,18 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{"AfterCancelledDelReloads", {}, 100, 50, "DEL ESC RET", true},
         ReloadCase{"AfterAReloadMovesAgain", {"-5"}, 100, 50, "ESC RET RET", false},
         ReloadCase{"AfterMovesStillMoves", {}, 100, 50, "RET RET RET", false}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 // What RETURN leaves on both pages after a free placement, a cancelled DEL or
 // a scroll: the pages cleared and the picture drawn anew at the next corner.
 struct RedrawCase {
-  const char* what;
-  std::vector<std::string> options;
-  uint16_t width;
-  uint16_t height;
-  const char* keys;
-  uint8_t corner;
-  friend void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Options;
+  uint16_t Width;
+  uint16_t Height;
+  const char* Keys;
+  uint8_t Corner;
+  friend void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerReturnRedraw : public ::testing::TestWithParam<RedrawCase> {};
@@ -157,19 +157,19 @@ class ViewerReturnRedraw : public ::testing::TestWithParam<RedrawCase> {};
 TEST_P(ViewerReturnRedraw, LeavesAFreshDrawAtTheCorner) {
   const RedrawCase& c = GetParam();
   ScratchDir dir;
-  const auto bytes = StripedCel(c.width, c.height);
+  const auto bytes = StripedCel(c.Width, c.Height);
   const std::string cel = dir.Write("PIC.CEL", bytes);
-  std::vector<std::string> arguments = c.options;
+  std::vector<std::string> arguments = c.Options;
   arguments.push_back(cel);
   arguments.push_back("mono");
-  auto run = RunViewer(arguments, c.keys);
-  EXPECT_EQ(run->code, 255);
-  const bool two_page = std::find(c.options.begin(), c.options.end(), "-P") != c.options.end();
-  EXPECT_TRUE(*PagesOf(*run->machine) == *DrawnAtCorner(bytes, c.corner, two_page));
-  EXPECT_EQ(run->viewer.Options.PositionMode, c.corner);
-  EXPECT_TRUE(run->viewer.State.CornerShown);
-  EXPECT_FALSE(run->viewer.State.Scrolled);
-  EXPECT_EQ(run->machine->display.access_page, 0);
+  auto run = RunViewer(arguments, c.Keys);
+  EXPECT_EQ(run->Code, 255);
+  const bool two_page = std::find(c.Options.begin(), c.Options.end(), "-P") != c.Options.end();
+  EXPECT_TRUE(*PagesOf(*run->Pc) == *DrawnAtCorner(bytes, c.Corner, two_page));
+  EXPECT_EQ(run->Program.Options.PositionMode, c.Corner);
+  EXPECT_TRUE(run->Program.State.CornerShown);
+  EXPECT_FALSE(run->Program.State.Scrolled);
+  EXPECT_EQ(run->Pc->Display.AccessPage, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"AfterCancelledDel", {}, 100, 50, "DEL RIGHT ESC RET", BottomLeft},
         RedrawCase{"AfterDownBothPages", {"-P"}, 100, 300, "DOWN RET", BottomRight},
         RedrawCase{"AfterUpTallPicture", {"-P", "-1"}, 200, 800, "UP RET", TopRight}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 TEST(ViewerDel, PlacesThePictureWhereTheCursorStands) {
   ScratchDir dir;
@@ -196,10 +196,10 @@ TEST(ViewerDel, PlacesThePictureWhereTheCursorStands) {
   int window_right = 0;
   auto run = RunViewer({cel, "mono"}, "DEL RIGHT RIGHT DOWN SPACE", [&](ViewerRun& r, int wait) {
     if (wait != 5) return;
-    after = PagesOf(*r.machine);
-    state = r.viewer.State;
-    mode = r.viewer.Options.PositionMode;
-    window_right = r.machine->console.window_right;
+    after = PagesOf(*r.Pc);
+    state = r.Program.State;
+    mode = r.Program.Options.PositionMode;
+    window_right = r.Pc->Console.WindowRight;
   });
   ASSERT_TRUE(after);
   // Column 3, row 2 of the grid: byte column 2, line 16.
@@ -218,7 +218,7 @@ TEST(ViewerDel, PlacesThePictureWhereTheCursorStands) {
   EXPECT_EQ(state.PreviousPositionMode, BottomLeft);
   EXPECT_EQ(window_right, 80);
   // The old place is wiped before the status line; the reader's prompt follows.
-  EXPECT_NE(run->host.transcript.find(
+  EXPECT_NE(run->Host.Transcript.find(
                 cel + " 表示中...\r\n100 x 50 pixcel　　[SPACE]:確定／[ESC]:中断\r\n"),
             std::string::npos);
 }
@@ -229,10 +229,10 @@ TEST(ViewerDel, GoesOnWhenTheFileIsGone) {
   auto run = RunViewer({cel, "mono"}, "DEL 3", [&](ViewerRun&, int wait) {
     if (wait == 0) std::filesystem::remove(cel);
   });
-  EXPECT_EQ(run->code, 255);
+  EXPECT_EQ(run->Code, 255);
   auto blank = std::make_unique<Pages>();
-  EXPECT_TRUE(*PagesOf(*run->machine) == *blank);
-  EXPECT_EQ(run->viewer.State.CurrentGroup, 3);
+  EXPECT_TRUE(*PagesOf(*run->Pc) == *blank);
+  EXPECT_EQ(run->Program.State.CurrentGroup, 3);
 }
 
 TEST(ViewerScroll, UpAndDownRotateTheCanvasOnlyWithTwoPage) {
@@ -245,10 +245,10 @@ TEST(ViewerScroll, UpAndDownRotateTheCanvasOnlyWithTwoPage) {
     std::vector<std::string> arguments = {cel, "mono"};
     if (two_page) arguments.insert(arguments.begin(), "-P");
     RunViewer(arguments, "DOWN UP UP", [&](ViewerRun& r, int) {
-      pages.push_back(PagesOf(*r.machine));
-      scrolled.push_back(r.viewer.State.Scrolled);
-      EXPECT_EQ(r.machine->display.access_page, 0);
-      EXPECT_EQ(r.machine->display.display_page, 0);
+      pages.push_back(PagesOf(*r.Pc));
+      scrolled.push_back(r.Program.State.Scrolled);
+      EXPECT_EQ(r.Pc->Display.AccessPage, 0);
+      EXPECT_EQ(r.Pc->Display.DisplayPage, 0);
     });
     ASSERT_EQ(pages.size(), 4u);
     EXPECT_EQ(*pages[1] == *pages[0], !two_page);
@@ -258,8 +258,8 @@ TEST(ViewerScroll, UpAndDownRotateTheCanvasOnlyWithTwoPage) {
     EXPECT_EQ(scrolled[3], two_page);
     if (two_page) {
       // One DOWN shows rows 100 to 499 on page 0.
-      EXPECT_EQ(0, std::memcmp(pages[1]->bytes[0][0], pages[0]->bytes[0][0] + 8000, 24000));
-      EXPECT_EQ(0, std::memcmp(pages[1]->bytes[0][0] + 24000, pages[0]->bytes[1][0], 8000));
+      EXPECT_EQ(0, std::memcmp(pages[1]->Bytes[0][0], pages[0]->Bytes[0][0] + 8000, 24000));
+      EXPECT_EQ(0, std::memcmp(pages[1]->Bytes[0][0] + 24000, pages[0]->Bytes[1][0], 8000));
     }
   }
 }

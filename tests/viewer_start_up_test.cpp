@@ -28,23 +28,23 @@ std::string HelpScreen() {
 // The console as every error exit leaves it: cursor shown, the start's line
 // mode with the function-key line.
 void ExpectConsoleRestored(const Machine& machine) {
-  EXPECT_EQ(machine.console.cursor_form_word & 3, 3);
-  EXPECT_TRUE(machine.console.function_key_line);
-  EXPECT_EQ(machine.console.mode_word, 0x0102);
+  EXPECT_EQ(machine.Console.CursorFormWord & 3, 3);
+  EXPECT_TRUE(machine.Console.FunctionKeyLine);
+  EXPECT_EQ(machine.Console.ModeWord, 0x0102);
 }
 
 struct Files {
-  ScratchDir dir;
-  std::string cel = dir.Write("PIC.CEL", StripedCel(40, 30));
-  std::string kcf = dir.Write("A.KCF", KcfBytes());
+  ScratchDir Dir;
+  std::string Cel = Dir.Write("PIC.CEL", StripedCel(40, 30));
+  std::string Kcf = Dir.Write("A.KCF", KcfBytes());
 };
 
 TEST(ViewerHelpScreen, EmptyCommandLineShowsHelpAndNeverEntersGraphics) {
   auto run = RunViewer({});
-  EXPECT_EQ(run->code, 1);
-  EXPECT_EQ(run->host.transcript, HelpScreen());
-  EXPECT_EQ(run->host.graphics_mode_changes, 0);
-  ExpectConsoleRestored(*run->machine);
+  EXPECT_EQ(run->Code, 1);
+  EXPECT_EQ(run->Host.Transcript, HelpScreen());
+  EXPECT_EQ(run->Host.GraphicsModeChanges, 0);
+  ExpectConsoleRestored(*run->Pc);
 }
 
 TEST(ViewerHelpScreen, HelpOptionStopsTheCommandLine) {
@@ -52,25 +52,25 @@ TEST(ViewerHelpScreen, HelpOptionStopsTheCommandLine) {
   // included; before it they are.
   Files f;
   const std::vector<std::vector<std::string>> helps = {
-      {"-h", "PIC.TXT"}, {"-H"}, {"-?"}, {"/h"}, {"/?", f.cel}, {"-P", "-hx"}, {f.cel, "-h"}};
+      {"-h", "PIC.TXT"}, {"-H"}, {"-?"}, {"/h"}, {"/?", f.Cel}, {"-P", "-hx"}, {f.Cel, "-h"}};
   for (const auto& arguments : helps) {
     auto run = RunViewer(arguments);
-    EXPECT_EQ(run->code, 1) << arguments[0];
-    EXPECT_EQ(run->host.transcript, HelpScreen()) << arguments[0];
-    EXPECT_EQ(run->host.graphics_mode_changes, 0);
+    EXPECT_EQ(run->Code, 1) << arguments[0];
+    EXPECT_EQ(run->Host.Transcript, HelpScreen()) << arguments[0];
+    EXPECT_EQ(run->Host.GraphicsModeChanges, 0);
   }
   auto late = RunViewer({"PIC.TXT", "-h"});
-  EXPECT_EQ(late->code, 1);
-  EXPECT_EQ(late->host.transcript,
+  EXPECT_EQ(late->Code, 1);
+  EXPECT_EQ(late->Host.Transcript,
             "\r\n" + Banner() + "\r\n" + std::string(texts::kNameCelFile) + "\r\n");
 }
 
 struct FailureCase {
-  const char* what;
-  std::vector<std::string> arguments;  // "DIR/" stands for the scratch directory
-  std::string message;
-  int code;
-  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Arguments;  // "DIR/" stands for the scratch directory
+  std::string Message;
+  int Code;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerStartUpFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -85,14 +85,14 @@ TEST_P(ViewerStartUpFailure, WritesTheMessageOnItsOwnLineAndEnds) {
   dir.Write("Mixed.Cel", StripedCel(8, 8));
   std::filesystem::create_directory(dir / "SUB.KCF");
   std::vector<std::string> arguments;
-  for (const std::string& a : GetParam().arguments) {
+  for (const std::string& a : GetParam().Arguments) {
     arguments.push_back(a.rfind("DIR/", 0) == 0 ? dir / a.substr(4) : a);
   }
   auto run = RunViewer(arguments);
-  EXPECT_EQ(run->code, GetParam().code);
-  EXPECT_TRUE(HasLine(run->host.transcript, GetParam().message)) << run->host.transcript;
-  EXPECT_EQ(run->host.transcript.substr(run->host.transcript.size() - 2), "\r\n");
-  ExpectConsoleRestored(*run->machine);
+  EXPECT_EQ(run->Code, GetParam().Code);
+  EXPECT_TRUE(HasLine(run->Host.Transcript, GetParam().Message)) << run->Host.Transcript;
+  EXPECT_EQ(run->Host.Transcript.substr(run->Host.Transcript.size() - 2), "\r\n");
+  ExpectConsoleRestored(*run->Pc);
 }
 
 const std::string kNameCel(texts::kNameCelFile);
@@ -118,33 +118,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CelDirectoryMissing", {"DIR/NO/PIC.CEL", "mono"}, kCelMissing, 1},
         FailureCase{"CelHeaderShort", {"DIR/SHORT.CEL", "mono"}, kCelMissing, 1},
         FailureCase{"CelTooWide", {"DIR/WIDE.CEL", "mono"}, kTooLarge, 1}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 TEST(ViewerStartUp, LoadFailuresEndTheStatusLineFirst) {
   ScratchDir dir;
   const std::string wide = dir.Write("WIDE.CEL", StripedCel(641, 3));
   auto too_wide = RunViewer({wide, "mono"});
-  EXPECT_TRUE(HasLine(too_wide->host.transcript, wide + " 読み込み中  641 x 3 pixcel"));
-  EXPECT_NE(too_wide->host.transcript.find("pixcel\r\n" + kTooLarge + "\r\n"), std::string::npos);
+  EXPECT_TRUE(HasLine(too_wide->Host.Transcript, wide + " 読み込み中  641 x 3 pixcel"));
+  EXPECT_NE(too_wide->Host.Transcript.find("pixcel\r\n" + kTooLarge + "\r\n"), std::string::npos);
   // Graphics stay on with the cleared pages.
-  EXPECT_TRUE(too_wide->machine->graphics.graphics_on);
+  EXPECT_TRUE(too_wide->Pc->Graphics.GraphicsOn);
 
   const std::string missing = dir / "NONE.CEL";
   auto not_found = RunViewer({missing, "mono"});
-  EXPECT_NE(not_found->host.transcript.find(missing + " 読み込み中  \r\n" + kCelMissing + "\r\n"),
+  EXPECT_NE(not_found->Host.Transcript.find(missing + " 読み込み中  \r\n" + kCelMissing + "\r\n"),
             std::string::npos);
 }
 
 TEST(ViewerStartUp, DriverFailuresGiveTheDriverMessage) {
   Files f;
   const std::function<void(Machine&)> machines[] = {
-      [](Machine& m) { m.graphics.driver_registration_fails = true; },
-      [](Machine& m) { m.graphics.high_resolution = true; }};
+      [](Machine& m) { m.Graphics.DriverRegistrationFails = true; },
+      [](Machine& m) { m.Graphics.HighResolution = true; }};
   for (const auto& set_up : machines) {
-    auto run = RunViewer({f.cel}, "", {}, set_up);
-    EXPECT_EQ(run->code, 1);
-    EXPECT_TRUE(HasLine(run->host.transcript, "BGI driver Error"));
-    ExpectConsoleRestored(*run->machine);
+    auto run = RunViewer({f.Cel}, "", {}, set_up);
+    EXPECT_EQ(run->Code, 1);
+    EXPECT_TRUE(HasLine(run->Host.Transcript, "BGI driver Error"));
+    ExpectConsoleRestored(*run->Pc);
   }
 }
 
@@ -152,54 +152,54 @@ TEST(ViewerStartUp, StartsWithBannerStatusAndAClearTextScreen) {
   Files f;
   std::vector<std::string> rows;
   bool checked = false;
-  auto run = RunViewer({f.cel}, "", [&](ViewerRun& r, int wait) {
+  auto run = RunViewer({f.Cel}, "", [&](ViewerRun& r, int wait) {
     if (wait != 0) return;
     checked = true;
-    const Machine& m = *r.machine;
+    const Machine& m = *r.Pc;
     for (int row = 1; row <= 25; ++row) {
       EXPECT_EQ(ScreenRowText(m, row).find_first_not_of(' '), std::string::npos) << row;
     }
-    EXPECT_EQ(m.console.mode_word & 0x3FF, 2);
-    EXPECT_FALSE(m.console.function_key_line);
+    EXPECT_EQ(m.Console.ModeWord & 0x3FF, 2);
+    EXPECT_FALSE(m.Console.FunctionKeyLine);
     EXPECT_EQ(ScreenRows(m), 25);
-    EXPECT_TRUE(m.graphics.graphics_on);
-    EXPECT_EQ(m.display.access_page, 0);
-    EXPECT_EQ(m.display.display_page, 0);
+    EXPECT_TRUE(m.Graphics.GraphicsOn);
+    EXPECT_EQ(m.Display.AccessPage, 0);
+    EXPECT_EQ(m.Display.DisplayPage, 0);
     EXPECT_TRUE(PaletteShows(m, 0, 1));
     EXPECT_TRUE(*PagesOf(m) == *DrawnAtCorner(StripedCel(40, 30), BottomLeft, false));
-    EXPECT_TRUE(r.viewer.State.CornerShown);
-    EXPECT_FALSE(r.viewer.State.Scrolled);
-    EXPECT_TRUE(r.viewer.State.Running);
-    EXPECT_TRUE(r.viewer.State.FunctionKeyLineOnExit);
-    EXPECT_EQ(r.viewer.State.CurrentGroup, 0);
-    EXPECT_EQ(r.viewer.State.CurrentBrightness, 1);
+    EXPECT_TRUE(r.Program.State.CornerShown);
+    EXPECT_FALSE(r.Program.State.Scrolled);
+    EXPECT_TRUE(r.Program.State.Running);
+    EXPECT_TRUE(r.Program.State.FunctionKeyLineOnExit);
+    EXPECT_EQ(r.Program.State.CurrentGroup, 0);
+    EXPECT_EQ(r.Program.State.CurrentBrightness, 1);
   });
   EXPECT_TRUE(checked);
-  EXPECT_EQ(run->code, kStopExit);
-  EXPECT_EQ(run->host.transcript, "\r\n" + Banner() + "\r\n" + Banner() + "\r\n" + f.cel +
+  EXPECT_EQ(run->Code, kStopExit);
+  EXPECT_EQ(run->Host.Transcript, "\r\n" + Banner() + "\r\n" + Banner() + "\r\n" + f.Cel +
                                       " 読み込み中  40 x 30 pixcel^C\r\n");
 }
 
 TEST(ViewerStartUp, TwoPageClearsBothPagesBeforeDrawing) {
   Files f;
-  auto run = RunViewer({"-P", f.cel}, "", {}, [](Machine& m) {
-    std::memset(m.display.planes, 0x5A, sizeof m.display.planes);
+  auto run = RunViewer({"-P", f.Cel}, "", {}, [](Machine& m) {
+    std::memset(m.Display.Planes, 0x5A, sizeof m.Display.Planes);
   });
-  EXPECT_TRUE(*PagesOf(*run->machine) == *DrawnAtCorner(StripedCel(40, 30), BottomLeft, true));
+  EXPECT_TRUE(*PagesOf(*run->Pc) == *DrawnAtCorner(StripedCel(40, 30), BottomLeft, true));
 
   // Without it page 1 keeps what it held.
-  auto one = RunViewer({f.cel}, "", {}, [](Machine& m) {
-    std::memset(m.display.planes[1], 0x5A, sizeof m.display.planes[1]);
+  auto one = RunViewer({f.Cel}, "", {}, [](Machine& m) {
+    std::memset(m.Display.Planes[1], 0x5A, sizeof m.Display.Planes[1]);
   });
-  EXPECT_EQ(one->machine->display.planes[1][2][123], 0x5A);
+  EXPECT_EQ(one->Pc->Display.Planes[1][2][123], 0x5A);
 }
 
 struct OptionCase {
-  const char* what;
-  std::vector<std::string> words;  // before the CEL path; "CEL" stands for it
-  uint8_t mode;
-  bool two_page;
-  friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Words;  // before the CEL path; "CEL" stands for it
+  uint8_t Mode;
+  bool TwoPage;
+  friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerOptionWords : public ::testing::TestWithParam<OptionCase> {};
@@ -207,16 +207,15 @@ class ViewerOptionWords : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(ViewerOptionWords, SetPositionModeAndTwoPage) {
   Files f;
   std::vector<std::string> arguments;
-  for (const std::string& w : GetParam().words) arguments.push_back(w == "CEL" ? f.cel : w);
+  for (const std::string& w : GetParam().Words) arguments.push_back(w == "CEL" ? f.Cel : w);
   // Free placement is left with ESC, which places at the bottom left.
-  auto run = RunViewer(arguments, GetParam().mode == FreePlacement ? "ESC" : "");
-  EXPECT_EQ(run->code, kStopExit);
-  EXPECT_EQ(run->viewer.Options.PositionMode, GetParam().mode);
-  EXPECT_EQ(run->viewer.Options.TwoPage, GetParam().two_page);
-  const uint8_t drawn = GetParam().mode == FreePlacement ? uint8_t{BottomLeft} : GetParam().mode;
-  EXPECT_TRUE(*PagesOf(*run->machine) ==
-              *DrawnAtCorner(StripedCel(40, 30), drawn, GetParam().two_page));
-  EXPECT_EQ(run->viewer.State.CornerShown, GetParam().mode != FreePlacement);
+  auto run = RunViewer(arguments, GetParam().Mode == FreePlacement ? "ESC" : "");
+  EXPECT_EQ(run->Code, kStopExit);
+  EXPECT_EQ(run->Program.Options.PositionMode, GetParam().Mode);
+  EXPECT_EQ(run->Program.Options.TwoPage, GetParam().TwoPage);
+  const uint8_t drawn = GetParam().Mode == FreePlacement ? uint8_t{BottomLeft} : GetParam().Mode;
+  EXPECT_TRUE(*PagesOf(*run->Pc) == *DrawnAtCorner(StripedCel(40, 30), drawn, GetParam().TwoPage));
+  EXPECT_EQ(run->Program.State.CornerShown, GetParam().Mode != FreePlacement);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,25 +228,25 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"LastModeCounts", {"-2", "-4", "CEL"}, BottomRight, false},
                       OptionCase{"TwoPageStays", {"-p", "-1", "/2", "CEL"}, TopRight, true},
                       OptionCase{"OptionsAfterThePath", {"CEL", "-1", "/p"}, TopLeft, true}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 TEST(ViewerStartUp, TheLastKcfArgumentCountsAndMonoNeedsNoFile) {
   Files f;
-  f.dir.Write("B.KCF", KcfBytes());
-  auto run = RunViewer({f.cel, f.dir / "NONE.KCF", f.dir / "B.KCF"}, "3");
-  EXPECT_EQ(run->viewer.KcfPath, f.dir / "B.KCF");
-  EXPECT_TRUE(PaletteShows(*run->machine, 3, 1));
+  f.Dir.Write("B.KCF", KcfBytes());
+  auto run = RunViewer({f.Cel, f.Dir / "NONE.KCF", f.Dir / "B.KCF"}, "3");
+  EXPECT_EQ(run->Program.KcfPath, f.Dir / "B.KCF");
+  EXPECT_TRUE(PaletteShows(*run->Pc, 3, 1));
 
   // A longer word that begins with "/" is a path, as on the host.
-  auto slash = RunViewer({f.cel, "/1x"});
-  EXPECT_EQ(slash->code, 1);
-  EXPECT_EQ(slash->viewer.KcfPath, "/1x");
-  EXPECT_EQ(slash->viewer.Options.PositionMode, BottomLeft);
+  auto slash = RunViewer({f.Cel, "/1x"});
+  EXPECT_EQ(slash->Code, 1);
+  EXPECT_EQ(slash->Program.KcfPath, "/1x");
+  EXPECT_EQ(slash->Program.Options.PositionMode, BottomLeft);
 
-  auto mono = RunViewer({f.cel, "mono"});
-  EXPECT_EQ(mono->viewer.KcfPath, "mono");
-  EXPECT_TRUE(PaletteShows(*mono->machine, -1, 1));
-  EXPECT_EQ(mono->host.transcript.find(std::string(texts::kMonotoneNotice)), std::string::npos);
+  auto mono = RunViewer({f.Cel, "mono"});
+  EXPECT_EQ(mono->Program.KcfPath, "mono");
+  EXPECT_TRUE(PaletteShows(*mono->Pc, -1, 1));
+  EXPECT_EQ(mono->Host.Transcript.find(std::string(texts::kMonotoneNotice)), std::string::npos);
 }
 
 TEST(ViewerStartUp, ExtensionPassesOnItsFirstFourCharactersAndTheWholeNameIsOpened) {
@@ -255,18 +254,18 @@ TEST(ViewerStartUp, ExtensionPassesOnItsFirstFourCharactersAndTheWholeNameIsOpen
     ScratchDir dir;
     const std::string cel = dir.Write(name, StripedCel(16, 8));
     auto run = RunViewer({cel, "mono"});
-    EXPECT_EQ(run->code, kStopExit) << name;
-    EXPECT_TRUE(*PagesOf(*run->machine) == *DrawnAtCorner(StripedCel(16, 8), BottomLeft, false));
+    EXPECT_EQ(run->Code, kStopExit) << name;
+    EXPECT_TRUE(*PagesOf(*run->Pc) == *DrawnAtCorner(StripedCel(16, 8), BottomLeft, false));
   }
 }
 
 // The KCF search beside the CEL file.
 struct DiscoveryCase {
-  const char* what;
-  std::vector<std::string> entries;  // files; a trailing "/" makes a directory
-  std::string found;                 // "" for the monotone palette
-  int code;
-  friend void PrintTo(const DiscoveryCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Entries;  // files; a trailing "/" makes a directory
+  std::string Found;                 // "" for the monotone palette
+  int Code;
+  friend void PrintTo(const DiscoveryCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerKcfDiscovery : public ::testing::TestWithParam<DiscoveryCase> {};
@@ -274,7 +273,7 @@ class ViewerKcfDiscovery : public ::testing::TestWithParam<DiscoveryCase> {};
 TEST_P(ViewerKcfDiscovery, TakesTheFirstMatchBesideTheCel) {
   ScratchDir dir;
   const std::string cel = dir.Write("PIC.CEL", StripedCel(24, 12));
-  for (const std::string& e : GetParam().entries) {
+  for (const std::string& e : GetParam().Entries) {
     if (e.back() == '/') {
       std::filesystem::create_directory(dir / e.substr(0, e.size() - 1));
     } else {
@@ -282,16 +281,16 @@ TEST_P(ViewerKcfDiscovery, TakesTheFirstMatchBesideTheCel) {
     }
   }
   auto run = RunViewer({cel});
-  EXPECT_EQ(run->code, GetParam().code);
-  const bool mono = GetParam().found.empty();
-  EXPECT_EQ(run->viewer.KcfPath, mono ? "mono" : dir / GetParam().found);
+  EXPECT_EQ(run->Code, GetParam().Code);
+  const bool mono = GetParam().Found.empty();
+  EXPECT_EQ(run->Program.KcfPath, mono ? "mono" : dir / GetParam().Found);
   const std::string notice(texts::kMonotoneNotice);
   // The notice comes before graphics mode: right after the first banner.
-  EXPECT_EQ(run->host.transcript.find("\r\n" + Banner() + "\r\n" + notice + "\r\n" + Banner()) == 0,
+  EXPECT_EQ(run->Host.Transcript.find("\r\n" + Banner() + "\r\n" + notice + "\r\n" + Banner()) == 0,
             mono)
-      << run->host.transcript;
-  if (run->code == kStopExit) {
-    EXPECT_TRUE(PaletteShows(*run->machine, mono ? -1 : 0, 1));
+      << run->Host.Transcript;
+  if (run->Code == kStopExit) {
+    EXPECT_TRUE(PaletteShows(*run->Pc, mono ? -1 : 0, 1));
   }
 }
 
@@ -305,18 +304,18 @@ INSTANTIATE_TEST_SUITE_P(
                           "FirstInByteOrder", {"C.KCF", "B.KCF", "D.KCF"}, "B.KCF", kStopExit},
                       DiscoveryCase{"AnyCase", {"lower.kcf"}, "lower.kcf", kStopExit},
                       DiscoveryCase{"DirectoryTaken", {"X.KCF/", "Y.KCF"}, "X.KCF", 1}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 TEST(ViewerStartUp, BarePathSearchesTheCurrentDirectory) {
   ScratchDir dir;
   dir.Write("PIC.CEL", StripedCel(24, 12));
   dir.Write("Q.KCF", KcfBytes());
   const auto before = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  std::filesystem::current_path(dir.Path());
   auto run = RunViewer({"PIC.CEL"});
   std::filesystem::current_path(before);
-  EXPECT_EQ(run->code, kStopExit);
-  EXPECT_EQ(run->viewer.KcfPath, "Q.KCF");
+  EXPECT_EQ(run->Code, kStopExit);
+  EXPECT_EQ(run->Program.KcfPath, "Q.KCF");
 }
 
 }  // namespace

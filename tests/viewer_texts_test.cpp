@@ -27,11 +27,11 @@ std::string ToShiftJis(std::string_view utf8) {
 
 TEST(ViewerTexts, ScreenColumnsCountsCellsOfTheTextScreen) {
   const struct {
-    std::string_view text;
-    int columns;
+    std::string_view Text;
+    int Columns;
   } cases[] = {{"", 0},       {"PAVO 0.05z", 10}, {"表示", 4},        {"ｶﾅ", 2}, {"（1:左上）", 10},
                {"．．．", 6}, {"～", 2},          {"　　[SPACE]", 11}};
-  for (const auto& c : cases) EXPECT_EQ(ScreenColumns(c.text), c.columns) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(ScreenColumns(c.Text), c.Columns) << c.Text;
 }
 
 TEST(ViewerTexts, EveryHelpLineIs78CellsAnd78BytesInShiftJis) {

@@ -47,92 +47,92 @@ void PushText(const char* text) {
 class WindowHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SharedServer().display().empty()) {
-      GTEST_SKIP() << "no X server can be started here: " << SharedServer().why();
+    if (SharedServer().Display().empty()) {
+      GTEST_SKIP() << "no X server can be started here: " << SharedServer().Why();
     }
-    ::setenv("DISPLAY", SharedServer().display().c_str(), 1);
+    ::setenv("DISPLAY", SharedServer().Display().c_str(), 1);
     std::string why;
     ASSERT_TRUE(WindowVideoAvailable(why)) << why;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     auto recording = std::make_unique<RecordingHost>();
-    inner = recording.get();
+    inner_ = recording.get();
     WindowOptions options;
-    options.scale = 1;
-    options.screenshot_directory = dir.path().string();
-    options.notice = [this](std::string_view text) { notices += text; };
-    host = std::make_unique<WindowHost>(std::move(recording), std::move(options));
-    machine = NewMachine();
-    machine->host = host.get();
-    machine->dos.arguments = {"-5", "PIC.CEL"};
+    options.Scale = 1;
+    options.ScreenshotDirectory = dir_.Path().string();
+    options.Notice = [this](std::string_view text) { notices_ += text; };
+    host_ = std::make_unique<WindowHost>(std::move(recording), std::move(options));
+    machine_ = NewMachine();
+    machine_->Host = host_.get();
+    machine_->Dos.Arguments = {"-5", "PIC.CEL"};
   }
 
   void EnterGraphics() {
-    machine->graphics.graphics_on = true;
-    host->GraphicsModeChanged(*machine);
+    machine_->Graphics.GraphicsOn = true;
+    host_->GraphicsModeChanged(*machine_);
   }
 
   std::vector<uint8_t> TakeQueue() {
-    std::vector<uint8_t> keys(machine->console.key_queue.begin(), machine->console.key_queue.end());
-    machine->console.key_queue.clear();
+    std::vector<uint8_t> keys(machine_->Console.KeyQueue.begin(), machine_->Console.KeyQueue.end());
+    machine_->Console.KeyQueue.clear();
     return keys;
   }
 
-  ScratchDir dir;
-  RecordingHost* inner = nullptr;
-  std::string notices;
-  std::unique_ptr<WindowHost> host;
-  std::unique_ptr<Machine> machine;
+  ScratchDir dir_;
+  RecordingHost* inner_ = nullptr;
+  std::string notices_;
+  std::unique_ptr<WindowHost> host_;
+  std::unique_ptr<Machine> machine_;
 };
 
 TEST_F(WindowHostTest, OpensOnlyWhenGraphicsModeIsEntered) {
-  host->ConsoleOutput(*machine, "banner\r\n");
-  host->GraphicsModeChanged(*machine);  // graphics still off
-  EXPECT_FALSE(host->window_open());
+  host_->ConsoleOutput(*machine_, "banner\r\n");
+  host_->GraphicsModeChanged(*machine_);  // graphics still off
+  EXPECT_FALSE(host_->WindowOpen());
   // A wait before graphics mode is the inner host's alone.
-  inner->key_groups = {{'7'}};
-  host->WaitForKey(*machine);
+  inner_->KeyGroups = {{'7'}};
+  host_->WaitForKey(*machine_);
   EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{'7'});
-  host->WaitForKey(*machine);
+  host_->WaitForKey(*machine_);
   EXPECT_TRUE(TakeQueue().empty());
-  EXPECT_FALSE(host->window_open());
+  EXPECT_FALSE(host_->WindowOpen());
 
   EnterGraphics();
-  EXPECT_TRUE(host->window_open());
-  EXPECT_EQ(inner->graphics_mode_changes, 2);
-  machine->graphics.graphics_on = false;
-  host->GraphicsModeChanged(*machine);  // leaving graphics mode keeps the window
-  EXPECT_TRUE(host->window_open());
-  host->Close();
-  EXPECT_FALSE(host->window_open());
-  EXPECT_EQ(inner->transcript, "banner\r\n");
+  EXPECT_TRUE(host_->WindowOpen());
+  EXPECT_EQ(inner_->GraphicsModeChanges, 2);
+  machine_->Graphics.GraphicsOn = false;
+  host_->GraphicsModeChanged(*machine_);  // leaving graphics mode keeps the window
+  EXPECT_TRUE(host_->WindowOpen());
+  host_->Close();
+  EXPECT_FALSE(host_->WindowOpen());
+  EXPECT_EQ(inner_->Transcript, "banner\r\n");
 }
 
 TEST_F(WindowHostTest, ShowsTheComposedFrameWithTheFunctionKeyLine) {
   // The power-on console shows the function-key line and a blinking
   // underline cursor in the first cell.
-  ASSERT_TRUE(machine->console.function_key_line);
-  machine->palette[0] = {0, 0, 9};
-  machine->console.cells[2][4].ch = U'K';
+  ASSERT_TRUE(machine_->Console.FunctionKeyLine);
+  machine_->Palette[0] = {0, 0, 9};
+  machine_->Console.Cells[2][4].Ch = U'K';
   EnterGraphics();
-  const std::string& display = SharedServer().display();
+  const std::string& display = SharedServer().Display();
   const ToolRun found =
       RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - PIC\\.CEL$"},
-              display, dir.path().string());
-  ASSERT_EQ(found.exit_code, 0) << found.err;
-  const std::string grab_file = dir / "grab.ppm";
-  RunTool({"import", "-window", std::to_string(std::stoul(found.out)), "-depth", "8",
+              display, dir_.Path().string());
+  ASSERT_EQ(found.ExitCode, 0) << found.Err;
+  const std::string grab_file = dir_ / "grab.ppm";
+  RunTool({"import", "-window", std::to_string(std::stoul(found.Out)), "-depth", "8",
            "ppm:" + grab_file},
-          display, dir.path().string());
+          display, dir_.Path().string());
   const RgbImage grab = ReadPpm(grab_file);
-  ASSERT_EQ(grab.width, kFrameWidth);
-  ASSERT_EQ(grab.height, kFrameHeight);
+  ASSERT_EQ(grab.Width, kFrameWidth);
+  ASSERT_EQ(grab.Height, kFrameHeight);
 
   auto frame = std::make_unique<Frame>();
-  ComposeFrame(*machine, *frame);
+  ComposeFrame(*machine_, *frame);
   int differing_outside_cursor = 0, bottom_row_white = 0;
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      const uint8_t* rgb = frame->rgb[frame->pixels[y][x]];
+      const uint8_t* rgb = frame->Rgb[frame->Pixels[y][x]];
       const uint32_t expected = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
       const bool cursor = x < 8 && y >= 14 && y < 16;
       if (grab.At(x, y) != expected && !cursor) ++differing_outside_cursor;
@@ -146,7 +146,7 @@ TEST_F(WindowHostTest, ShowsTheComposedFrameWithTheFunctionKeyLine) {
 
 TEST_F(WindowHostTest, ScriptKeysComeFirstThenTheUsersOnce) {
   EnterGraphics();
-  inner->key_groups = {{'1'}, {0, 0x38}};
+  inner_->KeyGroups = {{'1'}, {0, 0x38}};
   PushKey(SDLK_2);  // a digit key types through its text
   PushText("2");
   PushKey(SDLK_KP_3);  // a keypad digit types on its key, not again as text
@@ -158,29 +158,29 @@ TEST_F(WindowHostTest, ScriptKeysComeFirstThenTheUsersOnce) {
   PushText("x");
   PushKey(SDLK_END);
 
-  host->WaitForKey(*machine);
+  host_->WaitForKey(*machine_);
   EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{'1'});
-  host->PollKeys(*machine);  // the user's keys wait for the script's end
+  host_->PollKeys(*machine_);  // the user's keys wait for the script's end
   EXPECT_TRUE(TakeQueue().empty());
-  host->WaitForKey(*machine);
+  host_->WaitForKey(*machine_);
   EXPECT_EQ(TakeQueue(), (std::vector<uint8_t>{0, 0x38}));
-  host->WaitForKey(*machine);
+  host_->WaitForKey(*machine_);
   EXPECT_EQ(TakeQueue(), (std::vector<uint8_t>{'2', '3', 0, 0x38, 'x', 0, 0x3F}));
-  EXPECT_EQ(machine->console.stop_pressed, 0);
+  EXPECT_EQ(machine_->Console.StopPressed, 0);
 
   // Once the script is used up, a poll hands over what was typed.
   PushKey(SDLK_PAGEDOWN);
-  host->PollKeys(*machine);
+  host_->PollKeys(*machine_);
   EXPECT_EQ(TakeQueue(), (std::vector<uint8_t>{0, 0x36}));
-  host->PollKeys(*machine);
+  host_->PollKeys(*machine_);
   EXPECT_TRUE(TakeQueue().empty());
 }
 
 TEST_F(WindowHostTest, StopComesFromItsKeysAndFromClosingTheWindow) {
   EnterGraphics();
   struct Case {
-    const char* name;
-    std::function<void()> press;
+    const char* Name;
+    std::function<void()> Press;
   };
   const Case cases[] = {
       {"Ctrl+C", [] { PushKey(SDLK_c, KMOD_LCTRL); }},
@@ -200,52 +200,52 @@ TEST_F(WindowHostTest, StopComesFromItsKeysAndFromClosingTheWindow) {
        }},
   };
   for (const Case& c : cases) {
-    machine->console.stop_pressed = 0;
-    c.press();
-    host->WaitForKey(*machine);
-    EXPECT_EQ(machine->console.stop_pressed, 1) << c.name;
-    EXPECT_TRUE(TakeQueue().empty()) << c.name;
+    machine_->Console.StopPressed = 0;
+    c.Press();
+    host_->WaitForKey(*machine_);
+    EXPECT_EQ(machine_->Console.StopPressed, 1) << c.Name;
+    EXPECT_TRUE(TakeQueue().empty()) << c.Name;
   }
 }
 
 TEST_F(WindowHostTest, F12WritesTheScreenAndSaysSoOnALineOfItsOwn) {
   EnterGraphics();
-  machine->palette[0] = {15, 0, 8};
-  machine->console.cells[0][0].ch = U'A';
-  host->ConsoleOutput(*machine, "PIC.CEL 96 x 64 pixcel");
+  machine_->Palette[0] = {15, 0, 8};
+  machine_->Console.Cells[0][0].Ch = U'A';
+  host_->ConsoleOutput(*machine_, "PIC.CEL 96 x 64 pixcel");
   PushKey(SDLK_F12);
   PushKey(SDLK_F12);
   PushKey(SDLK_RETURN);
-  host->WaitForKey(*machine);
+  host_->WaitForKey(*machine_);
   EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{13});
 
   // Two notices, the first after a line end, each naming a file of its own.
   const std::string prefix = "pavo: screenshot written to ";
-  ASSERT_EQ(notices.substr(0, 2), "\r\n");
+  ASSERT_EQ(notices_.substr(0, 2), "\r\n");
   std::vector<std::string> paths;
-  for (size_t at = 2; at < notices.size();) {
-    const size_t end = notices.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos) << notices;
-    ASSERT_EQ(notices.substr(at, prefix.size()), prefix) << notices;
-    paths.push_back(notices.substr(at + prefix.size(), end - at - prefix.size()));
+  for (size_t at = 2; at < notices_.size();) {
+    const size_t end = notices_.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << notices_;
+    ASSERT_EQ(notices_.substr(at, prefix.size()), prefix) << notices_;
+    paths.push_back(notices_.substr(at + prefix.size(), end - at - prefix.size()));
     at = end + 2;
   }
-  ASSERT_EQ(paths.size(), 2u) << notices;
+  ASSERT_EQ(paths.size(), 2u) << notices_;
   EXPECT_NE(paths[0], paths[1]);
   for (const std::string& path : paths) {
-    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir.path()) << path;
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir_.Path()) << path;
     EXPECT_EQ(std::filesystem::path(path).filename().string().substr(0, 5), "pavo-") << path;
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
-  EXPECT_EQ(inner->transcript, "PIC.CEL 96 x 64 pixcel");
+  EXPECT_EQ(inner_->Transcript, "PIC.CEL 96 x 64 pixcel");
 
   auto frame = std::make_unique<Frame>();
-  ComposeFrame(*machine, *frame);
+  ComposeFrame(*machine_, *frame);
   const DecodedPng png = ReadPng(paths[0]);
-  ASSERT_TRUE(png.ok) << png.error;
+  ASSERT_TRUE(png.Ok) << png.Error;
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      const uint8_t* rgb = frame->rgb[frame->pixels[y][x]];
+      const uint8_t* rgb = frame->Rgb[frame->Pixels[y][x]];
       ASSERT_EQ(png.Colour(x, y), (std::array<uint8_t, 3>{rgb[0], rgb[1], rgb[2]}))
           << x << ", " << y;
     }

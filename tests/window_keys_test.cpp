@@ -10,24 +10,24 @@ namespace pavo {
 namespace {
 
 struct KeyCase {
-  const char* name;
-  SDL_Keycode key;
-  uint16_t modifiers;
-  WindowKey expected;
+  const char* Name;
+  SDL_Keycode Key;
+  uint16_t Modifiers;
+  WindowKey Expected;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.name;
+  *os << c.Name;
 }
 
 constexpr WindowKey Types(uint8_t byte) {
-  return {WindowKeyAction::kType, 1, {byte, 0}, false};
+  return {WindowKeyAction::Type, 1, {byte, 0}, false};
 }
 constexpr WindowKey TypesKeypad(uint8_t byte) {
-  return {WindowKeyAction::kType, 1, {byte, 0}, true};
+  return {WindowKeyAction::Type, 1, {byte, 0}, true};
 }
 constexpr WindowKey Special(uint8_t code) {
-  return {WindowKeyAction::kType, 2, {0, code}, false};
+  return {WindowKeyAction::Type, 2, {0, code}, false};
 }
 constexpr WindowKey Does(WindowKeyAction action) {
   return {action, 0, {0, 0}, false};
@@ -38,7 +38,7 @@ class KeyDownTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyDownTest, TypesThePc9801Key) {
   const KeyCase& c = GetParam();
-  EXPECT_EQ(KeyDownToWindowKey(c.key, c.modifiers), c.expected);
+  EXPECT_EQ(KeyDownToWindowKey(c.Key, c.Modifiers), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,31 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F1", SDLK_F1, KMOD_NONE, Special(0x62)},
         KeyCase{"F5", SDLK_F5, KMOD_NONE, Special(0x66)},
         KeyCase{"F10", SDLK_F10, KMOD_NONE, Special(0x6B)},
-        KeyCase{"F11IsTheHosts", SDLK_F11, KMOD_NONE, Does(WindowKeyAction::kToggleFullScreen)},
-        KeyCase{"F12IsTheHosts", SDLK_F12, KMOD_NONE, Does(WindowKeyAction::kScreenshot)},
-        KeyCase{"Pause", SDLK_PAUSE, KMOD_NONE, Does(WindowKeyAction::kStop)},
-        KeyCase{"CtrlPause", SDLK_PAUSE, KMOD_LCTRL, Does(WindowKeyAction::kStop)},
-        KeyCase{"LeftCtrlC", SDLK_c, KMOD_LCTRL, Does(WindowKeyAction::kStop)},
-        KeyCase{"RightCtrlC", SDLK_c, KMOD_RCTRL, Does(WindowKeyAction::kStop)},
+        KeyCase{"F11IsTheHosts", SDLK_F11, KMOD_NONE, Does(WindowKeyAction::ToggleFullScreen)},
+        KeyCase{"F12IsTheHosts", SDLK_F12, KMOD_NONE, Does(WindowKeyAction::Screenshot)},
+        KeyCase{"Pause", SDLK_PAUSE, KMOD_NONE, Does(WindowKeyAction::Stop)},
+        KeyCase{"CtrlPause", SDLK_PAUSE, KMOD_LCTRL, Does(WindowKeyAction::Stop)},
+        KeyCase{"LeftCtrlC", SDLK_c, KMOD_LCTRL, Does(WindowKeyAction::Stop)},
+        KeyCase{"RightCtrlC", SDLK_c, KMOD_RCTRL, Does(WindowKeyAction::Stop)},
         KeyCase{"F13", SDLK_F13, KMOD_NONE, kNothing},
         KeyCase{"Shift", SDLK_LSHIFT, KMOD_LSHIFT, kNothing},
         KeyCase{"KeypadPeriod", SDLK_KP_PERIOD, KMOD_NUM, kNothing}),
-    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.Name); });
 
 struct TextCase {
-  const char* name;
-  const char* text;
-  std::string expected;
+  const char* Name;
+  const char* Text;
+  std::string Expected;
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
-  *os << c.name;
+  *os << c.Name;
 }
 
 class TextInputTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextInputTest, TypesAsciiAndHalfWidthKana) {
-  EXPECT_EQ(TextInputBytes(GetParam().text), GetParam().expected);
+  EXPECT_EQ(TextInputBytes(GetParam().Text), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, TextInputTest,
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Text, TextInputTest,
                                            TextCase{"CutKana", "\xEF\xBD", ""},
                                            TextCase{"Hiragana", "\xE3\x81\x82x", "x"}),
                          [](const ::testing::TestParamInfo<TextCase>& param) {
-                           return std::string(param.param.name);
+                           return std::string(param.param.Name);
                          });
 
 }  // namespace

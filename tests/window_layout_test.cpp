@@ -11,8 +11,8 @@ namespace {
 
 TEST(WindowLayout, LetterboxKeepsTheScreensShapeCentred) {
   struct Case {
-    int width, height;
-    ViewRect expected;
+    int Width, Height;
+    ViewRect Expected;
   };
   const Case cases[] = {
       {640, 400, {0, 0, 640, 400}},
@@ -25,25 +25,25 @@ TEST(WindowLayout, LetterboxKeepsTheScreensShapeCentred) {
       {-5, 100, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LetterboxRect(c.width, c.height), c.expected) << c.width << " x " << c.height;
+    EXPECT_EQ(LetterboxRect(c.Width, c.Height), c.Expected) << c.Width << " x " << c.Height;
   }
 }
 
 TEST(WindowLayout, DefaultScaleIsTwoUnlessItDoesNotFit) {
   struct Case {
-    int width, height, expected;
+    int Width, Height, Expected;
   };
   const Case cases[] = {{1920, 1080, 2}, {3840, 2160, 2}, {1280, 800, 2},
                         {1279, 1024, 1}, {1280, 799, 1},  {600, 300, 1}};
   for (const Case& c : cases) {
-    EXPECT_EQ(DefaultWindowScale(c.width, c.height), c.expected) << c.width << " x " << c.height;
+    EXPECT_EQ(DefaultWindowScale(c.Width, c.Height), c.Expected) << c.Width << " x " << c.Height;
   }
 }
 
 TEST(WindowLayout, TitleNamesTheCelPath) {
   struct Case {
-    std::vector<std::string> arguments;
-    std::string expected;
+    std::vector<std::string> Arguments;
+    std::string Expected;
   };
   const Case cases[] = {
       {{}, "PAVO"},
@@ -55,7 +55,7 @@ TEST(WindowLayout, TitleNamesTheCelPath) {
       {{"\x8A\x47.CEL"}, "PAVO - \xEF\xBF\xBD\x47.CEL"},
       {{"A\xC3"}, "PAVO - A\xEF\xBF\xBD"},
   };
-  for (const Case& c : cases) EXPECT_EQ(WindowTitle(c.arguments), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(WindowTitle(c.Arguments), c.Expected);
 }
 
 TEST(WindowLayout, ScreenshotNamesCarryDateAndTime) {

@@ -17,8 +17,8 @@ constexpr uint32_t kGraphics = 0xFF112233;
 
 TEST(WindowScreen, CursorLinesFromTheFormWord) {
   struct Case {
-    uint16_t form;
-    int row_height, expected;
+    uint16_t Form;
+    int RowHeight, Expected;
   };
   const Case cases[] = {
       {0x0141, 16, 2},   // the power-on underline
@@ -27,16 +27,16 @@ TEST(WindowScreen, CursorLinesFromTheFormWord) {
       {0x0F01, 12, 12}, {0x0E01, 16, 15}, {0x0E01, 12, 12}, {0x0001, 16, 1}, {0x0701, 20, 8},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CursorRowLines(c.form, c.row_height), c.expected)
-        << std::hex << c.form << std::dec << " in " << c.row_height;
+    EXPECT_EQ(CursorRowLines(c.Form, c.RowHeight), c.Expected)
+        << std::hex << c.Form << std::dec << " in " << c.RowHeight;
   }
 }
 
 TEST(WindowScreen, CursorShowsSteadyOrBlinksByHalfSeconds) {
   struct Case {
-    uint16_t form;
-    uint64_t ms;
-    bool expected;
+    uint16_t Form;
+    uint64_t Ms;
+    bool Expected;
   };
   const Case cases[] = {
       {0x0002, 0, false},   {0x0140, 0, false},   {0x0003, 0, true},     {0x0003, 750, true},
@@ -44,66 +44,66 @@ TEST(WindowScreen, CursorShowsSteadyOrBlinksByHalfSeconds) {
       {0x0141, 999, false}, {0x0141, 1000, true}, {0x0141, 2600, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CursorVisible(c.form, c.ms), c.expected)
-        << std::hex << c.form << std::dec << " at " << c.ms;
+    EXPECT_EQ(CursorVisible(c.Form, c.Ms), c.Expected)
+        << std::hex << c.Form << std::dec << " at " << c.Ms;
   }
 }
 
 class WindowScreenPixels : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame->rgb[3][0] = 0x11, frame->rgb[3][1] = 0x22, frame->rgb[3][2] = 0x33;
-    frame->rgb[kFrameTextWhite][0] = frame->rgb[kFrameTextWhite][1] =
-        frame->rgb[kFrameTextWhite][2] = 0xFF;
-    for (auto& row : frame->pixels) {
+    frame_->Rgb[3][0] = 0x11, frame_->Rgb[3][1] = 0x22, frame_->Rgb[3][2] = 0x33;
+    frame_->Rgb[kFrameTextWhite][0] = frame_->Rgb[kFrameTextWhite][1] =
+        frame_->Rgb[kFrameTextWhite][2] = 0xFF;
+    for (auto& row : frame_->Pixels) {
       for (auto& pixel : row) pixel = 3;
     }
   }
-  uint32_t At(int x, int y) const { return argb[y * kFrameWidth + x]; }
+  uint32_t At(int x, int y) const { return argb_[y * kFrameWidth + x]; }
   // The frame's pixels with the cursor drawn for the machine as it stands.
   void Draw() {
-    FrameToArgb(*frame, argb.data());
-    DrawTextCursor(*machine, *frame, argb.data());
+    FrameToArgb(*frame_, argb_.data());
+    DrawTextCursor(*machine_, *frame_, argb_.data());
   }
   // Pixels that differ from the frame without a cursor, as a box.
   struct Box {
-    int left = kFrameWidth, top = kFrameHeight, right = -1, bottom = -1;
+    int Left = kFrameWidth, Top = kFrameHeight, Right = -1, Bottom = -1;
     bool operator==(const Box&) const = default;
   };
   Box Changed() const {
-    std::vector<uint32_t> plain(argb.size());
-    FrameToArgb(*frame, plain.data());
+    std::vector<uint32_t> plain(argb_.size());
+    FrameToArgb(*frame_, plain.data());
     Box box;
     for (int y = 0; y < kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; ++x) {
         if (plain[y * kFrameWidth + x] == At(x, y)) continue;
-        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
-        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+        box.Left = std::min(box.Left, x), box.Right = std::max(box.Right, x);
+        box.Top = std::min(box.Top, y), box.Bottom = std::max(box.Bottom, y);
       }
     }
     return box;
   }
 
-  std::unique_ptr<Machine> machine = testing::NewMachine();
-  std::unique_ptr<Frame> frame = std::make_unique<Frame>();
-  std::vector<uint32_t> argb = std::vector<uint32_t>(kFrameWidth * kFrameHeight);
+  std::unique_ptr<Machine> machine_ = testing::NewMachine();
+  std::unique_ptr<Frame> frame_ = std::make_unique<Frame>();
+  std::vector<uint32_t> argb_ = std::vector<uint32_t>(kFrameWidth * kFrameHeight);
 };
 
 TEST_F(WindowScreenPixels, FrameColoursBecomeArgb) {
-  frame->rgb[7][0] = 0xAA, frame->rgb[7][1] = 0x00, frame->rgb[7][2] = 0x55;
-  frame->pixels[0][0] = 7;
-  frame->pixels[399][639] = kFrameTextWhite;
-  FrameToArgb(*frame, argb.data());
+  frame_->Rgb[7][0] = 0xAA, frame_->Rgb[7][1] = 0x00, frame_->Rgb[7][2] = 0x55;
+  frame_->Pixels[0][0] = 7;
+  frame_->Pixels[399][639] = kFrameTextWhite;
+  FrameToArgb(*frame_, argb_.data());
   EXPECT_EQ(At(0, 0), 0xFFAA0055u);
   EXPECT_EQ(At(1, 0), kGraphics);
   EXPECT_EQ(At(639, 399), kWhite);
 }
 
 TEST_F(WindowScreenPixels, BlockCursorReversesItsCell) {
-  machine->console.cursor_column = 3;
-  machine->console.cursor_row = 2;
-  machine->console.cursor_form_word = 0x1F83;
-  frame->pixels[20][17] = kFrameTextWhite;  // a character's pixel in the cell
+  machine_->Console.CursorColumn = 3;
+  machine_->Console.CursorRow = 2;
+  machine_->Console.CursorFormWord = 0x1F83;
+  frame_->Pixels[20][17] = kFrameTextWhite;  // a character's pixel in the cell
   Draw();
   EXPECT_EQ(Changed(), (Box{16, 16, 23, 31}));
   EXPECT_EQ(At(16, 16), kWhite);
@@ -113,9 +113,9 @@ TEST_F(WindowScreenPixels, BlockCursorReversesItsCell) {
 
 TEST_F(WindowScreenPixels, CursorStandsWhereTheFormAndModeSay) {
   struct Case {
-    int column, row, text_lines;
-    uint16_t form;
-    Box expected;
+    int Column, Row, TextLines;
+    uint16_t Form;
+    Box Expected;
   };
   const Case cases[] = {
       {1, 1, 25, 0x0141, {0, 14, 7, 15}},          // underline at the first cell
@@ -128,12 +128,12 @@ TEST_F(WindowScreenPixels, CursorStandsWhereTheFormAndModeSay) {
       {81, 1, 25, 0x0F01, {}},
   };
   for (const Case& c : cases) {
-    machine->console.cursor_column = c.column;
-    machine->console.cursor_row = c.row;
-    machine->console.text_lines = c.text_lines;
-    machine->console.cursor_form_word = c.form;
+    machine_->Console.CursorColumn = c.Column;
+    machine_->Console.CursorRow = c.Row;
+    machine_->Console.TextLines = c.TextLines;
+    machine_->Console.CursorFormWord = c.Form;
     Draw();
-    EXPECT_EQ(Changed(), c.expected) << c.column << ", " << c.row << " in " << c.text_lines;
+    EXPECT_EQ(Changed(), c.Expected) << c.Column << ", " << c.Row << " in " << c.TextLines;
   }
 }
 

@@ -67,7 +67,7 @@ class ChildProcess {
     }
   }
   ~ChildProcess() {
-    if (running()) {
+    if (Running()) {
       ::kill(-pid_, SIGKILL);
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status_, 0);
@@ -76,15 +76,15 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  bool running() const { return pid_ > 0 && !ended_; }
-  pid_t pid() const { return pid_; }
+  bool Started() const { return pid_ > 0; }
+  bool Running() const { return pid_ > 0 && !ended_; }
+  pid_t Pid() const { return pid_; }
 
   // Waits up to timeout_ms for the end; the exit code, or nullopt when the
   // child is still running (or ended by a signal).
   std::optional<int> Wait(int timeout_ms) {
     const long long end = MonotonicMs() + timeout_ms;
-    while (running()) {
+    while (Running()) {
       if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
         ended_ = true;
         break;
@@ -108,9 +108,9 @@ inline std::string ReadWholeFile(const std::string& path) {
 }
 
 struct ToolRun {
-  std::optional<int> exit_code;  // nullopt: killed after the timeout
-  std::string out;
-  std::string err;
+  std::optional<int> ExitCode;  // nullopt: killed after the timeout
+  std::string Out;
+  std::string Err;
 };
 
 // Runs a tool (xdotool, import) on the display and waits for it, at most
@@ -122,10 +122,10 @@ inline ToolRun RunTool(const std::vector<std::string>& argv, const std::string& 
   ToolRun run;
   {
     ChildProcess child(argv, display, "", out, err);
-    run.exit_code = child.Wait(timeout_ms);
+    run.ExitCode = child.Wait(timeout_ms);
   }
-  run.out = ReadWholeFile(out);
-  run.err = ReadWholeFile(err);
+  run.Out = ReadWholeFile(out);
+  run.Err = ReadWholeFile(err);
   return run;
 }
 
@@ -180,8 +180,8 @@ class XvfbServer {
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
-  const std::string& display() const { return display_; }
-  const std::string& why() const { return why_; }
+  const std::string& Display() const { return display_; }
+  const std::string& Why() const { return why_; }
 
  private:
   void Stop() {
@@ -204,13 +204,13 @@ class XvfbServer {
 // An image of 8-bit RGB pixels, from a binary PPM (P6) as ImageMagick writes
 // it, of 8 or 16 bits a sample.
 struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;  // width x height x 3
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Rgb;  // width x height x 3
 
-  bool ok() const { return width > 0 && height > 0; }
+  bool Ok() const { return Width > 0 && Height > 0; }
   uint32_t At(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    const uint8_t* p = &Rgb[(static_cast<size_t>(y) * Width + x) * 3];
     return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
   }
 };
@@ -228,12 +228,12 @@ inline RgbImage ReadPpm(const std::string& path) {
   const size_t sample_bytes = max == 255 ? 1 : 2;
   const size_t samples = static_cast<size_t>(width) * height * 3;
   if (bytes.size() < start + samples * sample_bytes) return image;
-  image.rgb.resize(samples);
+  image.Rgb.resize(samples);
   for (size_t i = 0; i < samples; ++i) {
-    image.rgb[i] = static_cast<uint8_t>(bytes[start + i * sample_bytes]);  // the high byte first
+    image.Rgb[i] = static_cast<uint8_t>(bytes[start + i * sample_bytes]);  // the high byte first
   }
-  image.width = width;
-  image.height = height;
+  image.Width = width;
+  image.Height = height;
   return image;
 }
 

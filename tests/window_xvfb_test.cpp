@@ -59,15 +59,15 @@ bool RequestClose(const std::string& display_name, unsigned long window) {
 // empty when it does. Pixels that differ only inside one text cell are the
 // text cursor, which the screenshot never shows.
 std::string Mismatch(const RgbImage& grab, const DecodedPng& shot) {
-  if (!shot.ok) return "no screenshot: " + shot.error;
-  if (!grab.ok()) return "no grab";
-  if (grab.width != shot.width * kScale || grab.height != shot.height * kScale) {
-    return "the window is " + std::to_string(grab.width) + " x " + std::to_string(grab.height);
+  if (!shot.Ok) return "no screenshot: " + shot.Error;
+  if (!grab.Ok()) return "no grab";
+  if (grab.Width != shot.Width * kScale || grab.Height != shot.Height * kScale) {
+    return "the window is " + std::to_string(grab.Width) + " x " + std::to_string(grab.Height);
   }
-  int left = grab.width, top = grab.height, right = -1, bottom = -1;
+  int left = grab.Width, top = grab.Height, right = -1, bottom = -1;
   std::string first;
-  for (int y = 0; y < grab.height; ++y) {
-    for (int x = 0; x < grab.width; ++x) {
+  for (int y = 0; y < grab.Height; ++y) {
+    for (int x = 0; x < grab.Width; ++x) {
       const auto c = shot.Colour(x / kScale, y / kScale);
       const uint32_t expected = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
       if (grab.At(x, y) == expected) continue;
@@ -92,19 +92,19 @@ std::string Mismatch(const RgbImage& grab, const DecodedPng& shot) {
 // centres of screen pixels, where the nearest pixel is never in doubt.
 std::string LetterboxMismatch(const RgbImage& grab, const DecodedPng& shot) {
   constexpr int kTop = 169, kHeight = 562, kWidth = 900;
-  if (grab.width != kWidth || grab.height != kWidth) {
-    return "the window is " + std::to_string(grab.width) + " x " + std::to_string(grab.height);
+  if (grab.Width != kWidth || grab.Height != kWidth) {
+    return "the window is " + std::to_string(grab.Width) + " x " + std::to_string(grab.Height);
   }
-  for (int y = 0; y < grab.height; ++y) {
+  for (int y = 0; y < grab.Height; ++y) {
     if (y >= kTop && y < kTop + kHeight) continue;
-    for (int x = 0; x < grab.width; ++x) {
+    for (int x = 0; x < grab.Width; ++x) {
       if (grab.At(x, y) != 0) return "no black band at line " + std::to_string(y);
     }
   }
-  for (int sy = 0; sy < shot.height; sy += 3) {
-    for (int sx = 0; sx < shot.width; sx += 3) {
-      const int x = static_cast<int>((sx + 0.5) * kWidth / shot.width);
-      const int y = kTop + static_cast<int>((sy + 0.5) * kHeight / shot.height);
+  for (int sy = 0; sy < shot.Height; sy += 3) {
+    for (int sx = 0; sx < shot.Width; sx += 3) {
+      const int x = static_cast<int>((sx + 0.5) * kWidth / shot.Width);
+      const int y = kTop + static_cast<int>((sy + 0.5) * kHeight / shot.Height);
       const auto c = shot.Colour(sx, sy);
       if (grab.At(x, y) != (uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2])) {
         return "screen pixel " + std::to_string(sx) + ", " + std::to_string(sy) + " differs";
@@ -117,7 +117,7 @@ std::string LetterboxMismatch(const RgbImage& grab, const DecodedPng& shot) {
 class WindowXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (x_.display().empty()) GTEST_SKIP() << "no X server can be started here: " << x_.why();
+    if (x_.Display().empty()) GTEST_SKIP() << "no X server can be started here: " << x_.Why();
     dir_.Write("PIC.CEL", StripedCel(96, 64));
     dir_.Write("PIC.KCF", KcfBytes());
   }
@@ -128,7 +128,7 @@ class WindowXvfb : public ::testing::Test {
   DecodedPng Headless(const std::string& keys, const std::string& shot) {
     ChildProcess run({PAVO_BINARY, "--display=headless", "--keys=" + keys, "--screenshot=" + shot,
                       "PIC.CEL", "PIC.KCF"},
-                     "", dir_.path().string(), Path("headless.out"), Path("headless.err"));
+                     "", dir_.Path().string(), Path("headless.out"), Path("headless.err"));
     EXPECT_EQ(run.Wait(kLongMs), 0) << keys;
     return ReadPng(Path(shot));
   }
@@ -139,21 +139,21 @@ class WindowXvfb : public ::testing::Test {
         std::vector<std::string>{PAVO_BINARY, "--display=window",
                                  "--scale=" + std::to_string(kScale), "--screenshot=window.png",
                                  "PIC.CEL", "PIC.KCF"},
-        x_.display(), dir_.path().string(), Path("window.out"), Path("window.err"));
+        x_.Display(), dir_.Path().string(), Path("window.out"), Path("window.err"));
     const ToolRun found =
         Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", kWindowTitle});
-    if (found.exit_code != 0) {
-      ADD_FAILURE() << "no window titled " << kWindowTitle << ": " << found.err
+    if (found.ExitCode != 0) {
+      ADD_FAILURE() << "no window titled " << kWindowTitle << ": " << found.Err
                     << ReadWholeFile(Path("window.err"));
       return 0;
     }
-    const unsigned long id = std::stoul(found.out);
+    const unsigned long id = std::stoul(found.Out);
     Tool({"xdotool", "windowfocus", "--sync", std::to_string(id)});
     return id;
   }
 
   ToolRun Tool(const std::vector<std::string>& argv) {
-    return RunTool(argv, x_.display(), dir_.path().string(), kLongMs);
+    return RunTool(argv, x_.Display(), dir_.Path().string(), kLongMs);
   }
 
   RgbImage Grab(unsigned long id) {
@@ -161,7 +161,7 @@ class WindowXvfb : public ::testing::Test {
     std::filesystem::remove(file);
     const ToolRun run =
         Tool({"import", "-window", std::to_string(id), "-depth", "8", "ppm:" + file});
-    grab_error_ = run.err;
+    grab_error_ = run.Err;
     return ReadPpm(file);
   }
 
@@ -203,7 +203,7 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   const DecodedPng half = Headless("3 INS ROLLDOWN ESC", "half.png");
   const DecodedPng moved = Headless("3 INS RET ROLLDOWN ESC", "moved.png");
   const DecodedPng ended = Headless("3 INS RET ROLLDOWN ROLLUP TAB", "ended.png");
-  ASSERT_TRUE(loaded.ok && group3.ok && half.ok && moved.ok && ended.ok);
+  ASSERT_TRUE(loaded.Ok && group3.Ok && half.Ok && moved.Ok && ended.Ok);
 
   const unsigned long id = StartInWindow();
   ASSERT_NE(id, 0u);
@@ -224,17 +224,17 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   EXPECT_EQ(pavo_->Wait(kLongMs), 0) << ReadWholeFile(Path("window.err"));
 
   const DecodedPng shot = ReadPng(Path("window.png"));
-  ASSERT_TRUE(shot.ok) << shot.error;
-  EXPECT_EQ(shot.width, ended.width);
-  EXPECT_EQ(shot.height, ended.height);
-  EXPECT_TRUE(shot.indices == ended.indices && shot.palette == ended.palette)
+  ASSERT_TRUE(shot.Ok) << shot.Error;
+  EXPECT_EQ(shot.Width, ended.Width);
+  EXPECT_EQ(shot.Height, ended.Height);
+  EXPECT_TRUE(shot.Indices == ended.Indices && shot.Palette == ended.Palette)
       << "the window run's screenshot differs from the script's";
   EXPECT_EQ(ReadWholeFile(Path("window.err")), "");
 }
 
 TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
-  ASSERT_TRUE(loaded.ok);
+  ASSERT_TRUE(loaded.Ok);
   const unsigned long id = StartInWindow();
   ASSERT_NE(id, 0u);
   EXPECT_EQ(WaitUntilShows(id, loaded), "");
@@ -257,9 +257,9 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   const size_t name = transcript.find("pavo-", notice + 7);
   const std::string file = transcript.substr(name, transcript.find('\n', name) - name);
   const DecodedPng shot = ReadPng(Path(file));
-  ASSERT_TRUE(shot.ok) << shot.error;
-  EXPECT_EQ(shot.indices, loaded.indices);
-  EXPECT_EQ(shot.palette, loaded.palette);
+  ASSERT_TRUE(shot.Ok) << shot.Error;
+  EXPECT_EQ(shot.Indices, loaded.Indices);
+  EXPECT_EQ(shot.Palette, loaded.Palette);
 
   Type("End");
   EXPECT_TRUE(WaitForTranscript("何かキーを押して下さい．．．"));
@@ -274,7 +274,7 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   int white_share = 0;
   for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
     const RgbImage grab = Grab(id);
-    if (grab.width != 900) continue;
+    if (grab.Width != 900) continue;
     int white = 0, all = 0;
     for (int y = 171; y < 190; ++y) {  // inside the first cell, 11 x 22 pixels at line 169
       for (int x = 1; x < 10; ++x, ++all) white += grab.At(x, y) == 0xFFFFFF;
@@ -284,7 +284,7 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   }
   EXPECT_GE(white_share, 60) << "no block cursor on the first cell";
 
-  ASSERT_TRUE(RequestClose(x_.display(), id));
+  ASSERT_TRUE(RequestClose(x_.Display(), id));
   EXPECT_EQ(pavo_->Wait(kLongMs), 255) << ReadWholeFile(Path("window.err"));
   const std::string ending = Transcript();
   EXPECT_EQ(ending.substr(ending.size() - 3), "^C\n");

@@ -11,21 +11,21 @@ namespace pavo {
 
 void frame_graphics::ComposeWith(const Machine& machine, Frame& frame, DrawGraphics draw) {
   SetFrameColours(machine, frame);
-  const Page& page = machine.display.planes[machine.display.display_page & 1];
-  uint8_t* pixels = &frame.pixels[0][0];
+  const Page& page = machine.Display.Planes[machine.Display.DisplayPage & 1];
+  uint8_t* pixels = &frame.Pixels[0][0];
   const auto draw_lines = [&](int first, int end_line) {
     end_line = std::min(end_line, kFrameHeight);
     if (first >= end_line) return;
-    if (machine.graphics.graphics_on) {
+    if (machine.Graphics.GraphicsOn) {
       draw(page, first * kLineBytes, end_line * kLineBytes, pixels);
     } else {
-      std::memset(frame.pixels[first], kFrameBlack, (end_line - first) * kFrameWidth);
+      std::memset(frame.Pixels[first], kFrameBlack, (end_line - first) * kFrameWidth);
     }
   };
   TextRows text(machine, frame);
   int line = 0;
-  for (int row = 0; row < text.count(); ++row, line += text.height()) {
-    draw_lines(line, line + text.height());
+  for (int row = 0; row < text.Count(); ++row, line += text.Height()) {
+    draw_lines(line, line + text.Height());
     text.Draw(row);
   }
   draw_lines(line, kFrameHeight);

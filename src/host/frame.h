@@ -19,8 +19,8 @@ inline constexpr uint8_t kFrameBlack = 17;
 inline constexpr int kFrameColours = 18;
 
 struct Frame {
-  uint8_t pixels[kFrameHeight][kFrameWidth] = {};  // colour indices
-  uint8_t rgb[kFrameColours][3] = {};              // 8-bit red, green, blue of each index
+  uint8_t Pixels[kFrameHeight][kFrameWidth] = {};  // colour indices
+  uint8_t Rgb[kFrameColours][3] = {};              // 8-bit red, green, blue of each index
 };
 
 // The graphics page shown (black where graphics mode is off), each 4-bit

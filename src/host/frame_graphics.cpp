@@ -19,7 +19,7 @@ using namespace frame_graphics;
 // For every byte of plane p, its eight pixels' colour bit p (bit 7 leftmost,
 // at the lowest address), so that a column's pixels are four lookups ORed.
 struct PlaneSpread {
-  uint8_t bytes[4][256][8];
+  uint8_t Bytes[4][256][8];
 };
 
 constexpr PlaneSpread MakePlaneSpread() {
@@ -27,7 +27,7 @@ constexpr PlaneSpread MakePlaneSpread() {
   for (int plane = 0; plane < 4; ++plane) {
     for (int value = 0; value < 256; ++value) {
       for (int pixel = 0; pixel < 8; ++pixel)
-        spread.bytes[plane][value][pixel] =
+        spread.Bytes[plane][value][pixel] =
             static_cast<uint8_t>((value >> (7 - pixel) & 1) << plane);
     }
   }
@@ -38,7 +38,7 @@ constexpr PlaneSpread kPlaneSpread = MakePlaneSpread();
 
 uint64_t SpreadOf(int plane, uint8_t value) {
   uint64_t word;
-  std::memcpy(&word, kPlaneSpread.bytes[plane][value], sizeof word);
+  std::memcpy(&word, kPlaneSpread.Bytes[plane][value], sizeof word);
   return word;
 }
 

@@ -12,8 +12,8 @@
 namespace pavo::frame_layout {
 
 // The physical rows of the console: 20, 25 or 31 (anything else shows as 25).
-inline int TextLines(const Console& console) {
-  return console.text_lines == 20 || console.text_lines == 31 ? console.text_lines : 25;
+inline int TextLines(const ConsoleState& console) {
+  return console.TextLines == 20 || console.TextLines == 31 ? console.TextLines : 25;
 }
 
 // Pixel rows of one text row: 16 in 25-line mode, 20 in 20-line mode (the

@@ -17,14 +17,14 @@ using namespace frame_layout;
 // bit per byte, so that the four planes of eight pixels combine with shifts
 // of whole 64-bit words.
 struct BitSpread {
-  uint8_t bits[256][8];
+  uint8_t Bits[256][8];
 };
 
 constexpr BitSpread MakeBitSpread() {
   BitSpread spread{};
   for (int value = 0; value < 256; ++value) {
     for (int pixel = 0; pixel < 8; ++pixel) {
-      spread.bits[value][pixel] = static_cast<uint8_t>((value >> (7 - pixel)) & 1);
+      spread.Bits[value][pixel] = static_cast<uint8_t>((value >> (7 - pixel)) & 1);
     }
   }
   return spread;
@@ -34,21 +34,21 @@ constexpr BitSpread kBitSpread = MakeBitSpread();
 
 uint64_t Spread(uint8_t value) {
   uint64_t word;
-  std::memcpy(&word, kBitSpread.bits[value], sizeof word);
+  std::memcpy(&word, kBitSpread.Bits[value], sizeof word);
   return word;
 }
 
 // A pixel's register number in the hardware's numbering: blue bit 0, red
 // bit 1, green bit 2, intensity bit 3 (planes 0 to 3 in that order).
 void DrawGraphics(const Machine& machine, Frame& frame) {
-  if (!machine.graphics.graphics_on) {
-    std::memset(frame.pixels, kFrameBlack, sizeof frame.pixels);
+  if (!machine.Graphics.GraphicsOn) {
+    std::memset(frame.Pixels, kFrameBlack, sizeof frame.Pixels);
     return;
   }
-  const auto& page = machine.display.planes[machine.display.display_page & 1];
+  const auto& page = machine.Display.Planes[machine.Display.DisplayPage & 1];
   for (int line = 0; line < kScreenLines; ++line) {
     const int base = line * kLineBytes;
-    uint8_t* out = frame.pixels[line];
+    uint8_t* out = frame.Pixels[line];
     for (int column = 0; column < kLineBytes; ++column) {
       const int at = base + column;
       const uint64_t pixels = Spread(page[0][at]) | Spread(page[1][at]) << 1 |
@@ -66,12 +66,12 @@ void DrawGlyph(Frame& frame, char32_t code, int cells, int x, int y, int row_hei
   const int width = cells * 8;
   for (int dy = 0; dy < row_height && y + dy < kFrameHeight; ++dy) {
     const int glyph_row = GlyphRowAt(dy, row_height);
-    uint8_t* out = frame.pixels[y + dy];
+    uint8_t* out = frame.Pixels[y + dy];
     for (int dx = 0; dx < width && x + dx < kFrameWidth; ++dx) {
       bool set;
-      if (glyph.rows != nullptr) {
-        if (glyph_row < 0 || dx >= glyph.width) continue;
-        const uint8_t byte = glyph.rows[glyph_row * (glyph.width / 8) + dx / 8];
+      if (glyph.Rows != nullptr) {
+        if (glyph_row < 0 || dx >= glyph.Width) continue;
+        const uint8_t byte = glyph.Rows[glyph_row * (glyph.Width / 8) + dx / 8];
         set = (byte >> (7 - dx % 8) & 1) != 0;
       } else {
         const bool edge_row = dy == 1 || dy == row_height - 2;
@@ -85,12 +85,12 @@ void DrawGlyph(Frame& frame, char32_t code, int cells, int x, int y, int row_hei
 }
 
 void DrawTextRow(const Machine& machine, Frame& frame, int row, int row_height) {
-  const TextCell* cells = machine.console.cells[row];
+  const TextCell* cells = machine.Console.Cells[row];
   const int y = row * row_height;
   for (int column = 0; column < kTextColumns; ++column) {
     const TextCell& cell = cells[column];
-    if (cell.ch == 0 || cell.wide_right) continue;
-    DrawGlyph(frame, cell.ch, cell.wide_left ? 2 : 1, column * 8, y, row_height, kFrameTextWhite);
+    if (cell.Ch == 0 || cell.WideRight) continue;
+    DrawGlyph(frame, cell.Ch, cell.WideLeft ? 2 : 1, column * 8, y, row_height, kFrameTextWhite);
   }
 }
 
@@ -99,7 +99,7 @@ void DrawFunctionKeyLine(Frame& frame, int row, int row_height) {
   for (size_t f = 0; f < kLabels.size(); ++f) {
     const int x = (kFieldColumns[f] - 1) * 8;
     for (int dy = 0; dy < row_height; ++dy)
-      std::memset(&frame.pixels[y + dy][x], kFrameTextWhite, kFieldCells * 8);
+      std::memset(&frame.Pixels[y + dy][x], kFrameTextWhite, kFieldCells * 8);
     for (size_t i = 0; i < kLabels[f].size(); ++i) {
       DrawGlyph(frame, static_cast<unsigned char>(kLabels[f][i]), 1, x + static_cast<int>(i) * 8, y,
                 row_height, kFrameBlack);
@@ -108,26 +108,26 @@ void DrawFunctionKeyLine(Frame& frame, int row, int row_height) {
 }
 
 void DrawTextScreen(const Machine& machine, Frame& frame) {
-  const Console& console = machine.console;
+  const ConsoleState& console = machine.Console;
   const int lines = TextLines(console);
   const int row_height = TextRowHeight(lines);
-  const int text_rows = console.function_key_line ? lines - 1 : lines;
+  const int text_rows = console.FunctionKeyLine ? lines - 1 : lines;
   for (int row = 0; row < text_rows; ++row) DrawTextRow(machine, frame, row, row_height);
-  if (console.function_key_line) DrawFunctionKeyLine(frame, lines - 1, row_height);
+  if (console.FunctionKeyLine) DrawFunctionKeyLine(frame, lines - 1, row_height);
 }
 
 }  // namespace
 
 void SetFrameColours(const Machine& machine, Frame& frame) {
   for (int i = 0; i < 16; ++i) {
-    const PaletteRegister& reg = machine.palette[i];
-    frame.rgb[i][0] = static_cast<uint8_t>((reg.red & 15) * 17);
-    frame.rgb[i][1] = static_cast<uint8_t>((reg.green & 15) * 17);
-    frame.rgb[i][2] = static_cast<uint8_t>((reg.blue & 15) * 17);
+    const PaletteRegister& reg = machine.Palette[i];
+    frame.Rgb[i][0] = static_cast<uint8_t>((reg.Red & 15) * 17);
+    frame.Rgb[i][1] = static_cast<uint8_t>((reg.Green & 15) * 17);
+    frame.Rgb[i][2] = static_cast<uint8_t>((reg.Blue & 15) * 17);
   }
   for (int c = 0; c < 3; ++c) {
-    frame.rgb[kFrameTextWhite][c] = 255;
-    frame.rgb[kFrameBlack][c] = 0;
+    frame.Rgb[kFrameTextWhite][c] = 255;
+    frame.Rgb[kFrameBlack][c] = 0;
   }
 }
 

@@ -16,14 +16,14 @@ using namespace frame_layout;
 // For every glyph byte, FFh in the byte of each set pixel, leftmost (bit 7)
 // at the lowest address.
 struct ByteMasks {
-  uint8_t bytes[256][8];
+  uint8_t Bytes[256][8];
 };
 
 constexpr ByteMasks MakeByteMasks() {
   ByteMasks masks{};
   for (int value = 0; value < 256; ++value) {
     for (int pixel = 0; pixel < 8; ++pixel)
-      masks.bytes[value][pixel] = (value >> (7 - pixel) & 1) != 0 ? 0xFF : 0x00;
+      masks.Bytes[value][pixel] = (value >> (7 - pixel) & 1) != 0 ? 0xFF : 0x00;
   }
   return masks;
 }
@@ -33,7 +33,7 @@ constexpr ByteMasks kByteMasks = MakeByteMasks();
 // Eight pixels at out take the colour where the glyph byte's bits are set.
 void Blend(uint8_t* out, uint8_t glyph_byte, uint64_t colour) {
   uint64_t mask, pixels;
-  std::memcpy(&mask, kByteMasks.bytes[glyph_byte], sizeof mask);
+  std::memcpy(&mask, kByteMasks.Bytes[glyph_byte], sizeof mask);
   std::memcpy(&pixels, out, sizeof pixels);
   pixels = (pixels & ~mask) | (colour & mask);
   std::memcpy(out, &pixels, sizeof pixels);
@@ -43,8 +43,8 @@ void Blend(uint8_t* out, uint8_t glyph_byte, uint64_t colour) {
 // bytes of its (up to two) 8-pixel parts: the box's top and bottom, and its
 // sides.
 struct BoxRows {
-  uint8_t edge[2];
-  uint8_t sides[2];
+  uint8_t Edge[2];
+  uint8_t Sides[2];
 };
 
 BoxRows BoxOf(int cells) {
@@ -86,9 +86,9 @@ void TextRows::ChooseBlend() {
 }
 
 TextRows::TextRows(const Machine& machine, Frame& frame)
-    : console_(machine.console),
+    : console_(machine.Console),
       frame_(frame),
-      count_(TextLines(machine.console)),
+      count_(TextLines(machine.Console)),
       height_(TextRowHeight(count_)) {
   if (height_ == TextRowHeight(20)) {
     ChooseBlend<TextRowHeight(20)>();
@@ -106,31 +106,31 @@ void TextRows::DrawGlyph(char32_t code, int cells, int x, int y, uint8_t colour)
   const uint64_t colour8 = colour * 0x0101010101010101ull;
   const Glyph glyph = cache_.Find(code);
   const int parts_on_screen = std::min(cells * 8, kFrameWidth - x) / 8;
-  auto& pixels = frame_.pixels;
-  if (glyph.rows == nullptr) {
+  auto& pixels = frame_.Pixels;
+  if (glyph.Rows == nullptr) {
     const BoxRows box = BoxOf(cells);
     for (int dy = 1; dy <= height_ - 2; ++dy) {
-      const uint8_t* bytes = dy == 1 || dy == height_ - 2 ? box.edge : box.sides;
+      const uint8_t* bytes = dy == 1 || dy == height_ - 2 ? box.Edge : box.Sides;
       for (int part = 0; part < parts_on_screen; ++part)
         Blend(&pixels[y + dy][x + part * 8], bytes[part], colour8);
     }
     return;
   }
-  const int bytes_per_row = glyph.width / 8;
+  const int bytes_per_row = glyph.Width / 8;
   const int parts = std::min(parts_on_screen, bytes_per_row);
-  blend_[parts - 1](&pixels[y][x], glyph.rows, bytes_per_row, colour8);
+  blend_[parts - 1](&pixels[y][x], glyph.Rows, bytes_per_row, colour8);
 }
 
 void TextRows::DrawCharacters(int row) {
-  const TextCell* cells = console_.cells[row];
+  const TextCell* cells = console_.Cells[row];
   char32_t any = 0;
-  for (int column = 0; column < kTextColumns; ++column) any |= cells[column].ch;
+  for (int column = 0; column < kTextColumns; ++column) any |= cells[column].Ch;
   if (any == 0) return;
   const int y = row * height_;
   for (int column = 0; column < kTextColumns; ++column) {
     const TextCell& cell = cells[column];
-    if (cell.ch == 0 || cell.wide_right) continue;
-    DrawGlyph(cell.ch, cell.wide_left ? 2 : 1, column * 8, y, kFrameTextWhite);
+    if (cell.Ch == 0 || cell.WideRight) continue;
+    DrawGlyph(cell.Ch, cell.WideLeft ? 2 : 1, column * 8, y, kFrameTextWhite);
   }
 }
 
@@ -139,7 +139,7 @@ void TextRows::DrawFunctionKeyLine(int row) {
   for (size_t f = 0; f < kLabels.size(); ++f) {
     const int x = (kFieldColumns[f] - 1) * 8;
     for (int dy = 0; dy < height_; ++dy)
-      std::memset(&frame_.pixels[y + dy][x], kFrameTextWhite, kFieldCells * 8);
+      std::memset(&frame_.Pixels[y + dy][x], kFrameTextWhite, kFieldCells * 8);
     for (size_t i = 0; i < kLabels[f].size(); ++i) {
       DrawGlyph(static_cast<unsigned char>(kLabels[f][i]), 1, x + static_cast<int>(i) * 8, y,
                 kFrameBlack);
@@ -148,7 +148,7 @@ void TextRows::DrawFunctionKeyLine(int row) {
 }
 
 void TextRows::Draw(int row) {
-  if (console_.function_key_line && row == count_ - 1) {
+  if (console_.FunctionKeyLine && row == count_ - 1) {
     DrawFunctionKeyLine(row);
   } else {
     DrawCharacters(row);

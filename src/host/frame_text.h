@@ -33,8 +33,8 @@ class TextRows {
  public:
   TextRows(const Machine& machine, Frame& frame);
   // The physical rows of the console's mode and the pixel rows of each.
-  int count() const { return count_; }
-  int height() const { return height_; }
+  int Count() const { return count_; }
+  int Height() const { return height_; }
   // Row row's characters in white, or the function-key line when it is the
   // last row and shown.
   void Draw(int row);
@@ -49,7 +49,7 @@ class TextRows {
   void DrawCharacters(int row);
   void DrawFunctionKeyLine(int row);
 
-  const Console& console_;
+  const ConsoleState& console_;
   Frame& frame_;
   int count_;
   int height_;

@@ -9,8 +9,8 @@ namespace pavo {
 inline constexpr int kGlyphHeight = 16;
 
 struct Glyph {
-  const uint8_t* rows = nullptr;  // 16 rows of width / 8 bytes, bit 7 leftmost; nullptr: none
-  int width = 0;                  // 8 or 16
+  const uint8_t* Rows = nullptr;  // 16 rows of width / 8 bytes, bit 7 leftmost; nullptr: none
+  int Width = 0;                  // 8 or 16
 };
 
 // The glyph of a code point, or one with rows == nullptr when the table has none.

@@ -53,13 +53,13 @@ bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[kFrameColours];
   for (int i = 0; i < kFrameColours; ++i) {
-    palette[i].red = frame.rgb[i][0];
-    palette[i].green = frame.rgb[i][1];
-    palette[i].blue = frame.rgb[i][2];
+    palette[i].red = frame.Rgb[i][0];
+    palette[i].green = frame.Rgb[i][1];
+    palette[i].blue = frame.Rgb[i][2];
   }
   png_set_PLTE(png, info, palette, kFrameColours);
   png_write_info(png, info);
-  for (int y = 0; y < kFrameHeight; ++y) png_write_row(png, frame.pixels[y]);
+  for (int y = 0; y < kFrameHeight; ++y) png_write_row(png, frame.Pixels[y]);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;

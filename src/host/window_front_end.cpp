@@ -40,12 +40,12 @@ std::unique_ptr<HostPort> OpenWindowHost(FrontEndSetup& setup, std::string& erro
     return nullptr;
   }
   WindowOptions options;
-  options.scale = setup.window_scale;
-  options.full_screen = setup.full_screen;
-  TranscriptOutput& transcript = setup.transcript;
-  options.notice = [&transcript](std::string_view text) { transcript.Write(text); };
+  options.Scale = setup.WindowScale;
+  options.FullScreen = setup.FullScreen;
+  TranscriptOutput& transcript = setup.Transcript;
+  options.Notice = [&transcript](std::string_view text) { transcript.Write(text); };
   return std::make_unique<WindowHost>(
-      std::make_unique<ScriptHost>(setup.transcript, setup.script, setup.wake_fd),
+      std::make_unique<ScriptHost>(setup.Transcript, setup.Script, setup.WakeFd),
       std::move(options));
 }
 

@@ -26,10 +26,10 @@
 #endif
 #endif
 #ifdef PAVO_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
   return "leak:libdbus-1.so\n";
 }
-extern "C" const char* __lsan_default_options() {
+extern "C" const char* __lsan_default_options() {  // NOLINT(readability-identifier-naming)
   return "print_suppressions=0";
 }
 #endif
@@ -95,16 +95,16 @@ void WindowHost::Close() {
 }
 
 bool WindowHost::Open(Machine& machine) {
-  int scale = options_.scale;
+  int scale = options_.Scale;
   if (scale <= 0) {
     SDL_Rect usable;
     scale =
         SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultWindowScale(usable.w, usable.h) : 2;
   }
-  full_screen_ = options_.full_screen;
+  full_screen_ = options_.FullScreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (full_screen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const std::string title = WindowTitle(machine.dos.arguments);
+  const std::string title = WindowTitle(machine.Dos.Arguments);
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kFrameWidth * scale, kFrameHeight * scale, flags);
   if (window_ != nullptr) {
@@ -130,7 +130,7 @@ bool WindowHost::Open(Machine& machine) {
 
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
-  if (machine.graphics.graphics_on && window_ == nullptr && error_.empty() && !Open(machine)) {
+  if (machine.Graphics.GraphicsOn && window_ == nullptr && error_.empty() && !Open(machine)) {
     std::fprintf(stderr, "pavo: %s; the run goes on without it\n", error_.c_str());
   }
   Present(machine, true);
@@ -152,10 +152,10 @@ void WindowHost::PollKeys(Machine& machine) {
 }
 
 void WindowHost::WaitForKey(Machine& machine) {
-  Console& console = machine.console;
+  ConsoleState& console = machine.Console;
   inner_->WaitForKey(machine);
   if (window_ == nullptr) return;  // no window yet: the wait is the inner host's alone
-  if (!console.key_queue.empty() || console.stop_pressed) {
+  if (!console.KeyQueue.empty() || console.StopPressed) {
     PumpEvents(machine, 0);
     Present(machine, true);
     return;
@@ -164,10 +164,10 @@ void WindowHost::WaitForKey(Machine& machine) {
   script_done_ = true;
   DeliverUserKeys(machine);
   Present(machine, true);
-  while (console.key_queue.empty() && !console.stop_pressed && window_ != nullptr) {
+  while (console.KeyQueue.empty() && !console.StopPressed && window_ != nullptr) {
     PumpEvents(machine, static_cast<int>(kFrameIntervalMs));
     const bool blink_changed =
-        CursorVisible(console.cursor_form_word, SDL_GetTicks64()) != cursor_shown_;
+        CursorVisible(console.CursorFormWord, SDL_GetTicks64()) != cursor_shown_;
     if (redraw_ || blink_changed) Present(machine, false);
   }
 }
@@ -210,28 +210,28 @@ void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
 
 void WindowHost::HandleKey(Machine& machine, int key, uint16_t modifiers, bool repeat) {
   const WindowKey action = KeyDownToWindowKey(key, modifiers);
-  swallow_text_ = action.swallow_text;
-  switch (action.action) {
-    case WindowKeyAction::kType:
-      for (int i = 0; i < action.count; ++i) user_keys_.push_back(action.bytes[i]);
+  swallow_text_ = action.SwallowText;
+  switch (action.Action) {
+    case WindowKeyAction::Type:
+      for (int i = 0; i < action.Count; ++i) user_keys_.push_back(action.Bytes[i]);
       break;
-    case WindowKeyAction::kStop:
+    case WindowKeyAction::Stop:
       PressStop(machine);
       break;
-    case WindowKeyAction::kToggleFullScreen:
+    case WindowKeyAction::ToggleFullScreen:
       if (!repeat) ToggleFullScreen();
       break;
-    case WindowKeyAction::kScreenshot:
+    case WindowKeyAction::Screenshot:
       if (!repeat) TakeScreenshot(machine);
       break;
-    case WindowKeyAction::kNone:
+    case WindowKeyAction::None:
       break;
   }
 }
 
 void WindowHost::DeliverUserKeys(Machine& machine) {
   if (!script_done_) return;
-  for (uint8_t byte : user_keys_) machine.console.key_queue.push_back(byte);
+  for (uint8_t byte : user_keys_) machine.Console.KeyQueue.push_back(byte);
   user_keys_.clear();
 }
 
@@ -244,14 +244,14 @@ void WindowHost::Present(Machine& machine, bool compose) {
   const uint64_t now = SDL_GetTicks64();
   if (compose) ComposeFrame(machine, *frame_);
   FrameToArgb(*frame_, pixels_.get());
-  cursor_shown_ = CursorVisible(machine.console.cursor_form_word, now);
+  cursor_shown_ = CursorVisible(machine.Console.CursorFormWord, now);
   if (cursor_shown_) DrawTextCursor(machine, *frame_, pixels_.get());
   SDL_UpdateTexture(texture_, nullptr, pixels_.get(), kFrameWidth * sizeof(uint32_t));
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const ViewRect view = LetterboxRect(width, height);
-  const SDL_Rect target{view.x, view.y, view.w, view.h};
+  const SDL_Rect target{view.X, view.Y, view.W, view.H};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
@@ -270,7 +270,7 @@ void WindowHost::TakeScreenshot(Machine& machine) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::filesystem::path directory = options_.screenshot_directory;
+  const std::filesystem::path directory = options_.ScreenshotDirectory;
   std::string name;
   std::error_code ignored;
   for (int attempt = 1;; ++attempt) {
@@ -287,8 +287,8 @@ void WindowHost::TakeScreenshot(Machine& machine) {
   std::string notice = last_output_byte_ == '\n' ? "" : "\r\n";
   notice += "pavo: screenshot written to " + path + "\r\n";
   last_output_byte_ = '\n';
-  if (options_.notice) {
-    options_.notice(notice);
+  if (options_.Notice) {
+    options_.Notice(notice);
   } else {
     std::fwrite(notice.data(), 1, notice.size(), stdout);
     std::fflush(stdout);

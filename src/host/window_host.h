@@ -21,13 +21,13 @@ namespace pavo {
 struct Frame;
 
 struct WindowOptions {
-  int scale = 0;  // 0: DefaultWindowScale
-  bool full_screen = false;
-  std::string screenshot_directory = ".";  // where F12 writes
+  int Scale = 0;  // 0: DefaultWindowScale
+  bool FullScreen = false;
+  std::string ScreenshotDirectory = ".";  // where F12 writes
   // Where F12 says what it wrote: text with CR LF line ends, for standard
   // output beside the console transcript (not through the console); when
   // empty, standard output itself.
-  std::function<void(std::string_view)> notice;
+  std::function<void(std::string_view)> Notice;
 };
 
 // Whether a window can be opened here: a display is named (DISPLAY or
@@ -52,9 +52,9 @@ class WindowHost : public HostPort {
   // Closes the window (the program has ended).
   void Close();
 
-  bool window_open() const { return window_ != nullptr; }
+  bool WindowOpen() const { return window_ != nullptr; }
   // The last error of the window itself (it could not be opened or drawn).
-  const std::string& error() const { return error_; }
+  const std::string& Error() const { return error_; }
 
  private:
   bool Open(Machine& machine);

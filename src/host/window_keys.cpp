@@ -7,10 +7,10 @@ namespace pavo {
 namespace {
 
 constexpr WindowKey Ordinary(uint8_t byte) {
-  return {WindowKeyAction::kType, 1, {byte, 0}};
+  return {WindowKeyAction::Type, 1, {byte, 0}};
 }
 constexpr WindowKey Special(uint8_t code) {
-  return {WindowKeyAction::kType, 2, {0, code}};
+  return {WindowKeyAction::Type, 2, {0, code}};
 }
 constexpr WindowKey HostKey(WindowKeyAction action) {
   return {action, 0, {0, 0}};
@@ -21,7 +21,7 @@ constexpr WindowKey HostKey(WindowKeyAction action) {
 WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers) {
   if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
     WindowKey digit = Ordinary(static_cast<uint8_t>('1' + (key - SDLK_KP_1)));
-    digit.swallow_text = true;
+    digit.SwallowText = true;
     return digit;
   }
   if (key >= SDLK_F1 && key <= SDLK_F10) {
@@ -30,7 +30,7 @@ WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers) {
   switch (key) {
     case SDLK_KP_0: {
       WindowKey zero = Ordinary('0');
-      zero.swallow_text = true;
+      zero.SwallowText = true;
       return zero;
     }
     case SDLK_BACKSPACE:
@@ -63,14 +63,14 @@ WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers) {
     case SDLK_END:
       return Special(kKeyHelp);
     case SDLK_PAUSE:
-      return HostKey(WindowKeyAction::kStop);
+      return HostKey(WindowKeyAction::Stop);
     case SDLK_c:
-      if ((modifiers & KMOD_CTRL) != 0) return HostKey(WindowKeyAction::kStop);
+      if ((modifiers & KMOD_CTRL) != 0) return HostKey(WindowKeyAction::Stop);
       return {};
     case SDLK_F11:
-      return HostKey(WindowKeyAction::kToggleFullScreen);
+      return HostKey(WindowKeyAction::ToggleFullScreen);
     case SDLK_F12:
-      return HostKey(WindowKeyAction::kScreenshot);
+      return HostKey(WindowKeyAction::Screenshot);
     default:
       return {};
   }

@@ -13,15 +13,15 @@ namespace pavo {
 // What a key in the window does: type console bytes (a special key is 0 and
 // its code), press STOP, or one of the host's own keys, which never reach the
 // program.
-enum class WindowKeyAction : uint8_t { kNone, kType, kStop, kToggleFullScreen, kScreenshot };
+enum class WindowKeyAction : uint8_t { None, Type, Stop, ToggleFullScreen, Screenshot };
 
 struct WindowKey {
-  WindowKeyAction action = WindowKeyAction::kNone;
-  uint8_t count = 0;  // bytes to type: 0, 1 or 2
-  uint8_t bytes[2] = {};
+  WindowKeyAction Action = WindowKeyAction::None;
+  uint8_t Count = 0;  // bytes to type: 0, 1 or 2
+  uint8_t Bytes[2] = {};
   // The key also sends its character as text input, which must not be typed
   // a second time.
-  bool swallow_text = false;
+  bool SwallowText = false;
 
   bool operator==(const WindowKey&) const = default;
 };

@@ -47,14 +47,14 @@ ViewRect LetterboxRect(int width, int height) {
   if (width <= 0 || height <= 0) return {};
   ViewRect rect;
   if (width * kFrameHeight <= height * kFrameWidth) {
-    rect.w = width;
-    rect.h = width * kFrameHeight / kFrameWidth;
+    rect.W = width;
+    rect.H = width * kFrameHeight / kFrameWidth;
   } else {
-    rect.h = height;
-    rect.w = height * kFrameWidth / kFrameHeight;
+    rect.H = height;
+    rect.W = height * kFrameWidth / kFrameHeight;
   }
-  rect.x = (width - rect.w) / 2;
-  rect.y = (height - rect.h) / 2;
+  rect.X = (width - rect.W) / 2;
+  rect.Y = (height - rect.H) / 2;
   return rect;
 }
 

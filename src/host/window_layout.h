@@ -10,7 +10,7 @@
 namespace pavo {
 
 struct ViewRect {
-  int x = 0, y = 0, w = 0, h = 0;
+  int X = 0, Y = 0, W = 0, H = 0;
 
   bool operator==(const ViewRect&) const = default;
 };

@@ -9,7 +9,7 @@ namespace {
 constexpr int kCellWidth = 8;
 
 uint32_t Argb(const Frame& frame, uint8_t index) {
-  const uint8_t* rgb = frame.rgb[index];
+  const uint8_t* rgb = frame.Rgb[index];
   return 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | uint32_t{rgb[2]};
 }
 
@@ -36,25 +36,25 @@ void FrameToArgb(const Frame& frame, uint32_t* argb) {
   uint32_t colours[kFrameColours];
   for (int i = 0; i < kFrameColours; ++i) colours[i] = Argb(frame, static_cast<uint8_t>(i));
   for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) *argb++ = colours[frame.pixels[y][x] % kFrameColours];
+    for (int x = 0; x < kFrameWidth; ++x) *argb++ = colours[frame.Pixels[y][x] % kFrameColours];
   }
 }
 
 void DrawTextCursor(const Machine& machine, const Frame& frame, uint32_t* argb) {
-  const Console& console = machine.console;
-  const int column = console.cursor_column;
-  const int row = console.cursor_row;
+  const ConsoleState& console = machine.Console;
+  const int column = console.CursorColumn;
+  const int row = console.CursorRow;
   if (column < 1 || column > kTextColumns || row < 1) return;
-  const int row_height = TextRowHeight(console.text_lines);
+  const int row_height = TextRowHeight(console.TextLines);
   const int bottom = row * row_height;  // one past the row's last line
   if (bottom > kFrameHeight) return;
-  const int top = bottom - CursorRowLines(console.cursor_form_word, row_height);
+  const int top = bottom - CursorRowLines(console.CursorFormWord, row_height);
   const uint32_t white = Argb(frame, kFrameTextWhite);
   const uint32_t black = Argb(frame, kFrameBlack);
   const int left = (column - 1) * kCellWidth;
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < left + kCellWidth; ++x) {
-      argb[y * kFrameWidth + x] = frame.pixels[y][x] == kFrameTextWhite ? black : white;
+      argb[y * kFrameWidth + x] = frame.Pixels[y][x] == kFrameTextWhite ? black : white;
     }
   }
 }
