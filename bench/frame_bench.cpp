@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "bench_ratio.h"
-#include "host/frame.h"
-#include "host/frame_paths.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "screen/frame.h"
+#include "screen/frame_paths.h"
 
 namespace pavo {
 namespace {

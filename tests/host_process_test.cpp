@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/glyphs.h"
+#include "screen/glyphs.h"
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
 #include "support/test_machine.h"

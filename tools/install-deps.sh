@@ -2,16 +2,35 @@
 # Installs the Debian packages the project needs, when any are missing.
 # As root it uses apt-get directly, otherwise sudo; when it can do neither it
 # names the packages and fails.
+#
+#   tools/install-deps.sh run    what building pavo and showing the sample need
+#   tools/install-deps.sh test   that, and what the test suite, the benchmarks
+#                                and the fuzz targets add
 set -euo pipefail
 
+kind=${1:-run}
+
+# Building and running: the compiler, CMake, the libraries, the glyphs.
 packages=(
-  build-essential cmake pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev
   unifont
-  clang libclang-rt-dev
-  xvfb xdotool imagemagick
 )
+case "$kind" in
+  run) ;;
+  test)
+    packages+=(
+      clang-format
+      libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-dev
+      xvfb xdotool imagemagick
+    )
+    ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

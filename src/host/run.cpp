@@ -11,25 +11,25 @@
 #include <memory>
 #include <string>
 
-#include "host/frame.h"
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
-#include "host/png_writer.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "png/png_writer.h"
+#include "screen/frame.h"
 #include "viewer/viewer.h"
 
 namespace pavo {
 
 namespace {
 
-constexpr char kVersion[] = "pavo 0.1.0\n";
-constexpr int kExitRefused = 2;    // a host option was refused
-constexpr int kExitInternal = 70;  // the run failed inside the host
-constexpr int kExitStop = 255;     // STOP, as the console ends a run on it
+constexpr char kVersion[] = "pavo " PAVO_VERSION "\n";  // the project's version, from the build
+constexpr int kExitRefused = 2;                         // a host option was refused
+constexpr int kExitInternal = 70;                       // the run failed inside the host
+constexpr int kExitStop = 255;                          // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
   std::fprintf(stderr, "pavo: %s\n", message.c_str());
