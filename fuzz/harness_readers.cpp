@@ -82,7 +82,7 @@ void RunKcfInput(const uint8_t* data, std::size_t size) {
   WriteScratch(data, size);
   Machine& machine = FreshMachine();
   PaletteTable table;
-  Check(ReadKcf(machine, table, ScratchFile()) == 0, "a readable KCF file loads");
+  Check(ReadKcf(table, ScratchFile()) == 0, "a readable KCF file loads");
   for (std::size_t g = 0; g < table.size(); ++g) {
     for (std::size_t k = 0; k < 16; ++k) {
       const PaletteEntry& e = table[g][k];

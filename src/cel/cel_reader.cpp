@@ -1,8 +1,8 @@
 #include "cel/cel_reader.h"
 
-#include <cstring>
 #include <string>
 
+#include "cel/cel_file.h"
 #include "cel/placement.h"
 #include "planar/planar_row.h"
 #include "platform/console.h"
@@ -48,11 +48,9 @@ void Place(Machine& machine, CelInfo& cel, uint8_t mode) {
 // fill (a short file, a failed read) is cleared, so those rows show colour 0
 // rather than an earlier chunk's rows.
 void ReadChunk(Machine& machine, DosFile& file, uint8_t* buffer, uint16_t count) {
-  const uint16_t got = ReadFromHandle(file, buffer, count);
+  ReadCelRows(file, buffer, count, kChunkBytes + kChunkSlack);
   ++machine.Dos.HandleReads;
   machine.Dos.HandleReadBytes += count;
-  const uint16_t filled = got < count ? got : count;
-  std::memset(buffer + filled, 0, kChunkBytes + kChunkSlack - filled);
 }
 
 // The state of the row stream across chunks.
@@ -94,17 +92,13 @@ uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
   const uint8_t open_error = OpenForReading(path, file);
   if (open_error != 0) return open_error;
 
-  uint8_t pending = 0;
-  uint8_t header[4] = {};
-  for (uint8_t& byte : header) {
-    const uint8_t error = ReadOneByte(file, byte);
-    if (error != 0) pending = error;
-  }
+  CelHeader header;
+  const uint8_t pending = ReadCelHeader(file, header);
   // A header that is not there whole tells nothing: no report, no drawing.
   if (pending != 0) return Close(file, pending);
 
-  cel.Width = static_cast<uint16_t>(header[0] | header[1] << 8);
-  cel.Height = static_cast<uint16_t>(header[2] | header[3] << 8);
+  cel.Width = header.Width;
+  cel.Height = header.Height;
   cel.ColumnBytes = ColumnBytesFor(cel.Width);
   ReportSize(machine, cel.Width, cel.Height, mode);
 
@@ -118,7 +112,7 @@ uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
   Place(machine, cel, mode);
   if (cel.Height > kMaxHeight) cel.Height = kMaxHeight;
 
-  const uint16_t row_bytes = static_cast<uint16_t>((cel.Width + 1) / 2);
+  const uint16_t row_bytes = CelRowBytes(cel.Width);
   const uint16_t rows_per_chunk = static_cast<uint16_t>(kChunkBytes / row_bytes);
   const uint16_t full_chunks = static_cast<uint16_t>(cel.Height / rows_per_chunk);
   const uint16_t last_rows = static_cast<uint16_t>(cel.Height % rows_per_chunk);

@@ -7,13 +7,37 @@ namespace pavo {
 
 namespace {
 
-// Ten groups of sixteen two-byte records.
-constexpr uint16_t kKcfBytes = 320;
+// Every kind of directory entry: read-only, hidden, system, volume label,
+// directory and archive.
+constexpr uint8_t kAnyEntry =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory | kAttrArchive;
+
+// A component as the register receives it at a brightness (the register
+// keeps its low four bits).
+int LevelAt(uint8_t component, uint8_t brightness) {
+  return component / brightness;
+}
 
 }  // namespace
 
-uint8_t ReadKcf(Machine& machine, PaletteTable& table, const std::string& path) {
-  (void)machine;
+void DecodeKcf(const uint8_t (&bytes)[kKcfBytes], PaletteTable& table) {
+  for (int i = 0; i < kKcfBytes / 2; ++i) {
+    PaletteEntry& entry = table[i / 16][i % 16];
+    entry.Red = static_cast<uint8_t>(bytes[2 * i] >> 4);
+    entry.Blue = static_cast<uint8_t>(bytes[2 * i] & 0x0F);
+    entry.Green = bytes[2 * i + 1];
+  }
+}
+
+void EncodeKcf(const PaletteTable& table, uint8_t (&bytes)[kKcfBytes]) {
+  for (int i = 0; i < kKcfBytes / 2; ++i) {
+    const PaletteEntry& entry = table[i / 16][i % 16];
+    bytes[2 * i] = static_cast<uint8_t>((entry.Red & 0x0F) << 4 | (entry.Blue & 0x0F));
+    bytes[2 * i + 1] = entry.Green;
+  }
+}
+
+uint8_t ReadKcf(PaletteTable& table, const std::string& path) {
   // Records beyond the end of a short file read as black.
   uint8_t bytes[kKcfBytes] = {};
   DosFile file;
@@ -21,13 +45,17 @@ uint8_t ReadKcf(Machine& machine, PaletteTable& table, const std::string& path) 
   if (opened != 0) return opened;
   // One read; a short count leaves the rest of the buffer black.
   ReadFromHandle(file, bytes, kKcfBytes);
-  for (int i = 0; i < kKcfBytes / 2; ++i) {
-    PaletteEntry& entry = table[i / 16][i % 16];
-    entry.Red = static_cast<uint8_t>(bytes[2 * i] >> 4);
-    entry.Blue = static_cast<uint8_t>(bytes[2 * i] & 0x0F);
-    entry.Green = bytes[2 * i + 1];
-  }
+  DecodeKcf(bytes, table);
   return CloseFile(file);
+}
+
+std::string FindKcfFor(const std::string& cel_path) {
+  const std::string directory = SplitPath(cel_path).Directory;
+  for (std::string_view pattern : {kKcfPattern, kCcbPattern}) {
+    const FindResult found = FindFirst(directory + std::string(pattern), kAnyEntry);
+    if (found.Error == 0) return directory + found.Name;
+  }
+  return {};
 }
 
 void FillGreyRamp(PaletteTable& table) {
@@ -44,9 +72,15 @@ void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group, ui
   if (brightness == 0 || group >= table.size()) return;
   for (int k = 0; k < 16; ++k) {
     const PaletteEntry& entry = table[group][k];
-    SetPaletteRegister(machine, k, entry.Red / brightness, entry.Green / brightness,
-                       entry.Blue / brightness);
+    SetPaletteRegister(machine, k, LevelAt(entry.Red, brightness), LevelAt(entry.Green, brightness),
+                       LevelAt(entry.Blue, brightness));
   }
+}
+
+ShownRgb ShownColour(const PaletteEntry& entry, uint8_t brightness) {
+  return {ShownIntensity(LevelAt(entry.Red, brightness)),
+          ShownIntensity(LevelAt(entry.Green, brightness)),
+          ShownIntensity(LevelAt(entry.Blue, brightness))};
 }
 
 }  // namespace pavo

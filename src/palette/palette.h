@@ -4,15 +4,33 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/records.h"
 #include "platform/machine.h"
 
 namespace pavo {
 
+// Ten groups of sixteen two-byte records: red in the high nibble of the
+// first byte and blue in its low nibble, green the whole second byte.
+inline constexpr int kKcfBytes = 320;
+
+// The names the viewer looks for beside a picture, in this order.
+inline constexpr std::string_view kKcfPattern = "*.KCF";
+inline constexpr std::string_view kCcbPattern = "*.CCB";
+
+void DecodeKcf(const uint8_t (&bytes)[kKcfBytes], PaletteTable& table);
+// The file's bytes for the table; red and blue keep their low four bits.
+void EncodeKcf(const PaletteTable& table, uint8_t (&bytes)[kKcfBytes]);
+
 // Fills the table from the KCF file's 320 bytes. 0, or the DOS error number
 // of the failed open or close (the table untouched on a failed open).
-uint8_t ReadKcf(Machine& machine, PaletteTable& table, const std::string& path);
+uint8_t ReadKcf(PaletteTable& table, const std::string& path);
+
+// The palette file for a picture when none is named: the directory part of
+// the picture's path followed by the first entry that matches *.KCF, else
+// the first that matches *.CCB; empty when there is neither.
+std::string FindKcfFor(const std::string& cel_path);
 
 // Groups 0 to 4 rise from black to white, groups 5 to 9 fall.
 void FillGreyRamp(PaletteTable& table);
@@ -20,5 +38,15 @@ void FillGreyRamp(PaletteTable& table);
 // Programs the sixteen registers from the group, each component divided by
 // brightness; brightness 0 does nothing.
 void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group, uint8_t brightness);
+
+// The 8-bit colour the screen shows for the entry applied at brightness (1
+// or 2): each component divided as ApplyPalette divides it, then shown as
+// its palette register shows it.
+struct ShownRgb {
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
+};
+ShownRgb ShownColour(const PaletteEntry& entry, uint8_t brightness);
 
 }  // namespace pavo

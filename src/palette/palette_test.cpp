@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,29 +64,26 @@ void ExpectDecoded(const PaletteTable& table) {
 
 TEST(ReadKcf, DecodesEveryRecordOfEveryGroup) {
   ScratchDir dir;
-  auto m = NewMachine();
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir.Write("A.KCF", KcfBytes())), 0);
+  EXPECT_EQ(ReadKcf(table, dir.Write("A.KCF", KcfBytes())), 0);
   ExpectDecoded(table);
 }
 
 TEST(ReadKcf, BytesAfterThe320thAreNotRead) {
   ScratchDir dir;
-  auto m = NewMachine();
   std::vector<uint8_t> bytes = KcfBytes();
   bytes.resize(400, 0xFF);
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir.Write("LONG.KCF", bytes)), 0);
+  EXPECT_EQ(ReadKcf(table, dir.Write("LONG.KCF", bytes)), 0);
   ExpectDecoded(table);
 }
 
 TEST(ReadKcf, EntriesAShortFileDoesNotSupplyAreBlack) {
   ScratchDir dir;
-  auto m = NewMachine();
   std::vector<uint8_t> bytes = KcfBytes();
   bytes.resize(11);  // five records and the first byte of the sixth
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir.Write("SHORT.KCF", bytes)), 0);
+  EXPECT_EQ(ReadKcf(table, dir.Write("SHORT.KCF", bytes)), 0);
   for (int g = 0; g < 10; ++g) {
     for (int k = 0; k < 16; ++k) {
       if (g == 0 && k < 5) {
@@ -101,12 +99,11 @@ TEST(ReadKcf, EntriesAShortFileDoesNotSupplyAreBlack) {
 
 TEST(ReadKcf, EmptyFileGivesAllBlack) {
   ScratchDir dir;
-  auto m = NewMachine();
   PaletteTable table = Filled(9);
   // Made by hand: ScratchDir::Write hands fwrite the null data of an empty vector.
   const std::string path = dir / "EMPTY.KCF";
   std::ofstream{path};
-  EXPECT_EQ(ReadKcf(*m, table, path), 0);
+  EXPECT_EQ(ReadKcf(table, path), 0);
   for (const auto& group : table) {
     for (const auto& entry : group) EXPECT_TRUE(Same(entry, PaletteEntry{0, 0, 0}));
   }
@@ -125,9 +122,8 @@ class ReadKcfFailedOpen : public ::testing::TestWithParam<FailedOpenCase> {};
 TEST_P(ReadKcfFailedOpen, ReturnsTheErrorAndLeavesTheTable) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.Path() / "SUB.KCF");
-  auto m = NewMachine();
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir / GetParam().Path), GetParam().Error);
+  EXPECT_EQ(ReadKcf(table, dir / GetParam().Path), GetParam().Error);
   for (const auto& group : table) {
     for (const auto& entry : group) EXPECT_TRUE(Same(entry, PaletteEntry{9, 9, 9}));
   }
@@ -140,13 +136,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadKcfFailedOpen,
 
 TEST(ReadKcf, ReadOnlyFileIsReadAndStaysReadOnly) {
   ScratchDir dir;
-  auto m = NewMachine();
   const std::string path = dir.Write("RO.KCF", KcfBytes());
   const timeval old_times[2] = {{2000000, 0}, {2000000, 0}};
   ASSERT_EQ(::utimes(path.c_str(), old_times), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, path), 0);
+  EXPECT_EQ(ReadKcf(table, path), 0);
   ExpectDecoded(table);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -162,7 +157,7 @@ TEST(ReadKcf, GreenKeepsTheWholeByteAndTheRegisterItsLowFourBits) {
   bytes[0] = 0x5A;  // red 5, blue 10
   bytes[1] = 0x1F;
   PaletteTable table;
-  ASSERT_EQ(ReadKcf(*m, table, dir.Write("G.KCF", bytes)), 0);
+  ASSERT_EQ(ReadKcf(table, dir.Write("G.KCF", bytes)), 0);
   EXPECT_EQ(table[0][0].Green, 0x1F);
   ApplyPalette(*m, table, 0, kFullBrightness);
   EXPECT_EQ(m->Palette[0].Red, 5);
@@ -257,6 +252,64 @@ TEST(ApplyPalette, BrightnessZeroLeavesEveryRegister) {
     EXPECT_EQ(m->Palette[k].Green, before[k].Green);
     EXPECT_EQ(m->Palette[k].Blue, before[k].Blue);
   }
+}
+
+// ---- The colour shown ----------------------------------------------------------
+
+// Whatever an entry holds (green up to a whole byte), the colour shown for it
+// is what its palette register, programmed by ApplyPalette, shows.
+TEST(ShownColour, IsWhatTheRegisterApplyPaletteProgramsShows) {
+  auto m = NewMachine();
+  PaletteTable table;
+  for (int g = 0; g < 10; ++g) {
+    for (int k = 0; k < 16; ++k) {
+      table[g][k] =
+          PaletteEntry{static_cast<uint8_t>((k + g) & 15), static_cast<uint8_t>(k * 16 + g * 7),
+                       static_cast<uint8_t>(15 - k)};
+    }
+  }
+  for (uint8_t brightness : {kFullBrightness, kHalfBrightness}) {
+    for (uint8_t g = 0; g < 10; ++g) {
+      ApplyPalette(*m, table, g, brightness);
+      for (int k = 0; k < 16; ++k) {
+        const PaletteRegister& reg = m->Palette[HardwareColour(k)];
+        const ShownRgb shown = ShownColour(table[g][k], brightness);
+        EXPECT_EQ(shown.Red, 17 * reg.Red) << int(g) << " " << k;
+        EXPECT_EQ(shown.Green, 17 * reg.Green) << int(g) << " " << k;
+        EXPECT_EQ(shown.Blue, 17 * reg.Blue) << int(g) << " " << k;
+      }
+    }
+  }
+  EXPECT_EQ(ShownColour(PaletteEntry{15, 0x1F, 1}, kFullBrightness).Green, 255);
+  EXPECT_EQ(ShownColour(PaletteEntry{15, 0x1F, 1}, kHalfBrightness).Red, 7 * 17);
+  EXPECT_EQ(ShownColour(PaletteEntry{15, 0x1F, 1}, kHalfBrightness).Blue, 0);
+}
+
+// ---- Encoding and finding palette files -------------------------------------
+
+TEST(EncodeKcf, GivesBackTheBytesItWasDecodedFrom) {
+  std::vector<uint8_t> file = KcfBytes();
+  file[1] = 0x1F;  // green keeps its whole byte
+  uint8_t bytes[kKcfBytes];
+  std::copy(file.begin(), file.end(), bytes);
+  PaletteTable table;
+  DecodeKcf(bytes, table);
+  uint8_t again[kKcfBytes] = {};
+  EncodeKcf(table, again);
+  EXPECT_EQ(std::vector<uint8_t>(again, again + kKcfBytes), file);
+}
+
+TEST(FindKcfFor, TakesTheFirstKcfInByteOrderElseTheFirstCcb) {
+  ScratchDir dir;
+  const std::string picture = dir / "PIC.CEL";
+  EXPECT_EQ(FindKcfFor(picture), "");
+  dir.Write("b.ccb", {});
+  EXPECT_EQ(FindKcfFor(picture), dir / "b.ccb");
+  dir.Write("a.CCB", {});
+  EXPECT_EQ(FindKcfFor(picture), dir / "a.CCB");
+  dir.Write("z.kcf", {});
+  dir.Write("Y.KCF", {});
+  EXPECT_EQ(FindKcfFor(picture), dir / "Y.KCF");
 }
 
 }  // namespace

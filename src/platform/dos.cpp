@@ -258,6 +258,12 @@ uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count) {
   return done;
 }
 
+uint8_t SeekFile(DosFile& file, uint32_t offset) {
+  constexpr uint8_t kInvalidHandle = 6;
+  if (file.Fd < 0) return kInvalidHandle;
+  return ::lseek(file.Fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? kDosAccessDenied : 0;
+}
+
 uint8_t CloseFile(DosFile& file) {
   constexpr uint8_t kInvalidHandle = 6;
   if (file.Fd < 0) return kInvalidHandle;

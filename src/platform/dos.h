@@ -75,6 +75,9 @@ uint8_t OpenForReading(const std::string& path, DosFile& file);
 uint8_t ReadOneByte(DosFile& file, uint8_t& byte);
 // DOS function 3Fh: reads up to count bytes, returns the count actually read.
 uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count);
+// DOS function 42h from the start of the file: the next read begins at
+// offset. 0 or a DOS error number.
+uint8_t SeekFile(DosFile& file, uint32_t offset);
 // 0 or a DOS error number.
 uint8_t CloseFile(DosFile& file);
 

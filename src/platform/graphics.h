@@ -42,6 +42,12 @@ void SetPaletteRegister(Machine& machine, int colour, int red, int green, int bl
 // recorded them; display memory untouched.
 void LeaveGraphics(Machine& machine);
 
+// The 8-bit intensity a register's 4-bit level is shown at: 0 black, 15
+// full, 17 x the level; only the low 4 bits of what is passed count.
+constexpr uint8_t ShownIntensity(int level) {
+  return static_cast<uint8_t>((level & 0x0F) * 17);
+}
+
 // The hardware register that shows colour number c (bits 1 and 2 exchanged).
 constexpr int HardwareColour(int colour) {
   return (colour & 0x9) | ((colour & 0x2) << 1) | ((colour & 0x4) >> 1);

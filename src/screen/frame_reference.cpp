@@ -3,6 +3,7 @@
 // faster forms must give exactly this.
 #include <cstring>
 
+#include "platform/graphics.h"
 #include "screen/frame_layout.h"
 #include "screen/frame_paths.h"
 #include "screen/glyphs.h"
@@ -121,9 +122,9 @@ void DrawTextScreen(const Machine& machine, Frame& frame) {
 void SetFrameColours(const Machine& machine, Frame& frame) {
   for (int i = 0; i < 16; ++i) {
     const PaletteRegister& reg = machine.Palette[i];
-    frame.Rgb[i][0] = static_cast<uint8_t>((reg.Red & 15) * 17);
-    frame.Rgb[i][1] = static_cast<uint8_t>((reg.Green & 15) * 17);
-    frame.Rgb[i][2] = static_cast<uint8_t>((reg.Blue & 15) * 17);
+    frame.Rgb[i][0] = ShownIntensity(reg.Red);
+    frame.Rgb[i][1] = ShownIntensity(reg.Green);
+    frame.Rgb[i][2] = ShownIntensity(reg.Blue);
   }
   for (int c = 0; c < 3; ++c) {
     frame.Rgb[kFrameTextWhite][c] = 255;

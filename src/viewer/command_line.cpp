@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "palette/palette.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "viewer/texts.h"
@@ -9,10 +10,6 @@
 namespace pavo {
 
 namespace {
-
-// Every kind of directory entry: read-only, hidden, system, volume label,
-// directory and archive.
-constexpr uint8_t kAnyEntry = 0x3F;
 
 // "-" begins an option word. "/" does only in a word of exactly two
 // characters: on the host it also begins every absolute path.
@@ -74,14 +71,8 @@ void TakeCommandLine(Machine& machine, Viewer& viewer) {
 
 void FindKcfBeside(Machine& machine, Viewer& viewer) {
   if (!viewer.KcfPath.empty()) return;
-  const std::string directory = SplitPath(viewer.CelPath).Directory;
-  for (std::string_view pattern : {texts::kKcfPattern, texts::kCcbPattern}) {
-    const FindResult found = FindFirst(directory + std::string(pattern), kAnyEntry);
-    if (found.Error == 0) {
-      viewer.KcfPath = directory + found.Name;
-      return;
-    }
-  }
+  viewer.KcfPath = FindKcfFor(viewer.CelPath);
+  if (!viewer.KcfPath.empty()) return;
   ConsoleWriteLine(machine, texts::kMonotoneNotice);
   viewer.KcfPath = texts::kMono;
 }

@@ -45,7 +45,7 @@ void EnterGraphics(Machine& machine, Viewer& viewer) {
 void SetUpPalette(Machine& machine, Viewer& viewer) {
   if (viewer.KcfPath == texts::kMono) {
     FillGreyRamp(viewer.Palettes);
-  } else if (ReadKcf(machine, viewer.Palettes, viewer.KcfPath) != 0) {
+  } else if (ReadKcf(viewer.Palettes, viewer.KcfPath) != 0) {
     ErrorExit(machine, viewer, texts::kKcfNotFound);
   }
   viewer.State.CurrentGroup = 0;

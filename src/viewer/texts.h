@@ -63,9 +63,7 @@ inline constexpr std::string_view kPressAnyKey = "何かキーを押して下さ
 inline constexpr std::string_view kCelExtension = ".CEL";
 inline constexpr std::string_view kCelExtensionLower = ".cel";
 
-// The KCF file names looked for beside the CEL file, and the palette word.
-inline constexpr std::string_view kKcfPattern = "*.KCF";
-inline constexpr std::string_view kCcbPattern = "*.CCB";
+// The palette word.
 inline constexpr std::string_view kMono = "mono";
 
 // The cells a UTF-8 text takes on the text screen.

@@ -1,0 +1,43 @@
+// What the conversions share: the report of one conversion, the opening of
+// an input, and the putting in place of its outputs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/file_identity.h"
+#include "convert/output_file.h"
+#include "platform/dos.h"
+
+namespace pavo {
+
+// What one input's conversion says: whether every output was written, and
+// its messages (warnings, and the reason when nothing was written), each
+// without the input's name.
+struct ConversionReport {
+  bool Written = false;
+  std::vector<std::string> Messages;
+
+  ConversionReport& Fail(std::string message) {
+    Written = false;
+    Messages.push_back(std::move(message));
+    return *this;
+  }
+};
+
+// Why the file at path cannot be opened for reading, in words, from the DOS
+// error number the open gave and what the file is.
+std::string WhyUnreadable(const std::string& path, uint8_t dos_error);
+
+// Opens an input for reading. False with the reason in the report; also
+// when the file is no longer the one the run was planned with.
+bool OpenInput(const std::string& path, const std::optional<FileIdentity>& planned, DosFile& file,
+               ConversionReport& report);
+
+// Puts the outputs in place, first to last, unless one of their names now
+// holds an input of the run: then none is. False with the reason.
+bool CommitOutputs(const std::vector<std::pair<OutputFile*, std::string>>& outputs,
+                   const InputFiles& inputs, ConversionReport& report);
+
+}  // namespace pavo

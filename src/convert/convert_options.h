@@ -1,0 +1,53 @@
+// pavo-convert's command line: the options and the inputs, every option in
+// the forms --opt=value and --opt value (and -xVALUE, -x VALUE for the short
+// ones).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pavo {
+
+inline constexpr int kMaxThumbnailSize = 4096;
+
+struct ConvertOptions {
+  std::vector<std::string> Inputs;
+  std::string Output;     // -o: the one input's output
+  std::string Directory;  // -d: every output in this directory
+  int Jobs = 0;           // -j: 0 for one a processor
+  bool Quiet = false;
+  bool Help = false;
+  bool Version = false;
+
+  // CEL to PNG.
+  std::string Kcf;  // --kcf: the palette file, any name
+  bool Mono = false;
+  int Group = 0;
+  bool GroupGiven = false;
+  bool Half = false;
+  bool Sheet = false;
+  int ThumbnailSize = 0;  // --thumbnail SIZE: 0 for none
+
+  // Both directions: colour 0 transparent.
+  bool Transparent = false;
+
+  // PNG to CEL and KCF.
+  std::string KcfOut;
+  bool Dither = false;
+  int Colours = 16;
+  bool ColoursGiven = false;
+  std::string Palette;  // --palette FILE[:GROUP]: the file
+  int PaletteGroup = 0;
+};
+
+struct ParsedConvertLine {
+  ConvertOptions Options;
+  std::string Error;  // a usage error, empty when the line is sound
+};
+
+ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments);
+
+extern const char kConvertHelp[];
+
+}  // namespace pavo

@@ -1,0 +1,382 @@
+#include "convert/convert_run.h"
+
+#include <omp.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert/cel_to_png.h"
+#include "convert/conversion.h"
+#include "convert/convert_options.h"
+#include "convert/file_identity.h"
+#include "convert/messages.h"
+#include "convert/png_to_cel.h"
+#include "palette/palette.h"
+#include "platform/dos.h"
+#include "png/png_row_reader.h"
+
+namespace pavo {
+
+namespace {
+
+constexpr char kVersion[] = "pavo-convert " PAVO_VERSION "\n";
+// More inputs than this show the progress line on a terminal.
+constexpr std::size_t kFewInputs = 4;
+
+enum class InputKind { Unknown, Cel, Png };
+
+// One input and everything the plan says about it.
+struct Plan {
+  std::string Input;
+  InputKind Kind = InputKind::Unknown;
+  std::optional<FileIdentity> Identity;
+  std::string Output;     // the PNG, or the CEL
+  std::string KcfOutput;  // the KCF beside the CEL
+  const PaletteTable* Palette = nullptr;
+  ConversionReport Report;  // of a plan that failed already, or of the conversion
+  bool Failed = false;
+};
+
+void Refuse(const std::string& message) {
+  std::fprintf(stderr, "pavo-convert: %s\npavo-convert: see pavo-convert --help\n",
+               message.c_str());
+}
+
+// The name's last part, its directory part ("" or ending in "/"), and its
+// stem (the last part without its extension).
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+std::string DirectoryPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+std::string Stem(const std::string& path) {
+  const std::string base = BaseName(path);
+  const std::size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+// The KCF beside a CEL of this name: its extension replaced by .KCF (.kcf
+// when it is written in small letters).
+std::string KcfBeside(const std::string& cel_path) {
+  const std::string base = BaseName(cel_path);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) return cel_path + ".KCF";
+  const std::string extension = base.substr(dot + 1);
+  bool small = !extension.empty();
+  for (char c : extension) small = small && !(c >= 'A' && c <= 'Z');
+  return DirectoryPart(cel_path) + base.substr(0, dot) + (small ? ".kcf" : ".KCF");
+}
+
+// What the file holds: a PNG image by its signature, else a CEL picture.
+InputKind Sniff(const std::string& path, ConversionReport& report) {
+  DosFile file;
+  const uint8_t error = OpenForReading(path, file);
+  if (error != 0) {
+    report.Fail(WhyUnreadable(path, error));
+    return InputKind::Unknown;
+  }
+  uint8_t head[8] = {};
+  const ssize_t got = ::pread(file.Fd, head, sizeof head, 0);
+  return got > 0 && HasPngSignature(head, static_cast<std::size_t>(got)) ? InputKind::Png
+                                                                         : InputKind::Cel;
+}
+
+std::size_t Processors() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+// Options that only one way of converting uses, and a usage error when no
+// input goes that way.
+std::string OptionsWithoutInputs(const ConvertOptions& options, const std::vector<Plan>& plans) {
+  bool cel = false, png = false, known = false;
+  for (const Plan& plan : plans) {
+    cel = cel || plan.Kind == InputKind::Cel;
+    png = png || plan.Kind == InputKind::Png;
+    known = known || plan.Kind != InputKind::Unknown;
+  }
+  if (!known) return {};
+  if (!cel) {
+    const char* option = !options.Kcf.empty()        ? "--kcf"
+                         : options.Mono              ? "--mono"
+                         : options.GroupGiven        ? "--group"
+                         : options.Half              ? "--half"
+                         : options.Sheet             ? "--sheet"
+                         : options.ThumbnailSize > 0 ? "--thumbnail"
+                                                     : nullptr;
+    if (option != nullptr) return std::string(option) + " is for CEL pictures; no input is one";
+  }
+  if (!png) {
+    const char* option = !options.KcfOut.empty()    ? "--kcf-out"
+                         : options.Dither           ? "--dither"
+                         : options.ColoursGiven     ? "--colors"
+                         : !options.Palette.empty() ? "--palette"
+                                                    : nullptr;
+    if (option != nullptr) return std::string(option) + " is for PNG images; no input is one";
+  }
+  return {};
+}
+
+// Reads a palette file named on the command line. False with a message.
+bool ReadNamedPalette(const std::string& option, const std::string& path, PaletteTable& table,
+                      InputFiles& inputs) {
+  const uint8_t error = ReadKcf(table, path);
+  if (error != 0) {
+    std::fprintf(stderr, "pavo-convert: %s %s: %s\n", option.c_str(), path.c_str(),
+                 WhyUnreadable(path, error).c_str());
+    return false;
+  }
+  if (const auto identity = IdentityOf(path)) inputs.Add(*identity);
+  return true;
+}
+
+// The palettes found beside the pictures, one for each directory, and the
+// notice that says which (or that the grey ramp is used).
+struct FoundPalette {
+  std::string Path;  // empty: the grey ramp
+  PaletteTable Table;
+  std::string Error;  // the file found cannot be read
+  std::size_t Pictures = 0;
+};
+
+void FindPalettes(std::vector<Plan>& plans, const PaletteTable& grey,
+                  std::map<std::string, FoundPalette>& found, InputFiles& inputs, bool quiet,
+                  Messages& messages) {
+  for (Plan& plan : plans) {
+    if (plan.Kind == InputKind::Cel) ++found[SplitPath(plan.Input).Directory].Pictures;
+  }
+  std::map<std::string, bool> told;
+  for (Plan& plan : plans) {
+    if (plan.Kind != InputKind::Cel || plan.Failed) continue;
+    const std::string directory = SplitPath(plan.Input).Directory;
+    FoundPalette& palette = found[directory];
+    if (!told[directory]) {
+      told[directory] = true;
+      palette.Path = FindKcfFor(plan.Input);
+      if (!palette.Path.empty()) {
+        const uint8_t error = ReadKcf(palette.Table, palette.Path);
+        if (error != 0) palette.Error = WhyUnreadable(palette.Path, error);
+        if (const auto identity = IdentityOf(palette.Path)) inputs.Add(*identity);
+      }
+      const std::string others = palette.Pictures > 1
+                                     ? " (and for the " + std::to_string(palette.Pictures - 1) +
+                                           " other pictures beside it)"
+                                     : "";
+      if (!quiet && palette.Error.empty()) {
+        messages.Line(plan.Input + ": " +
+                      (palette.Path.empty()
+                           ? "no *.KCF or *.CCB file beside it; the grey ramp is used" + others
+                           : "palette " + palette.Path + others));
+      }
+    }
+    if (!palette.Error.empty()) {
+      plan.Failed = true;
+      plan.Report.Fail("the palette " + palette.Path + " found beside it cannot be read (" +
+                       palette.Error + "); not converted");
+    }
+    plan.Palette = palette.Path.empty() ? &grey : &palette.Table;
+  }
+}
+
+// Every output's name, and two plans writing one file refused.
+std::string NameOutputs(const ConvertOptions& options, std::vector<Plan>& plans) {
+  const std::string directory = options.Directory.empty() || options.Directory.back() == '/'
+                                    ? options.Directory
+                                    : options.Directory + "/";
+  for (Plan& plan : plans) {
+    const std::string place = options.Directory.empty() ? DirectoryPart(plan.Input) : directory;
+    if (plan.Kind == InputKind::Png) {
+      plan.Output = !options.Output.empty() ? options.Output : place + Stem(plan.Input) + ".CEL";
+      if (options.Palette.empty()) {
+        plan.KcfOutput = !options.KcfOut.empty() ? options.KcfOut : KcfBeside(plan.Output);
+      }
+    } else {
+      plan.Output = !options.Output.empty() ? options.Output : place + Stem(plan.Input) + ".png";
+    }
+  }
+  // A file is its directory and its name in it.
+  std::map<std::pair<std::string, std::string>, const Plan*> writers;
+  for (const Plan& plan : plans) {
+    if (plan.Kind == InputKind::Unknown) continue;
+    for (const std::string* output : {&plan.Output, &plan.KcfOutput}) {
+      if (output->empty()) continue;
+      const std::string parent = DirectoryPart(*output).empty() ? "." : DirectoryPart(*output);
+      const std::optional<FileIdentity> place = IdentityOf(parent);
+      const std::string key =
+          place ? std::to_string(place->Device) + ":" + std::to_string(place->Inode) : parent;
+      const auto [at, fresh] = writers.insert({{key, BaseName(*output)}, &plan});
+      if (!fresh) {
+        return at->second == &plan ? plan.Input + " would be written twice to " + *output
+                                   : at->second->Input + " and " + plan.Input +
+                                         " would both be written to " + *output;
+      }
+    }
+  }
+  return {};
+}
+
+ConversionReport Convert(const ConvertOptions& options, const Plan& plan,
+                         const PaletteTable* target, const InputFiles& inputs) {
+  if (plan.Kind == InputKind::Png) {
+    PngToCelJob job;
+    job.Input = plan.Input;
+    job.InputIdentity = plan.Identity;
+    job.CelOutput = plan.Output;
+    job.KcfOutput = plan.KcfOutput;
+    job.Target = target != nullptr ? &(*target)[options.PaletteGroup] : nullptr;
+    job.Colours = options.Colours;
+    job.Dither = options.Dither;
+    job.Transparent = options.Transparent;
+    return ConvertPngToCel(job, inputs);
+  }
+  CelToPngJob job;
+  job.Input = plan.Input;
+  job.InputIdentity = plan.Identity;
+  job.Output = plan.Output;
+  job.Palette = plan.Palette;
+  job.Group = static_cast<uint8_t>(options.Group);
+  job.Brightness = options.Half ? kHalfBrightness : kFullBrightness;
+  job.Transparent = options.Transparent;
+  job.Layout = options.ThumbnailSize > 0 ? PngLayout::Thumbnail
+               : options.Sheet           ? PngLayout::Sheet
+                                         : PngLayout::Picture;
+  job.ThumbnailSize = options.ThumbnailSize;
+  return ConvertCelToPng(job, inputs);
+}
+
+void Report(const Plan& plan, Messages& messages) {
+  for (const std::string& message : plan.Report.Messages)
+    messages.Line(plan.Input + ": " + message);
+}
+
+}  // namespace
+
+int RunConvert(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  ParsedConvertLine parsed = ParseConvertLine(arguments);
+  if (!parsed.Error.empty()) {
+    Refuse(parsed.Error);
+    return kConvertExitUsage;
+  }
+  const ConvertOptions& options = parsed.Options;
+  if (options.Help) {
+    std::fputs(kConvertHelp, stdout);
+    return 0;
+  }
+  if (options.Version) {
+    std::fputs(kVersion, stdout);
+    return 0;
+  }
+
+  std::vector<Plan> plans;
+  for (const std::string& input : options.Inputs) {
+    Plan plan;
+    plan.Input = input;
+    plan.Identity = IdentityOf(input);
+    plan.Kind = Sniff(input, plan.Report);
+    plan.Failed = plan.Kind == InputKind::Unknown;
+    if (options.ThumbnailSize > 0 && plan.Kind == InputKind::Png) {
+      Refuse("--thumbnail makes a thumbnail of a CEL picture; " + input + " is a PNG image");
+      return kConvertExitUsage;
+    }
+    plans.push_back(std::move(plan));
+  }
+  if (const std::string problem = OptionsWithoutInputs(options, plans); !problem.empty()) {
+    Refuse(problem);
+    return kConvertExitUsage;
+  }
+  if (!options.Directory.empty()) {
+    struct stat status {};
+    if (::stat(options.Directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      Refuse("-d " + options.Directory + ": no such directory");
+      return kConvertExitUsage;
+    }
+  }
+  if (const std::string problem = NameOutputs(options, plans); !problem.empty()) {
+    Refuse(problem + "; nothing written");
+    return kConvertExitUsage;
+  }
+
+  InputFiles inputs;
+  for (const Plan& plan : plans) {
+    if (plan.Identity) inputs.Add(*plan.Identity);
+  }
+  PaletteTable named{}, grey{}, target{};
+  FillGreyRamp(grey);
+  if (!options.Kcf.empty() && !ReadNamedPalette("--kcf", options.Kcf, named, inputs)) {
+    return kConvertExitFailed;
+  }
+  if (!options.Palette.empty() && !ReadNamedPalette("--palette", options.Palette, target, inputs)) {
+    return kConvertExitFailed;
+  }
+
+  Messages messages(STDERR_FILENO,
+                    !options.Quiet && plans.size() > kFewInputs && ::isatty(STDERR_FILENO) == 1,
+                    plans.size());
+  std::map<std::string, FoundPalette> found;
+  if (!options.Kcf.empty() || options.Mono) {
+    for (Plan& plan : plans) plan.Palette = options.Mono ? &grey : &named;
+  } else {
+    FindPalettes(plans, grey, found, inputs, options.Quiet, messages);
+  }
+  // An output that is an input is refused before anything is written.
+  for (Plan& plan : plans) {
+    for (const std::string* output : {&plan.Output, &plan.KcfOutput}) {
+      if (!plan.Failed && !output->empty() && inputs.Holds(*output)) {
+        plan.Failed = true;
+        plan.Report.Fail("the output " + *output + " is one of the inputs; nothing written");
+      }
+    }
+  }
+
+  std::vector<std::size_t> pending;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (plans[i].Failed) {
+      Report(plans[i], messages);
+      messages.Done();
+    } else {
+      pending.push_back(i);
+    }
+  }
+  const std::size_t workers = std::min(
+      pending.size(), options.Jobs > 0 ? static_cast<std::size_t>(options.Jobs) : Processors());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    // The conversions share the processors; libimagequant's own threads
+    // would only crowd them.
+    if (workers > 1) omp_set_num_threads(1);
+    for (std::size_t n = next++; n < pending.size(); n = next++) {
+      Plan& plan = plans[pending[n]];
+      plan.Report = Convert(options, plan, options.Palette.empty() ? nullptr : &target, inputs);
+      Report(plan, messages);
+      messages.Done();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  messages.Finish();
+
+  for (const Plan& plan : plans) {
+    if (!plan.Report.Written) return kConvertExitFailed;
+  }
+  return 0;
+}
+
+}  // namespace pavo

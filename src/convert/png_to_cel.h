@@ -1,0 +1,34 @@
+// A PNG image to a CEL picture and a KCF palette: at most 16 colours, each
+// component one of the 16 levels the screen shows. An image that already has
+// so few colours, all of those levels, is taken as it is (an indexed one in
+// its own palette order); any other is quantised by libimagequant, or mapped
+// onto a palette group that is given. Rows stream from the PNG file to the
+// CEL file; the image is read twice when it is taller than one strip.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/records.h"
+#include "convert/conversion.h"
+#include "convert/file_identity.h"
+
+namespace pavo {
+
+inline constexpr uint32_t kMaxCelWidth = 640;
+inline constexpr uint32_t kMaxCelHeight = 65535;
+
+struct PngToCelJob {
+  std::string Input;
+  std::optional<FileIdentity> InputIdentity;  // as the run was planned
+  std::string CelOutput;
+  std::string KcfOutput;                 // empty when Target is given
+  const PaletteGroup* Target = nullptr;  // --palette: map onto this group
+  int Colours = 16;
+  bool Dither = false;
+  bool Transparent = false;  // alpha below half is colour 0, kept for it
+};
+
+ConversionReport ConvertPngToCel(const PngToCelJob& job, const InputFiles& inputs);
+
+}  // namespace pavo
