@@ -69,6 +69,7 @@ bool PngRowReader::Begin(FILE* file, std::string& error) {
   }
   header_.Width = width;
   header_.Height = height;
+  header_.BitDepth = bit_depth;
   header_.Indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
   header_.Interlaced = interlace != PNG_INTERLACE_NONE;
   for (int i = 0; i < palette_count; ++i) {

@@ -17,6 +17,7 @@ namespace pavo {
 struct PngHeader {
   uint32_t Width = 0;
   uint32_t Height = 0;
+  int BitDepth = 8;  // of a sample as stored
   bool Indexed = false;
   bool Interlaced = false;
   std::vector<PngColour> Palette;  // Indexed: the PLTE entries

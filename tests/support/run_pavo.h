@@ -1,4 +1,5 @@
-// Test support: runs the real pavo binary (PAVO_BINARY) as a child process,
+// Test support: runs the real pavo binary (PAVO_BINARY, or another program of
+// the project named in the options) as a child process,
 // without a shell, and captures its standard output, standard error and exit
 // code. Standard input is empty (/dev/null) unless the run gives it bytes, so
 // a run without a key script never waits for a keyboard.
@@ -30,10 +31,12 @@ struct PavoRun {
 };
 
 struct PavoRunOptions {
-  std::string Directory;       // working directory; empty: the test's own
+  std::string Binary = PAVO_BINARY;  // or another of the project's programs (pavo-convert)
+  std::string Directory;             // working directory; empty: the test's own
   std::string Input;           // bytes on standard input (a pipe) when keep_input_open or non-empty
   bool KeepInputOpen = false;  // the pipe stays open until the process ends
   int InputFd = -1;  // standard input instead (a terminal: it becomes the controlling one)
+  int ErrorFd = -1;  // standard error instead of the captured pipe (a terminal, say)
   // Bytes written to late_input_fd (a terminal's master side, say) once
   // standard output holds late_input_when_out_has and the process has gone to
   // sleep (it waits for a key, so nothing it reads counts as typed ahead).
@@ -71,7 +74,8 @@ inline bool Sleeping(pid_t pid) {
 // pavo's argument vector for execv: the binary, then args.
 class PavoArgv {
  public:
-  explicit PavoArgv(const std::vector<std::string>& args) : strings_{PAVO_BINARY} {
+  explicit PavoArgv(const std::vector<std::string>& args, const std::string& binary = PAVO_BINARY)
+      : strings_{binary} {
     strings_.insert(strings_.end(), args.begin(), args.end());
     for (std::string& s : strings_) pointers_.push_back(s.data());
     pointers_.push_back(nullptr);
@@ -92,7 +96,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   const bool piped_input = options.InputFd < 0 && (options.KeepInputOpen || !options.Input.empty());
   if (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
 
-  PavoArgv argv(args);
+  PavoArgv argv(args, options.Binary);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -115,8 +119,8 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
                                         : ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    ::execv(PAVO_BINARY, argv.Data());
+    ::dup2(options.ErrorFd >= 0 ? options.ErrorFd : err_pipe[1], STDERR_FILENO);
+    ::execv(options.Binary.c_str(), argv.Data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
