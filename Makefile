@@ -3,7 +3,7 @@
 #   make test  installs what is missing, builds with sanitizers and runs the whole suite
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-test run test test-headless build bench bench-process fuzz clean
+.PHONY: deps deps-test run test test-headless build bench bench-process bench-convert fuzz clean
 
 # What make run needs, and what the tests, benchmarks and fuzz targets add.
 deps:
@@ -38,6 +38,11 @@ bench: deps-test
 # The whole headless run to a screenshot against ImageMagick (RUNS runs each).
 bench-process: deps-test build
 	tools/bench-process.sh
+
+# pavo-convert as whole processes: against ImageMagick, many pictures in one
+# call, the peak memory of a tall picture.
+bench-convert: deps-test build
+	tools/bench-convert.sh
 
 # Runs every fuzz target for FUZZ_SECONDS seconds each.
 FUZZ_SECONDS ?= 60
