@@ -56,7 +56,8 @@ for kind in smooth noise; do
   mkdir -p "$dir"
   "$work/bench_picture" "$kind" "$dir"
   # The first 400 rows of the 640 x 800 picture.
-  { printf '\x80\x02\x90\x01'; tail -c +5 "$dir/PIC.CEL" | head -c 128000; } >"$dir/P400.CEL"
+  { printf '\x80\x02\x90\x01'; head -c $((4 + 128000)) "$dir/PIC.CEL" | tail -c 128000; } \
+    >"$dir/P400.CEL"
   head -c 128000 "$dir/PIC.gray" >"$dir/P400.gray"
   ours=("$convert_bin" -q --kcf "$dir/PAL.KCF" "$dir/P400.CEL" -o "$dir/ours.png")
   theirs=("$imagemagick" -size 640x400 -depth 4 "gray:$dir/P400.gray" "$dir/PAL.ppm"
@@ -90,7 +91,7 @@ mkdir -p "$small/in" "$small/one" "$small/each"
 "$work/bench_picture" smooth "$small"
 for ((i = 0; i < count; i++)); do
   # 48 rows of 64 pixels from a different place of the picture each time.
-  { printf '\x40\x00\x30\x00'; tail -c +$((5 + (i % 700) * 320)) "$small/PIC.CEL" | head -c 1536; } \
+  { printf '\x40\x00\x30\x00'; head -c $((4 + (i % 700) * 320 + 1536)) "$small/PIC.CEL" | tail -c 1536; } \
     >"$small/in/P$i.CEL"
 done
 one_call() { "$convert_bin" -q --kcf "$small/PAL.KCF" -d "$small/one" "$small"/in/*.CEL; }
@@ -116,9 +117,11 @@ echo "== Peak memory of a 640 x 65535 picture"
 tall=$work/tall
 mkdir -p "$tall"
 "$work/bench_picture" noise "$tall"
+# 81 whole copies of the 640 x 800 picture's rows and 735 rows of another.
 {
   printf '\x80\x02\xff\xff'
-  for ((i = 0; i < 82; i++)); do tail -c +5 "$tall/PIC.CEL"; done | head -c $((320 * 65535))
+  for ((i = 0; i < 81; i++)); do tail -c +5 "$tall/PIC.CEL"; done
+  head -c $((4 + 735 * 320)) "$tall/PIC.CEL" | tail -c $((735 * 320))
 } >"$tall/TALL.CEL"
 printf 'CEL to PNG: %d KiB\n' "$(peak_kib "$convert_bin" -q --kcf "$tall/PAL.KCF" "$tall/TALL.CEL" -o "$tall/TALL.png")"
 printf 'PNG to CEL: %d KiB\n' "$(peak_kib "$convert_bin" -q "$tall/TALL.png" -o "$tall/BACK.CEL")"

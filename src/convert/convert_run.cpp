@@ -1,6 +1,5 @@
 #include "convert/convert_run.h"
 
-#include <omp.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,10 @@
 #include "palette/palette.h"
 #include "platform/dos.h"
 #include "png/png_row_reader.h"
+
+#ifdef PAVO_OPENMP
+#include <omp.h>
+#endif
 
 namespace pavo {
 
@@ -357,9 +360,11 @@ int RunConvert(int argc, char** argv) {
       pending.size(), options.Jobs > 0 ? static_cast<std::size_t>(options.Jobs) : Processors());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
+#ifdef PAVO_OPENMP
     // The conversions share the processors; libimagequant's own threads
     // would only crowd them.
     if (workers > 1) omp_set_num_threads(1);
+#endif
     for (std::size_t n = next++; n < pending.size(); n = next++) {
       Plan& plan = plans[pending[n]];
       plan.Report = Convert(options, plan, options.Palette.empty() ? nullptr : &target, inputs);

@@ -1,11 +1,11 @@
 #include "convert/output_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 namespace pavo {
 
@@ -17,17 +17,13 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Ten letters or digits that no other run is likely to take; Open takes
+// another when the name exists.
 std::string RandomSuffix() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[10] = {};
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    const unsigned long seed =
-        static_cast<unsigned long>(::getpid()) ^ reinterpret_cast<uintptr_t>(&bytes);
-    for (std::size_t i = 0; i < sizeof bytes; ++i)
-      bytes[i] = static_cast<unsigned char>(seed >> (i % 8 * 8));
-  }
+  thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string suffix;
-  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  for (int i = 0; i < 10; ++i) suffix += kLetters[rng() % (sizeof kLetters - 1)];
   return suffix;
 }
 
