@@ -23,8 +23,8 @@ enum class Text { kStatusLines, FullScreen };
 std::unique_ptr<Machine> ShownMachine(Text text) {
   auto machine = std::make_unique<Machine>();
   ResetMachine(*machine);
-  const std::vector<uint8_t> noise = RandomBytes(sizeof machine->display.planes, 6);
-  std::memcpy(machine->display.planes, noise.data(), noise.size());
+  const std::vector<uint8_t> noise = RandomBytes(sizeof machine->Display.Planes, 6);
+  std::memcpy(machine->Display.Planes, noise.data(), noise.size());
   machine->graphics.graphics_on = true;
   machine->console.function_key_line = true;
   const char* status = "PIC.CEL  640 x 800 pixcel";

@@ -24,8 +24,9 @@ void WritePlanarRow(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
 void WritePlanarRowReference(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
                              const uint8_t* source);
 
-// Copies RowWords words per plane from the old place to the new one, then
-// clears the old place.
+// Copies RowWords words per plane from the old place to the new one (like
+// memmove where the two overlap), then clears what the new place does not
+// cover of the old one.
 void MovePlanarRow(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line,
                    uint16_t new_x, uint16_t new_line);
 

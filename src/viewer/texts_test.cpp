@@ -34,9 +34,9 @@ TEST(ViewerTexts, ScreenColumnsCountsCellsOfTheTextScreen) {
   for (const auto& c : cases) EXPECT_EQ(ScreenColumns(c.Text), c.Columns) << c.Text;
 }
 
-TEST(ViewerTexts, EveryHelpLineIs78CellsAnd78BytesInShiftJis) {
+// Their 78 cells on the screen are checked where the lines are defined.
+TEST(ViewerTexts, EveryHelpLineIs78BytesInShiftJis) {
   for (std::string_view line : kHelpLines) {
-    EXPECT_EQ(ScreenColumns(line), 78) << line;
     EXPECT_EQ(ToShiftJis(line).size(), 78u) << line;
     EXPECT_EQ(line.back(), ' ');
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "support/record_printers.h"
 
 namespace pavo::testing {
 
