@@ -9,29 +9,6 @@
 
 namespace pavo {
 
-namespace {
-
-// Moves count rows of one page. A target below the source is walked bottom
-// row first, otherwise top row first: no row is overwritten before it has
-// been moved, and no clear of an old row falls on a row already in its new
-// place.
-void MoveRows(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line, uint16_t new_x,
-              uint16_t new_line, uint16_t count) {
-  if (new_line > old_line) {
-    for (int row = count - 1; row >= 0; --row) {
-      MovePlanarRow(machine, width, old_x, static_cast<uint16_t>(old_line + row), new_x,
-                    static_cast<uint16_t>(new_line + row));
-    }
-  } else {
-    for (int row = 0; row < count; ++row) {
-      MovePlanarRow(machine, width, old_x, static_cast<uint16_t>(old_line + row), new_x,
-                    static_cast<uint16_t>(new_line + row));
-    }
-  }
-}
-
-}  // namespace
-
 void MovePicture(Machine& machine, uint16_t width, uint16_t height, const Origin& from,
                  const Origin& to, bool two_page) {
   // Rows go to the page of their line: past line 399 a TwoPage picture goes
@@ -43,7 +20,7 @@ void MovePicture(Machine& machine, uint16_t width, uint16_t height, const Origin
     const uint16_t room = static_cast<uint16_t>(
         kScreenLines - std::min<int>(kScreenLines, std::max(source_line, target_line)));
     const uint16_t count = std::min(rows_left, room);
-    MoveRows(machine, width, from.X, source_line, to.X, target_line, count);
+    MovePlanarRows(machine, width, from.X, source_line, to.X, target_line, count);
     rows_left = static_cast<uint16_t>(rows_left - count);
     if (rows_left == 0 || !two_page || count == 0) break;
     source_line = 0;
