@@ -42,9 +42,9 @@ struct CelInfo {
   Origin Pending;
 };
 
-// What a file reader gives back: Success, the DOS error number of a failed open
-// or close, ShortHeader for a file that ends before its header was read
-// whole, TooWide for a picture wider than the screen.
+// What a file reader gives back: Success; the DOS error number of a failed
+// open, header read or close; ShortHeader for a file that ends before its
+// header was read whole; TooWide for a picture wider than the screen.
 enum class ReadResult : uint8_t {
   Success = 0,
   FileNotFound = 2,
