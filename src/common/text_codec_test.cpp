@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ struct Utf8Case {
   std::size_t Length;  // of a valid character
   char32_t Ch;         // of a valid character
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class Utf8Decoding : public ::testing::TestWithParam<Utf8Case> {};
 
