@@ -9,8 +9,8 @@
 namespace pavo {
 
 inline void PrintTo(PositionMode mode, std::ostream* os) {
-  static const char* const kNames[] = {"TopLeft", "TopRight", "BottomLeft", "BottomRight",
-                                       "FreePlacement"};
+  constexpr const char* kNames[] = {"TopLeft", "TopRight", "BottomLeft", "BottomRight",
+                                    "FreePlacement"};
   const int number = static_cast<int>(mode);
   *os << (number >= 1 && number <= 5 ? kNames[number - 1] : "PositionMode") << " (" << number
       << ")";
