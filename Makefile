@@ -3,7 +3,10 @@
 #   make test  installs what is missing, builds with sanitizers and runs the whole suite
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test build bench bench-process fuzz clean
+# Where `make install` puts pavo; DESTDIR is put before it, for staging.
+PREFIX ?= /usr/local
+
+.PHONY: deps run test build bench bench-process fuzz install uninstall package package-test clean
 
 deps:
 	@tools/install-deps.sh
@@ -24,6 +27,30 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DPAVO_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	build-bench/pavo_bench
+
+# Installs the optimised build under $(DESTDIR)$(PREFIX); into the system
+# (no DESTDIR) the desktop's caches of file types, icons and desktop entries
+# are brought up to date as well. The installed files are listed in
+# build/install_manifest.txt, which `make uninstall` (with the same DESTDIR and
+# PREFIX) removes.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
+
+uninstall:
+	@[ -f build/install_manifest.txt ] || { echo "nothing installed from build/"; exit 1; }
+	sed 's|^|$(DESTDIR)|' build/install_manifest.txt | xargs -d '\n' rm -f --
+	sed -n 's|^\(.*/share/pavo\)/.*|$(DESTDIR)\1|p; s|^\(.*/share/doc/pavo\)/.*|$(DESTDIR)\1|p' \
+	  build/install_manifest.txt | sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
+
+# The Debian package, build/pavo_VERSION_ARCH.deb.
+package: build
+	cd build && cpack -G DEB
+
+# The package's contents and lintian's verdict (CI runs it).
+package-test: package
+	tools/package-test.sh build
 
 # The whole headless run to a screenshot against ImageMagick (RUNS runs each).
 bench-process: build

@@ -8,9 +8,11 @@ packages=(
   build-essential cmake pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
-  unifont
+  unifont scdoc
   clang libclang-rt-dev
   xvfb xdotool imagemagick
+  desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db bash-completion
+  dpkg-dev file lintian
 )
 
 missing=()
