@@ -6,10 +6,14 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts pavo; DESTDIR is put before it, for staging.
 PREFIX ?= /usr/local
 
-.PHONY: deps run test build bench bench-process fuzz install uninstall package package-test clean
+.PHONY: deps deps-test run test test-headless build bench bench-process fuzz install uninstall \
+        package package-test clean
 
+# What make run needs, and what the tests, benchmarks and fuzz targets add.
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh run
+deps-test:
+	@tools/install-deps.sh test
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF >/dev/null
@@ -18,12 +22,19 @@ build: deps
 run: build
 	tools/run-sample.sh
 
-test: deps
+test: deps-test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPAVO_SANITIZE=ON -DPAVO_WERROR=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+# The headless-only build: no window front end, no SDL2 linked.
+test-headless: deps-test
+	cmake -S . -B build-headless -DCMAKE_BUILD_TYPE=Debug -DPAVO_WINDOW=OFF -DPAVO_WERROR=ON >/dev/null
+	cmake --build build-headless -j $(JOBS)
+	@if ldd build-headless/pavo | grep -qi sdl; then echo "build-headless/pavo links SDL2" >&2; exit 1; fi
+	cd build-headless && ctest --output-on-failure -j $(JOBS)
+
+bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DPAVO_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	build-bench/pavo_bench
@@ -45,7 +56,7 @@ uninstall:
 	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
 
 # The Debian package, build/pavo_VERSION_ARCH.deb.
-package: build
+package: deps-test build
 	cd build && cpack -G DEB
 
 # The package's contents and lintian's verdict (CI runs it).
@@ -53,15 +64,15 @@ package-test: package
 	tools/package-test.sh build
 
 # The whole headless run to a screenshot against ImageMagick (RUNS runs each).
-bench-process: build
+bench-process: deps-test build
 	tools/bench-process.sh
 
 # Runs every fuzz target for FUZZ_SECONDS seconds each.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: deps-test
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_TESTS=OFF -DPAVO_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-headless build-bench build-fuzz

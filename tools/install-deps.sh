@@ -2,18 +2,37 @@
 # Installs the Debian packages the project needs, when any are missing.
 # As root it uses apt-get directly, otherwise sudo; when it can do neither it
 # names the packages and fails.
+#
+#   tools/install-deps.sh run    what building pavo and showing the sample need
+#   tools/install-deps.sh test   that, and what the test suite, the benchmarks
+#                                and the fuzz targets add
 set -euo pipefail
 
+kind=${1:-run}
+
+# Building and running: the compiler, CMake, the libraries, the glyphs.
 packages=(
-  build-essential cmake pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev
   unifont scdoc
-  clang libclang-rt-dev
-  xvfb xdotool imagemagick
-  desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db bash-completion
-  dpkg-dev file lintian
 )
+case "$kind" in
+  run) ;;
+  test)
+    packages+=(
+      clang-format clang-tidy
+      libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-dev
+      xvfb xdotool imagemagick
+      desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
+      bash-completion dpkg-dev file lintian
+    )
+    ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,9 +18,9 @@
 namespace {
 
 struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;  // three bytes a pixel, rows top to bottom
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Rgb;  // three bytes a pixel, rows top to bottom
 };
 
 bool ReadRgb(const std::string& path, Image& image) {
@@ -31,10 +31,10 @@ bool ReadRgb(const std::string& path, Image& image) {
     return false;
   }
   png.format = PNG_FORMAT_RGB;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
+  image.Width = static_cast<int>(png.width);
+  image.Height = static_cast<int>(png.height);
+  image.Rgb.resize(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) == 0) {
     std::fprintf(stderr, "make_icons: %s: %s\n", path.c_str(), png.message);
     return false;
   }
@@ -44,12 +44,12 @@ bool ReadRgb(const std::string& path, Image& image) {
 // One colour component at (x, y) in source pixels, between the centres of the
 // four nearest pixels.
 double Bilinear(const Image& image, double x, double y, int component) {
-  const double fx = std::clamp(x - 0.5, 0.0, image.width - 1.0);
-  const double fy = std::clamp(y - 0.5, 0.0, image.height - 1.0);
+  const double fx = std::clamp(x - 0.5, 0.0, image.Width - 1.0);
+  const double fy = std::clamp(y - 0.5, 0.0, image.Height - 1.0);
   const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-  const int x1 = std::min(x0 + 1, image.width - 1), y1 = std::min(y0 + 1, image.height - 1);
+  const int x1 = std::min(x0 + 1, image.Width - 1), y1 = std::min(y0 + 1, image.Height - 1);
   const double tx = fx - x0, ty = fy - y0;
-  auto at = [&](int px, int py) { return image.rgb[(py * image.width + px) * 3 + component]; };
+  auto at = [&](int px, int py) { return image.Rgb[(py * image.Width + px) * 3 + component]; };
   return (at(x0, y0) * (1 - tx) + at(x1, y0) * tx) * (1 - ty) +
          (at(x0, y1) * (1 - tx) + at(x1, y1) * tx) * ty;
 }
@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
   Image image;
   if (!ReadRgb(argv[1], image)) return 1;
   const int left = std::atoi(argv[2]), top = std::atoi(argv[3]), side = std::atoi(argv[4]);
-  if (side <= 0 || left < 0 || top < 0 || left + side > image.width || top + side > image.height) {
+  if (side <= 0 || left < 0 || top < 0 || left + side > image.Width || top + side > image.Height) {
     std::fprintf(stderr, "make_icons: the square is not inside the %d x %d screenshot\n",
-                 image.width, image.height);
+                 image.Width, image.Height);
     return 2;
   }
   const std::string directory = argv[5];
