@@ -55,13 +55,20 @@ uninstall:
 	  build/install_manifest.txt | sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
 	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
 
-# The Debian package, build/pavo_VERSION_ARCH.deb.
-package: deps-test build
-	cd build && cpack -G DEB
+# The Debian package, build-package/pavo_VERSION_ARCH.deb: a build of its own,
+# with Debian's hardening flags, so that packaging leaves the manifest of
+# `make install` in build/ alone.
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
+package: deps-test
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) --get CPPFLAGS) $$($(BUILDFLAGS) --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" >/dev/null
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
 
 # The package's contents and lintian's verdict (CI runs it).
 package-test: package
-	tools/package-test.sh build
+	tools/package-test.sh build-package
 
 # The whole headless run to a screenshot against ImageMagick (RUNS runs each).
 bench-process: deps-test build
@@ -75,4 +82,4 @@ fuzz: deps-test
 	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-test build-headless build-bench build-fuzz
+	rm -rf build build-test build-headless build-bench build-fuzz build-package

@@ -18,7 +18,8 @@ export PATH=$INSTALLED/bin:$PATH
 command -v "$try_exec" >/dev/null || fail "TryExec $try_exec is not found on the PATH"
 
 # A wide picture (the sample) and a tall one in a directory of their own,
-# each with the palette beside it, under names with a space.
+# each with the palette beside it, under names with a space (a ? in the
+# table below).
 mkdir "$scratch/wide dir" "$scratch/tall dir"
 cp "$INSTALLED/share/pavo/SAMPLE.CEL" "$INSTALLED/share/pavo/SAMPLE.KCF" "$scratch/wide dir/"
 {
@@ -28,7 +29,8 @@ cp "$INSTALLED/share/pavo/SAMPLE.CEL" "$INSTALLED/share/pavo/SAMPLE.KCF" "$scrat
 cp "$INSTALLED/share/pavo/SAMPLE.KCF" "$scratch/tall dir/TALL.KCF"
 
 while read -r picture size want_width want_height; do
-  input=$scratch/${picture//\?/ }
+  picture=${picture//\?/ }
+  input=$scratch/$picture
   output=$scratch/thumbnail.png
   rm -f "$output"
   args=()
