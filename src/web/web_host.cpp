@@ -1,0 +1,35 @@
+#include "web/web_host.h"
+
+#include <string>
+
+#include "web/page_bridge.h"
+
+namespace pavo {
+
+namespace {
+
+void Append(const std::string& text) {
+  if (!text.empty()) PageAppendTranscript(text.data(), text.size());
+}
+
+}  // namespace
+
+void WebHost::WaitForKey(Machine& machine) {
+  PageScreenChanged();
+  const Console& console = machine.console;
+  while (console.key_queue.empty() && !console.stop_pressed) PageWaitForInput();
+}
+
+void WebHost::ConsoleOutput(Machine&, std::string_view bytes) {
+  Append(encoder_.Encode(bytes));
+}
+
+void WebHost::GraphicsModeChanged(Machine&) {
+  PageScreenChanged();
+}
+
+void WebHost::Finish() {
+  Append(encoder_.Finish());
+}
+
+}  // namespace pavo

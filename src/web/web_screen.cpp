@@ -1,0 +1,23 @@
+#include "web/web_screen.h"
+
+#include "host/window_screen.h"
+
+namespace pavo {
+
+void RenderScreen(const Machine& machine, bool with_cursor, uint64_t milliseconds,
+                  WebScreen& screen) {
+  ComposeFrame(machine, screen.frame);
+  FrameToArgb(screen.frame, screen.argb);
+  if (with_cursor && CursorVisible(machine.console.cursor_form_word, milliseconds)) {
+    DrawTextCursor(machine, screen.frame, screen.argb);
+  }
+  uint8_t* out = screen.rgba;
+  for (const uint32_t pixel : screen.argb) {
+    *out++ = static_cast<uint8_t>(pixel >> 16);
+    *out++ = static_cast<uint8_t>(pixel >> 8);
+    *out++ = static_cast<uint8_t>(pixel);
+    *out++ = static_cast<uint8_t>(pixel >> 24);
+  }
+}
+
+}  // namespace pavo
