@@ -220,6 +220,12 @@
     type(bytes);
   });
 
+  // A click on the button leaves the focus where it is (on the canvas), so
+  // that typing goes on there.
+  function keepFocus(button) {
+    button.addEventListener("pointerdown", (event) => event.preventDefault());
+  }
+
   function makeKeyButtons() {
     const keys = $("keys");
     for (const key of PavoKeys.buttons) {
@@ -228,8 +234,7 @@
       button.textContent = key.name;
       button.dataset.key = key.id ?? key.name;
       button.title = `${key.title} (PC key: ${key.pc})`;
-      // The canvas keeps the focus, so that typing goes on there.
-      button.addEventListener("pointerdown", (event) => event.preventDefault());
+      keepFocus(button);
       button.addEventListener("click", () => type(key.bytes));
       keys.append(button);
     }
@@ -336,6 +341,7 @@
   }
   runButton.addEventListener("click", runProgram);
   screenshotButton.addEventListener("click", saveScreenshot);
+  keepFocus(screenshotButton);
   showFiles();
 
   setState("loading");

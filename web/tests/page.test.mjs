@@ -1,297 +1,183 @@
-// The page build-web/pavo.html in the system's headless Chromium, opened from
-// disk and from a server on 127.0.0.1, against the native program: the same
-// files, options and keys give the same screen (byte for byte), the same
-// console transcript and the same exit code.
-//
-// Environment: PAVO_PAGE (the page), PAVO_BINARY (the native pavo),
-// PAVO_CHROMIUM (the browser; else chromium on the PATH).
+// The page itself: one file that fetches nothing, the Screenshot button, the
+// text cursor, files too large, the screen's scale, a key's change by the next
+// animation frame, and Run while a run goes on.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
 
-import { fixtureFiles } from "./fixtures.mjs";
-import { decodePng, rgbaToRgb } from "./png.mjs";
+import {
+  assertSameScreen, canvasRgb, cases, clickRun, kHeight, kWidth, native, openPage, pagePath,
+  prepareRun, pressKey, runInPage, scratch, state, typeKey, useBrowser,
+} from "./harness.mjs";
+import { decodePng } from "./png.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "../..");
-const pagePath = process.env.PAVO_PAGE ?? path.join(root, "build-web/pavo.html");
-const pavoBinary = process.env.PAVO_BINARY ?? path.join(root, "build-test/pavo");
+useBrowser();
+
 const kMaxPageBytes = 2 * 1024 * 1024;
-const kWidth = 640;
-const kHeight = 400;
 
-function findChromium() {
-  if (process.env.PAVO_CHROMIUM) return process.env.PAVO_CHROMIUM;
-  for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
+const byName = (name) => cases.find((run) => run.name === name);
+
+async function startRun(page, run) {
+  await prepareRun(page, run, "chooser");
+  await clickRun(page);
+}
+
+const typeAndWait = (page, token) => typeKey(page, token, "keyboard");
+
+// Clicks Screenshot and returns the PNG file the browser saved.
+async function screenshotDownload(page) {
+  const directory = fs.mkdtempSync(path.join(scratch, "download-"));
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  await page.click("#screenshot");
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const names = fs.readdirSync(directory).filter((name) => name.endsWith(".png"));
+    if (names.length === 1) return path.join(directory, names[0]);
+    assert.ok(Date.now() < deadline, "the screenshot was saved");
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// The element's pixels as the page shows them on the screen.
+async function shownRgb(page, selector) {
+  const element = await page.$(selector);
+  return decodePng(Buffer.from(await element.screenshot({ type: "png" })));
+}
+
+function scaled(rgb, scale) {
+  const out = Buffer.alloc(rgb.length * scale * scale);
+  for (let y = 0; y < kHeight * scale; ++y) {
+    for (let x = 0; x < kWidth * scale; ++x) {
+      const from = (Math.floor(y / scale) * kWidth + Math.floor(x / scale)) * 3;
+      rgb.copy(out, (y * kWidth * scale + x) * 3, from, from + 3);
     }
   }
-  throw new Error("no chromium on the PATH (set PAVO_CHROMIUM)");
+  return out;
 }
 
-// ---- The runs ----------------------------------------------------------------
+describe("the page", () => {
+  let page;
+  before(async () => { page = await openPage("file"); });
+  after(() => page?.close());
 
-// Each case: the files given, the options chosen, the keys typed in turn (key
-// script tokens; KP5 is the keypad's 5 and CTRL+C is Ctrl+C, which the native
-// script types as 5 and STOP), and whether the page gets them from the
-// keyboard or from its buttons (the other way on the second origin).
-const kPicture = ["PIC.CEL", "PAL.KCF"];
-const cases = [
-  { name: "palette groups from the digit keys and the keypad", files: kPicture,
-    keys: ["3", "KP7", "0", "9", "TAB"], via: "keyboard" },
-  { name: "INS halves and restores the brightness", files: kPicture,
-    keys: ["5", "INS", "INS", "INS", "ESC"], via: "buttons" },
-  { name: "RETURN moves the picture round the corners", files: kPicture,
-    keys: ["RET", "RET", "RET", "RET", "RET", "TAB"], via: "keyboard" },
-  { name: "DEL places the picture anew with the arrows", files: kPicture,
-    keys: ["DEL", "RIGHT", "RIGHT", "DOWN", "DOWN", "LEFT", "UP", "SPACE", "7", "TAB"],
-    via: "buttons" },
-  { name: "-5 picks the place at the start; ESC takes the bottom left", files: kPicture,
-    position: "-5", keys: ["RIGHT", "DOWN", "ESC", "DEL", "LEFT", "SPACE", "TAB"],
-    via: "keyboard" },
-  { name: "-P scrolls the two pages with UP and DOWN", files: ["TALL.CEL", "PAL.KCF"],
-    position: "-1", twoPage: true, keys: ["UP", "UP", "DOWN", "UP", "2", "TAB"],
-    via: "buttons" },
-  { name: "HELP shows the help screen; STOP ends it", files: kPicture,
-    keys: ["HELP", "STOP"], via: "keyboard" },
-  { name: "a key takes the help screen away; Ctrl+C is STOP", files: kPicture,
-    keys: ["HELP", "1", "4", "CTRL+C"], via: "keyboard" },
-  { name: "BS clears the picture and leaves graphics mode", files: kPicture,
-    keys: ["2", "BS"], via: "buttons" },
-  { name: "ROLL DOWN hides the function-key line at the end, ROLL UP shows it", files: kPicture,
-    keys: ["ROLLDOWN", "ESC"], via: "keyboard" },
-  { name: "ROLL UP after ROLL DOWN", files: kPicture,
-    keys: ["ROLLDOWN", "ROLLUP", "F3", "HOME", "TAB"], via: "buttons" },
-  { name: "mono: the grey ramp", files: kPicture, palette: "mono", keys: ["8", "TAB"],
-    via: "keyboard" },
-  { name: "a CCB file found beside the picture", files: ["PIC.CEL", "OTHER.CCB"],
-    keys: ["4", "TAB"], via: "buttons" },
-  { name: "the palette chosen among several", files: ["OTHER.CCB", "PIC.CEL", "PAL.KCF"],
-    palette: "PAL.KCF", keys: ["6", "TAB"], via: "keyboard" },
-  { name: "no palette: the notice and the grey ramp", files: ["PIC.CEL"], keys: ["ESC"],
-    via: "keyboard" },
-  { name: "a picture wider than the screen", files: ["WIDE.CEL", "PAL.KCF"], keys: [] },
-  { name: "a file that is not named as a CEL file", files: ["PIC.BMP"], picture: "PIC.BMP",
-    keys: [] },
-  { name: "a CEL file that ends inside its header", files: ["SHORT.CEL"], keys: [] },
-  { name: "no picture: the help screen", files: [], keys: [] },
-];
+  test("is one file of at most 2 MB that fetches nothing else", async (t) => {
+    const bytes = fs.statSync(pagePath).size;
+    t.diagnostic(`pavo.html: ${bytes} bytes`);
+    assert.ok(bytes <= kMaxPageBytes, `${bytes} bytes`);
+    const fresh = await openPage("server");
+    const requests = [];
+    fresh.on("request", (request) => requests.push(request.url()));
+    await fresh.reload();
+    await fresh.waitForFunction(() => document.body.dataset.state === "ready");
+    await fresh.close();
+    assert.deepEqual(requests.filter((url) => !url.startsWith("data:")).map((url) => new URL(url).pathname),
+                     ["/pavo.html"]);
+  });
 
-function commandWords(run) {
-  const words = [];
-  if (run.position) words.push(run.position);
-  if (run.twoPage) words.push("-P");
-  const picture = run.picture ?? run.files.find((name) => /\.cel$/i.test(name));
-  if (picture) words.push(picture);
-  if (run.palette) words.push(run.palette);
-  return words;
-}
+  test("reports when it was ready for files after it opened from disk", async (t) => {
+    const fresh = await openPage("file");
+    t.diagnostic(`ready ${await fresh.evaluate(() => document.body.dataset.readyMs)} ms ` +
+                 "after the start of the navigation");
+    await fresh.close();
+  });
 
-const nativeToken = (token) => ({ KP7: "7", "CTRL+C": "STOP" })[token] ?? token;
+  test("Screenshot saves the screen without the cursor; the cursor shows on the canvas",
+       async () => {
+    const run = byName("DEL places the picture anew with the arrows");
+    await startRun(page, run);
+    await typeAndWait(page, "DEL");  // free placement: a steady block cursor
+    const shot = decodePng(fs.readFileSync(await screenshotDownload(page)));
+    assert.equal(shot.width, kWidth);
+    const canvas = await canvasRgb(page);
+    // The canvas differs from the screenshot in one cell of 8 x 16 pixels, in
+    // reverse video: white where the screenshot is not the text's white.
+    const differing = [];
+    for (let p = 0; p < kWidth * kHeight; ++p) {
+      if (canvas.compare(shot.rgb, p * 3, p * 3 + 3, p * 3, p * 3 + 3) !== 0) differing.push(p);
+    }
+    assert.ok(differing.length > 0, "the cursor is drawn");
+    const xs = differing.map((p) => p % kWidth);
+    const ys = differing.map((p) => Math.floor(p / kWidth));
+    const left = Math.min(...xs);
+    const top = Math.min(...ys);
+    assert.equal(left % 8, 0);
+    assert.equal(top % 16, 0);
+    assert.ok(Math.max(...xs) < left + 8 && Math.max(...ys) < top + 16, "one cell");
+    for (const token of run.keys.slice(1)) await typeAndWait(page, token);
+    assert.equal(await state(page), "ended");
+    const name = path.basename(await screenshotDownload(page));
+    assert.match(name, /^pavo-\d{8}-\d{6}\.png$/);
+  });
 
-let scratch;
+  test("Screenshot after the end saves the final screen, as the native screenshot", async () => {
+    const run = byName("RETURN moves the picture round the corners");
+    await runInPage(page, run, "chooser", "keyboard");
+    const shot = decodePng(fs.readFileSync(await screenshotDownload(page)));
+    assertSameScreen(shot.rgb, native(run).rgb, "the saved screenshot");
+  });
 
-// The native program in a directory holding the case's files alone.
-function runNative(run) {
-  const dir = fs.mkdtempSync(path.join(scratch, "native-"));
-  for (const name of run.files) fs.writeFileSync(path.join(dir, name), fixtureFiles[name]);
-  const shot = path.join(scratch, `${path.basename(dir)}.png`);
-  const result = spawnSync(pavoBinary, [
-    "--display=headless", `--keys=${run.keys.map(nativeToken).join(" ")}`,
-    `--screenshot=${shot}`, ...commandWords(run)], { cwd: dir, encoding: "buffer" });
-  assert.equal(result.error, undefined, `${pavoBinary} did not run`);
-  const png = decodePng(fs.readFileSync(shot));
-  return { code: result.status, transcript: result.stdout.toString("utf8"), rgb: png.rgb };
-}
-
-const nativeRuns = new Map();
-function native(run) {
-  if (!nativeRuns.has(run)) nativeRuns.set(run, runNative(run));
-  return nativeRuns.get(run);
-}
-
-// ---- The page ----------------------------------------------------------------
-
-const keyboardKeys = {
-  INS: "Insert", DEL: "Delete", RET: "Enter", ESC: "Escape", TAB: "Tab", BS: "Backspace",
-  SPACE: "Space", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight",
-  HELP: "End", HOME: "Home", ROLLUP: "PageDown", ROLLDOWN: "PageUp", STOP: "Pause",
-  KP7: "Numpad7",
-};
-
-async function pressKey(page, token, via) {
-  if (via === "buttons" && !/^(F\d+|HOME)$/.test(token)) {
-    await page.click(`#keys button[data-key="${nativeToken(token)}"]`);
-  } else if (token === "CTRL+C") {
-    await page.keyboard.down("Control");
-    await page.keyboard.press("KeyC");
-    await page.keyboard.up("Control");
-  } else {
-    await page.keyboard.press(keyboardKeys[token] ?? token);
-  }
-}
-
-const state = (page) => page.evaluate(() => document.body.dataset.state);
-
-async function giveFiles(page, names, by) {
-  await page.click("#clear-files");
-  if (names.length === 0) return;
-  if (by === "chooser") {
+  test("refuses a file too large for the page and keeps the others", async () => {
+    const large = path.join(scratch, "given", "HUGE.CEL");
+    fs.writeFileSync(large, "");
+    fs.truncateSync(large, 33 * 1024 * 1024);  // sparse: nothing written
+    await page.click("#clear-files");
     const input = await page.$("#file-input");
-    await input.uploadFile(...names.map((name) => path.join(scratch, "given", name)));
-  } else {
-    // Dropped on the page, as files dragged from a file manager arrive.
-    const given = names.map((name) => [name, Buffer.from(fixtureFiles[name]).toString("base64")]);
-    await page.evaluate((list) => {
-      const transfer = new DataTransfer();
-      for (const [name, base64] of list) {
-        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-        transfer.items.add(new File([bytes], name));
-      }
-      document.getElementById("screen").dispatchEvent(
-          new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, given);
-  }
-  await page.waitForFunction((count) => document.querySelectorAll("#file-list li").length === count,
-                             {}, names.length);
-}
-
-async function canvasRgb(page) {
-  const base64 = await page.evaluate(() => {
-    const data = document.getElementById("screen").getContext("2d")
-        .getImageData(0, 0, 640, 400).data;
-    let text = "";
-    for (let i = 0; i < data.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
+    await input.uploadFile(large, path.join(scratch, "given", "PAL.KCF"));
+    await page.waitForFunction(() => document.querySelectorAll("#file-list li").length === 1);
+    const message = await page.$eval("#file-message", (element) => element.textContent);
+    assert.match(message, /^HUGE\.CEL is too large for this page \(33\.0 MB; a file may have at most 32\.0 MB\)/);
+    assert.match(await page.$eval("#file-list", (list) => list.textContent), /^PAL\.KCF/);
   });
-  return rgbaToRgb(Buffer.from(base64, "base64"));
-}
 
-function assertSameScreen(actual, expected, what) {
-  if (actual.equals(expected)) return;
-  let differing = 0;
-  let first = -1;
-  for (let p = 0; p < kWidth * kHeight; ++p) {
-    if (actual.compare(expected, p * 3, p * 3 + 3, p * 3, p * 3 + 3) !== 0) {
-      differing += 1;
-      if (first < 0) first = p;
-    }
-  }
-  assert.fail(`${what}: ${differing} pixels differ from the native screenshot, the first at ` +
-              `(${first % kWidth}, ${Math.floor(first / kWidth)})`);
-}
-
-// Gives the files, sets the options, runs and types the keys, and returns
-// what the page shows at the end.
-async function runInPage(page, run, by, via) {
-  await giveFiles(page, run.files, by);
-  await page.select("#picture", run.picture ?? run.files.find((n) => /\.cel$/i.test(n)) ?? "");
-  await page.select("#position", run.position ?? "");
-  await page.select("#palette", run.palette ?? "");
-  const twoPage = await page.$eval("#two-page", (box) => box.checked);
-  if (twoPage !== Boolean(run.twoPage)) await page.click("#two-page");
-  assert.equal(await page.$eval("#command-line", (c) => c.textContent),
-               ["pavo", ...commandWords(run)].join(" "));
-  await page.click("#run");
-  await page.waitForFunction(() => ["waiting", "ended"].includes(document.body.dataset.state));
-  for (const token of run.keys) {
-    assert.equal(await state(page), "waiting", `the program waits for ${token}`);
-    const waits = await page.evaluate(() => Number(document.body.dataset.waits));
-    await pressKey(page, token, via);
-    await page.waitForFunction((before) => document.body.dataset.state === "ended" ||
-        (document.body.dataset.state === "waiting" && Number(document.body.dataset.waits) > before),
-                               {}, waits);
-  }
-  assert.equal(await state(page), "ended", "the program has ended after the last key");
-  return page.evaluate(() => ({
-    code: Number(document.body.dataset.exitCode),
-    status: document.getElementById("status").textContent,
-    transcript: document.getElementById("transcript").textContent,
-  }));
-}
-
-let browser;
-let server;
-let serverUrl;
-
-async function openPage(url, viewport = { width: 1280, height: 860 }) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
-  });
-  page.errors = errors;
-  await page.setViewport(viewport);
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.state === "ready");
-  return page;
-}
-
-before(async () => {
-  scratch = fs.mkdtempSync(path.join(os.tmpdir(), "pavo-web-"));
-  fs.mkdirSync(path.join(scratch, "given"));
-  for (const [name, bytes] of Object.entries(fixtureFiles)) {
-    fs.writeFileSync(path.join(scratch, "given", name), bytes);
-  }
-  const html = fs.readFileSync(pagePath);
-  server = http.createServer((request, response) => {
-    if (request.url === "/" || request.url === "/pavo.html") {
-      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-      response.end(html);
-    } else {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  serverUrl = `http://127.0.0.1:${server.address().port}/pavo.html`;
-  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");  // Chromium will not start as root without
-  browser = await puppeteer.launch({
-    executablePath: findChromium(), headless: false, args,
-    userDataDir: fs.mkdtempSync(path.join(scratch, "profile-")),
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
-});
-
-for (const origin of ["file", "server"]) {
-  describe(`the page opened from ${origin === "file" ? "disk" : "a server on 127.0.0.1"}`, () => {
-    let page;
-    before(async () => {
-      page = await openPage(origin === "file" ? pathToFileURL(pagePath).href : serverUrl);
-      assert.equal(await page.$eval("#screen", (c) => c.dataset.scale), "1");
+  test("a key's change is on the canvas by the next animation frame", async () => {
+    await startRun(page, byName("palette groups from the digit keys and the keypad"));
+    await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const sum = () => canvas.getContext("2d").getImageData(0, 0, 640, 400).data
+          .reduce((total, value, i) => (total + value * (i % 7 + 1)) % 1000000007, 0);
+      window.frameCheck = { before: sum(), atFrame: null };
+      document.addEventListener("keydown", () => {
+        requestAnimationFrame(() => { window.frameCheck.atFrame = sum(); });
+      }, { capture: true, once: true });
     });
-    after(() => page?.close());
+    await pressKey(page, "5", "keyboard");
+    await page.waitForFunction(() => window.frameCheck.atFrame !== null);
+    const check = await page.evaluate(() => window.frameCheck);
+    assert.notEqual(check.atFrame, check.before);
+    await typeAndWait(page, "TAB");
+  });
 
-    // One page for all the runs: each runs again without a reload.
-    for (const run of cases) {
-      test(run.name, async () => {
-        const by = origin === "file" ? "chooser" : "drop";
-        const via = origin === "file" ? run.via : run.via === "keyboard" ? "buttons" : "keyboard";
-        const expected = native(run);
-        const shown = await runInPage(page, run, by, via);
-        assert.equal(shown.code, expected.code, "exit code");
-        assert.match(shown.status, new RegExp(`exit code ${expected.code}:`));
-        assert.equal(shown.transcript, expected.transcript, "transcript");
-        assertSameScreen(await canvasRgb(page), expected.rgb, "the canvas");
-        assert.deepEqual(page.errors, []);
-      });
+  test("Run while a run goes on ends it with STOP and runs anew", async () => {
+    const run = byName("palette groups from the digit keys and the keypad");
+    await startRun(page, run);
+    await typeAndWait(page, "3");
+    await clickRun(page);
+    for (const token of run.keys) await typeAndWait(page, token);
+    const expected = native(run);
+    assert.equal(await page.$eval("#transcript", (element) => element.textContent),
+                 expected.transcript);
+    assertSameScreen(await canvasRgb(page), expected.rgb, "the canvas");
+  });
+
+  test("shows the screen at the largest whole scale that fits, in crisp pixels", async () => {
+    const picture = byName("INS halves and restores the brightness");
+    for (const [viewport, scale] of [[{ width: 1280, height: 860 }, 1],
+                                     [{ width: 1900, height: 1300 }, 2]]) {
+      const fresh = await openPage("file", viewport);
+      await runInPage(fresh, picture, "chooser", "keyboard");
+      const area = await fresh.$eval("#screen-area", (element) =>
+          [element.clientWidth, element.clientHeight]);
+      assert.equal(Math.max(1, Math.floor(Math.min(area[0] / 640, area[1] / 400))), scale);
+      assert.equal(await fresh.$eval("#screen", (c) => c.dataset.scale), String(scale));
+      assert.equal(await fresh.$eval("#screen", (c) => getComputedStyle(c).imageRendering),
+                   "pixelated");
+      const shown = await shownRgb(fresh, "#screen");
+      assert.deepEqual([shown.width, shown.height], [kWidth * scale, kHeight * scale]);
+      assert.ok(shown.rgb.equals(scaled(native(picture).rgb, scale)),
+                `the screen as shown at scale ${scale} is the native screenshot, scaled`);
+      await fresh.close();
     }
   });
-}
+});
