@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "bench_ratio.h"
-#include "host/frame.h"
-#include "host/frame_paths.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "screen/frame.h"
+#include "screen/frame_paths.h"
 
 namespace pavo {
 namespace {
@@ -16,7 +16,7 @@ using namespace bench;
 
 using Compose = void (*)(const Machine&, Frame&);
 
-enum class Text { kStatusLines, kFullScreen };
+enum class Text { kStatusLines, FullScreen };
 
 // Random display memory on both pages, graphics shown; the text screen as a
 // run leaves it (a few status lines) or filled with characters.
@@ -32,7 +32,7 @@ std::unique_ptr<Machine> ShownMachine(Text text) {
     for (int column = 0; status[column] != '\0'; ++column)
       machine->console.cells[row][column].ch = static_cast<unsigned char>(status[column]);
   }
-  if (text == Text::kFullScreen) {
+  if (text == Text::FullScreen) {
     for (int row = 0; row < 24; ++row) {
       for (int column = 0; column < kTextColumns; ++column)
         machine->console.cells[row][column].ch = U'!' + (row * kTextColumns + column) % 94;
@@ -63,13 +63,13 @@ void BM_ComposeFrame(benchmark::State& s) {
   ComposeBench(s, ComposeFrame, Text::kStatusLines);
 }
 void BM_ComposeFrame_FullText(benchmark::State& s) {
-  ComposeBench(s, ComposeFrame, Text::kFullScreen);
+  ComposeBench(s, ComposeFrame, Text::FullScreen);
 }
 void BM_ComposeReference(benchmark::State& s) {
   ComposeBench(s, ComposeFrameReference, Text::kStatusLines);
 }
 void BM_ComposeReference_FullText(benchmark::State& s) {
-  ComposeBench(s, ComposeFrameReference, Text::kFullScreen);
+  ComposeBench(s, ComposeFrameReference, Text::FullScreen);
 }
 void BM_ComposeScalar(benchmark::State& s) {
   ComposeBench(s, ComposeFrameScalar, Text::kStatusLines);

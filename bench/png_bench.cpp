@@ -9,8 +9,8 @@
 
 #include "bench_pictures.h"
 #include "bench_ratio.h"
-#include "host/frame.h"
-#include "host/png_writer.h"
+#include "png/png_writer.h"
+#include "screen/frame.h"
 
 namespace pavo {
 namespace {

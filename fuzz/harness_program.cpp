@@ -30,9 +30,9 @@ std::vector<uint8_t> Cel(int width, int height, int rows) {
 }
 
 struct ScratchFile {
-  std::string name;
-  std::vector<uint8_t> bytes;
-  mode_t mode;
+  std::string Name;
+  std::vector<uint8_t> Bytes;
+  mode_t Mode;
 };
 
 // The files the program finds in its directory; the names are those a
@@ -74,11 +74,11 @@ void EnterScratchDirectory() {
   std::atexit(RemoveScratchDirectory);
   Check(::chdir(dir.c_str()) == 0, "enter the scratch directory");
   for (const ScratchFile& file : ScratchFiles()) {
-    std::ofstream out(file.name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.bytes.data()),
-              static_cast<std::streamsize>(file.bytes.size()));
+    std::ofstream out(file.Name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.Bytes.data()),
+              static_cast<std::streamsize>(file.Bytes.size()));
     out.close();
-    ::chmod(file.name.c_str(), file.mode);
+    ::chmod(file.Name.c_str(), file.Mode);
   }
   std::filesystem::create_directory("D.KCF");
 }
@@ -86,19 +86,19 @@ void EnterScratchDirectory() {
 void CheckFilesUnchanged() {
   for (const ScratchFile& file : ScratchFiles()) {
     struct stat status;
-    Check(::stat(file.name.c_str(), &status) == 0, "input file still there");
-    Check((status.st_mode & 07777) == file.mode, "input file keeps its permissions");
-    std::ifstream in(file.name, std::ios::binary);
+    Check(::stat(file.Name.c_str(), &status) == 0, "input file still there");
+    Check((status.st_mode & 07777) == file.Mode, "input file keeps its permissions");
+    std::ifstream in(file.Name, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    Check(bytes == file.bytes, "input file keeps its bytes");
+    Check(bytes == file.Bytes, "input file keeps its bytes");
   }
 }
 
 // Types the script's groups, one at each wait; the transcript is dropped.
 struct ScriptHost : HostPort {
-  std::deque<KeyGroup> groups;
-  void WaitForKey(Machine& machine) override { TypeNextGroup(machine, groups); }
+  std::deque<KeyGroup> Groups;
+  void WaitForKey(Machine& machine) override { TypeNextGroup(machine, Groups); }
 };
 
 }  // namespace
@@ -106,16 +106,16 @@ struct ScriptHost : HostPort {
 void RunKeyScriptInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   ParsedKeyScript parsed = ParseKeyScript(text);
-  if (!parsed.error.empty()) return;
-  for (const KeyGroup& group : parsed.groups) {
-    Check(!group.bytes.empty() || group.stop, "a group types something");
-    for (std::size_t i = 0; i < group.bytes.size(); ++i) {
-      if (group.bytes[i] == 0) {
-        Check(i + 1 < group.bytes.size(), "a special key has its code");
+  if (!parsed.Error.empty()) return;
+  for (const KeyGroup& group : parsed.Groups) {
+    Check(!group.Bytes.empty() || group.Stop, "a group types something");
+    for (std::size_t i = 0; i < group.Bytes.size(); ++i) {
+      if (group.Bytes[i] == 0) {
+        Check(i + 1 < group.Bytes.size(), "a special key has its code");
         ++i;
       } else {
-        Check(group.bytes[i] >= 0x20 || group.bytes[i] == 8 || group.bytes[i] == 9 ||
-                  group.bytes[i] == 13 || group.bytes[i] == 27,
+        Check(group.Bytes[i] >= 0x20 || group.Bytes[i] == 8 || group.Bytes[i] == 9 ||
+                  group.Bytes[i] == 13 || group.Bytes[i] == 27,
               "an ordinary key is a printable character or a control key");
       }
     }
@@ -135,29 +135,29 @@ void RunProgramInput(const uint8_t* data, std::size_t size) {
   if (arguments.size() > 8) return;
   const std::string_view script_text(reinterpret_cast<const char*>(data + start), size - start);
   ParsedKeyScript script = ParseKeyScript(script_text);
-  if (!script.error.empty() || script.groups.size() > 64) return;
+  if (!script.Error.empty() || script.Groups.size() > 64) return;
 
   // The viewer sees what the host edge leaves of the command line.
   std::vector<const char*> argv = {"pavo"};
   for (const std::string& a : arguments) argv.push_back(a.c_str());
   ParsedCommandLine command_line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  if (!command_line.error.empty()) return;
+  if (!command_line.Error.empty()) return;
 
   static auto machine = std::make_unique<Machine>();
   static auto viewer = std::make_unique<Viewer>();
   ResetMachine(*machine);
   *viewer = Viewer{};
   ScriptHost host;
-  host.groups = std::move(script.groups);
-  machine->host = &host;
-  machine->dos.arguments = std::move(command_line.viewer_arguments);
+  host.Groups = std::move(script.Groups);
+  machine->Host = &host;
+  machine->Dos.Arguments = std::move(command_line.ViewerArguments);
   int code = -1;
   try {
     StartUp(*machine, *viewer);
   } catch (const ProcessExit& exit) {
-    code = exit.code;
+    code = exit.Code;
   }
-  machine->host = nullptr;
+  machine->Host = nullptr;
   Check(code == 0 || code == 1 || code == 255 || code == 203, "the program ends with its codes");
   CheckFilesUnchanged();
 }

@@ -52,7 +52,7 @@ void RunCelInput(const uint8_t* data, std::size_t size) {
   std::size_t keys = data[1];
   if (keys > size - 2) keys = size - 2;
   Machine& machine = FreshMachine();
-  for (std::size_t i = 0; i < keys; ++i) machine.console.key_queue.push_back(data[2 + i]);
+  for (std::size_t i = 0; i < keys; ++i) machine.Console.KeyQueue.push_back(data[2 + i]);
   WriteScratch(data + 2 + keys, size - 2 - keys);
 
   CelInfo cel;
@@ -62,12 +62,12 @@ void RunCelInput(const uint8_t* data, std::size_t size) {
     result = ReadCel(machine, cel, options, ScratchFile(), mode, true);
   } catch (const ProcessExit& exit) {
     // Free placement that runs out of keys meets STOP.
-    Check(exit.code == 255, "only STOP ends a load");
+    Check(exit.Code == 255, "only STOP ends a load");
     ended = true;
   }
   if (ended) return;
-  Check(machine.display.access_page == 0, "page 0 selected after a load");
-  Check(machine.display.display_page == 0, "page 0 shown after a load");
+  Check(machine.Display.AccessPage == 0, "page 0 selected after a load");
+  Check(machine.Display.DisplayPage == 0, "page 0 shown after a load");
   const std::size_t file_size = size - 2 - keys;
   if (file_size < 4) Check(result == kReadPastEnd, "a short header gives 100");
   if (result == 0) {
@@ -95,19 +95,19 @@ void RunKcfInput(const uint8_t* data, std::size_t size) {
       ApplyPalette(machine, table, static_cast<uint8_t>(g), brightness);
     }
   }
-  for (const PaletteRegister& r : machine.palette) {
-    Check(r.red <= 15 && r.green <= 15 && r.blue <= 15, "registers hold 4 bits");
+  for (const PaletteRegister& r : machine.Palette) {
+    Check(r.Red <= 15 && r.Green <= 15 && r.Blue <= 15, "registers hold 4 bits");
   }
 }
 
 void RunPathSplitInput(const uint8_t* data, std::size_t size) {
   const std::string_view path(reinterpret_cast<const char*>(data), size);
   const PathParts parts = SplitPath(path);
-  Check(path.substr(0, parts.directory.size()) == parts.directory, "directory is the path's start");
-  const std::string_view rest = path.substr(parts.directory.size());
-  Check(rest.substr(0, parts.name.size()) == parts.name, "name follows the directory");
-  Check(parts.extension.empty() || parts.extension[0] == '.', "extension starts at a dot");
-  Check(parts.extension.size() <= 4 * 4, "extension of at most four characters");
+  Check(path.substr(0, parts.Directory.size()) == parts.Directory, "directory is the path's start");
+  const std::string_view rest = path.substr(parts.Directory.size());
+  Check(rest.substr(0, parts.Name.size()) == parts.Name, "name follows the directory");
+  Check(parts.Extension.empty() || parts.Extension[0] == '.', "extension starts at a dot");
+  Check(parts.Extension.size() <= 4 * 4, "extension of at most four characters");
 }
 
 }  // namespace pavo::fuzz

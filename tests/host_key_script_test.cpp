@@ -6,23 +6,23 @@
 namespace pavo::testing {
 namespace {
 
-using Groups = std::deque<KeyGroup>;
+using GroupList = std::deque<KeyGroup>;
 
 KeyGroup Keys(std::vector<uint8_t> bytes, bool stop = false) {
   return {std::move(bytes), stop};
 }
 
 struct GoodScript {
-  const char* script;
-  Groups groups;
+  const char* Script;
+  GroupList Groups;
 };
 
 class KeyScriptParses : public ::testing::TestWithParam<GoodScript> {};
 
 TEST_P(KeyScriptParses, IntoGroups) {
-  const ParsedKeyScript parsed = ParseKeyScript(GetParam().script);
-  EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.groups, GetParam().groups);
+  const ParsedKeyScript parsed = ParseKeyScript(GetParam().Script);
+  EXPECT_EQ(parsed.Error, "");
+  EXPECT_EQ(parsed.Groups, GetParam().Groups);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,8 +50,8 @@ class KeyScriptRefuses : public ::testing::TestWithParam<std::pair<const char*, 
 
 TEST_P(KeyScriptRefuses, NamingTheBadToken) {
   const ParsedKeyScript parsed = ParseKeyScript(GetParam().first);
-  EXPECT_TRUE(parsed.groups.empty());
-  EXPECT_NE(parsed.error.find(GetParam().second), std::string::npos) << parsed.error;
+  EXPECT_TRUE(parsed.Groups.empty());
+  EXPECT_NE(parsed.Error.find(GetParam().second), std::string::npos) << parsed.Error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,16 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyScriptTyping, TypesOneGroupPerCallThenReportsTheEnd) {
   auto machine = NewMachine();
-  Groups groups = ParseKeyScript("RET+INS STOP").groups;
+  GroupList groups = ParseKeyScript("RET+INS STOP").Groups;
   ASSERT_TRUE(TypeNextGroup(*machine, groups));
   EXPECT_EQ(
-      std::vector<uint8_t>(machine->console.key_queue.begin(), machine->console.key_queue.end()),
+      std::vector<uint8_t>(machine->Console.KeyQueue.begin(), machine->Console.KeyQueue.end()),
       (std::vector<uint8_t>{13, 0, 0x38}));
-  EXPECT_EQ(machine->console.stop_pressed, 0);
+  EXPECT_EQ(machine->Console.StopPressed, 0);
   ASSERT_TRUE(TypeNextGroup(*machine, groups));
-  EXPECT_EQ(machine->console.stop_pressed, 1);
+  EXPECT_EQ(machine->Console.StopPressed, 1);
   EXPECT_FALSE(TypeNextGroup(*machine, groups));
-  EXPECT_EQ(machine->console.key_queue.size(), 3u);
+  EXPECT_EQ(machine->Console.KeyQueue.size(), 3u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/glyphs.h"
+#include "screen/glyphs.h"
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
 #include "support/test_machine.h"
@@ -28,7 +28,7 @@ std::vector<uint8_t> TestCel() {
 
 // Group 0 colour k is red k, green 15 - k, blue k / 2; the other groups are black.
 struct Rgb {
-  int red, green, blue;
+  int Red, Green, Blue;
 };
 Rgb TestColour(int k) {
   return {k, 15 - k, k / 2};
@@ -38,20 +38,20 @@ std::vector<uint8_t> TestKcf() {
   std::vector<uint8_t> kcf(320, 0);
   for (int k = 0; k < 16; ++k) {
     const Rgb c = TestColour(k);
-    kcf[2 * k] = static_cast<uint8_t>(c.red << 4 | c.blue);
-    kcf[2 * k + 1] = static_cast<uint8_t>(c.green);
+    kcf[2 * k] = static_cast<uint8_t>(c.Red << 4 | c.Blue);
+    kcf[2 * k + 1] = static_cast<uint8_t>(c.Green);
   }
   return kcf;
 }
 
 struct Fixture {
-  ScratchDir dir;
+  ScratchDir Dir;
   Fixture() {
-    dir.Write("PIC.CEL", TestCel());
-    dir.Write("PIC.KCF", TestKcf());
+    Dir.Write("PIC.CEL", TestCel());
+    Dir.Write("PIC.KCF", TestKcf());
   }
   PavoRun Run(const std::vector<std::string>& args, PavoRunOptions options = {}) const {
-    options.directory = dir.path().string();
+    options.Directory = Dir.Path().string();
     return RunPavo(args, options);
   }
 };
@@ -70,8 +70,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
 // ---- Refusals ---------------------------------------------------------------
 
 struct Refusal {
-  std::vector<std::string> args;
-  std::string named;  // what the message must name
+  std::vector<std::string> Args;
+  std::string Named;  // what the message must name
 };
 
 class HostRefuses : public ::testing::TestWithParam<Refusal> {};
@@ -79,12 +79,12 @@ class HostRefuses : public ::testing::TestWithParam<Refusal> {};
 TEST_P(HostRefuses, WithExitCode2BeforeAnythingElse) {
   Fixture fixture;
   std::vector<std::string> args = {"--screenshot=shot.png"};
-  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  args.insert(args.end(), GetParam().Args.begin(), GetParam().Args.end());
   const PavoRun run = fixture.Run(args);
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find(GetParam().named), std::string::npos) << run.err;
-  EXPECT_FALSE(std::filesystem::exists(fixture.dir / "shot.png"));
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(run.Err.find(GetParam().Named), std::string::npos) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(fixture.Dir / "shot.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BadOptions, HostRefuses,
@@ -102,33 +102,33 @@ INSTANTIATE_TEST_SUITE_P(BadOptions, HostRefuses,
 TEST(HostProcess, AScreenshotNeverOverwritesAFileThatIsNotAPng) {
   Fixture fixture;
   const PavoRun run = fixture.Run({"--keys=TAB", "--screenshot=PIC.KCF", "PIC.CEL"});
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("PIC.KCF"), std::string::npos) << run.err;
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(run.Err.find("PIC.KCF"), std::string::npos) << run.Err;
   const std::vector<uint8_t> kcf = TestKcf();
-  EXPECT_EQ(ReadWhole(fixture.dir / "PIC.KCF"), std::string(kcf.begin(), kcf.end()));
+  EXPECT_EQ(ReadWhole(fixture.Dir / "PIC.KCF"), std::string(kcf.begin(), kcf.end()));
 }
 
 TEST(HostProcess, VersionAndNothingElse) {
   const PavoRun run = RunPavo({"--version", "PIC.CEL"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "pavo 0.1.0\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "pavo 0.1.0\n");
+  EXPECT_EQ(run.Err, "");
 }
 
 TEST(HostProcess, AWindowThatCannotBeOpenedIsRefused) {
   Fixture fixture;
   const PavoRun run = fixture.Run({"--display=window", "--keys=TAB", "PIC.CEL"});
-  EXPECT_NE(run.exit_code, 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("window"), std::string::npos) << run.err;
+  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(run.Err.find("window"), std::string::npos) << run.Err;
 }
 
 // ---- Screenshots ------------------------------------------------------------
 
 struct Ending {
-  std::vector<std::string> args;
-  int exit_code;
+  std::vector<std::string> Args;
+  int ExitCode;
 };
 
 class ScreenshotOnEveryEnding : public ::testing::TestWithParam<Ending> {};
@@ -136,13 +136,13 @@ class ScreenshotOnEveryEnding : public ::testing::TestWithParam<Ending> {};
 TEST_P(ScreenshotOnEveryEnding, IsWritten) {
   Fixture fixture;
   std::vector<std::string> args = {"--display=headless", "--screenshot=shot.png"};
-  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  args.insert(args.end(), GetParam().Args.begin(), GetParam().Args.end());
   const PavoRun run = fixture.Run(args);
-  EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.err;
-  const DecodedPng png = ReadPng(fixture.dir / "shot.png");
-  ASSERT_TRUE(png.ok) << png.error;
-  EXPECT_EQ(png.width, 640);
-  EXPECT_EQ(png.height, 400);
+  EXPECT_EQ(run.ExitCode, GetParam().ExitCode) << run.Err;
+  const DecodedPng png = ReadPng(fixture.Dir / "shot.png");
+  ASSERT_TRUE(png.Ok) << png.Error;
+  EXPECT_EQ(png.Width, 640);
+  EXPECT_EQ(png.Height, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ScreenshotOnEveryEnding,
@@ -157,19 +157,19 @@ TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
   Fixture fixture;
   const PavoRun ended_well =
       fixture.Run({"--keys=TAB", "--screenshot=missing/shot.png", "PIC.CEL"});
-  EXPECT_EQ(ended_well.exit_code, 1);
-  EXPECT_NE(ended_well.err.find("missing/shot.png"), std::string::npos) << ended_well.err;
-  EXPECT_NE(ended_well.out.find("pixcel"), std::string::npos);
+  EXPECT_EQ(ended_well.ExitCode, 1);
+  EXPECT_NE(ended_well.Err.find("missing/shot.png"), std::string::npos) << ended_well.Err;
+  EXPECT_NE(ended_well.Out.find("pixcel"), std::string::npos);
 
   const PavoRun stopped = fixture.Run({"--keys=STOP", "--screenshot=missing/shot.png", "PIC.CEL"});
-  EXPECT_EQ(stopped.exit_code, 255);
-  EXPECT_NE(stopped.err.find("missing/shot.png"), std::string::npos);
-  EXPECT_TRUE(EndsWith(stopped.out, "^C\n"));
+  EXPECT_EQ(stopped.ExitCode, 255);
+  EXPECT_NE(stopped.Err.find("missing/shot.png"), std::string::npos);
+  EXPECT_TRUE(EndsWith(stopped.Out, "^C\n"));
 }
 
 struct PictureEnding {
-  const char* key;
-  int brightness;  // the palette divisor the end leaves; 0: graphics mode left
+  const char* Key;
+  int Brightness;  // the palette divisor the end leaves; 0: graphics mode left
 };
 
 class ScreenshotOfThePicture : public ::testing::TestWithParam<PictureEnding> {};
@@ -178,19 +178,19 @@ class ScreenshotOfThePicture : public ::testing::TestWithParam<PictureEnding> {}
 // page in colour 0, the function-key line back at the end, no cursor.
 TEST_P(ScreenshotOfThePicture, ShowsTheDisplayMemoryInThePaletteColours) {
   Fixture fixture;
-  const PavoRun run = fixture.Run({"--display=headless", std::string("--keys=") + GetParam().key,
+  const PavoRun run = fixture.Run({"--display=headless", std::string("--keys=") + GetParam().Key,
                                    "--screenshot=shot.png", "-1", "PIC.CEL", "PIC.KCF"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  const DecodedPng png = ReadPng(fixture.dir / "shot.png");
-  ASSERT_TRUE(png.ok) << png.error;
-  const int d = GetParam().brightness;
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const DecodedPng png = ReadPng(fixture.Dir / "shot.png");
+  ASSERT_TRUE(png.Ok) << png.Error;
+  const int d = GetParam().Brightness;
   auto expect_colour = [&](int x, int y, int k) {
     const Rgb c = TestColour(k);
     const std::array<uint8_t, 3> want =
         d == 0 ? std::array<uint8_t, 3>{0, 0, 0}
-               : std::array<uint8_t, 3>{static_cast<uint8_t>(17 * (c.red / d)),
-                                        static_cast<uint8_t>(17 * (c.green / d)),
-                                        static_cast<uint8_t>(17 * (c.blue / d))};
+               : std::array<uint8_t, 3>{static_cast<uint8_t>(17 * (c.Red / d)),
+                                        static_cast<uint8_t>(17 * (c.Green / d)),
+                                        static_cast<uint8_t>(17 * (c.Blue / d))};
     EXPECT_EQ(png.Colour(x, y), want) << "pixel " << x << "," << y << " colour " << k;
   };
   for (int x = 0; x < 16; ++x) {
@@ -218,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(EndKeys, ScreenshotOfThePicture,
 TEST(HostProcess, ScreenshotDrawsTheTextInWhite) {
   Fixture fixture;
   const PavoRun run = fixture.Run({"--display=headless", "--screenshot=shot.png", "PIC.TXT"});
-  ASSERT_EQ(run.exit_code, 1) << run.err;
-  const DecodedPng png = ReadPng(fixture.dir / "shot.png");
-  ASSERT_TRUE(png.ok) << png.error;
+  ASSERT_EQ(run.ExitCode, 1) << run.Err;
+  const DecodedPng png = ReadPng(fixture.Dir / "shot.png");
+  ASSERT_TRUE(png.Ok) << png.Error;
   const std::array<uint8_t, 3> white = {255, 255, 255};
   const std::array<uint8_t, 3> black = {0, 0, 0};
   const std::string banner = kBanner;
@@ -228,10 +228,10 @@ TEST(HostProcess, ScreenshotDrawsTheTextInWhite) {
   for (int column = 0; column < 80; ++column) {
     const char32_t code = column < static_cast<int>(banner.size()) ? banner[column] : U' ';
     const Glyph glyph = FindGlyph(code);
-    ASSERT_NE(glyph.rows, nullptr);
+    ASSERT_NE(glyph.Rows, nullptr);
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 8; ++x) {
-        const bool set = (glyph.rows[y] >> (7 - x) & 1) != 0;
+        const bool set = (glyph.Rows[y] >> (7 - x) & 1) != 0;
         mismatches += png.Colour(column * 8 + x, 16 + y) != (set ? white : black);
       }
     }
@@ -252,15 +252,15 @@ TEST(HostProcess, ScreenshotDrawsTheTextInWhite) {
 TEST(HostProcess, TranscriptInUtf8WithNewlines) {
   Fixture fixture;
   const PavoRun run = fixture.Run({"--display=headless", "PIC.TXT"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, std::string("\n") + kBanner + "\nCEL fileの指定をして下さい。\n");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, std::string("\n") + kBanner + "\nCEL fileの指定をして下さい。\n");
 }
 
 TEST(HostProcess, TranscriptInShiftJisWithCrLf) {
   Fixture fixture;
   const PavoRun run = fixture.Run({"--display=headless", "--sjis", "PIC.TXT"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, std::string("\r\n") + kBanner +
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, std::string("\r\n") + kBanner +
                          "\r\nCEL file\x82\xCC\x8E\x77\x92\xE8\x82\xF0\x82\xB5\x82\xC4\x89\xBA\x82"
                          "\xB3\x82\xA2\x81\x42\r\n");
 }
@@ -269,16 +269,16 @@ TEST(HostProcess, TranscriptKeepsShiftJisPathBytes) {
   Fixture fixture;
   // "表.CEL" in Shift-JIS: its second byte is 5Ch.
   const std::string name = "\x95\x5C.CEL";
-  fixture.dir.Write(name, TestCel());
+  fixture.Dir.Write(name, TestCel());
   for (bool sjis : {false, true}) {
     std::vector<std::string> args = {"--display=headless", "--keys=TAB", name, "PIC.KCF"};
     if (sjis) args.insert(args.begin(), "--sjis");
     const PavoRun run = fixture.Run(args);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out.find(name + (sjis ? " \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86  16 x 2 pixcel"
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find(name + (sjis ? " \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86  16 x 2 pixcel"
                                         : " 読み込み中  16 x 2 pixcel")),
               std::string::npos)
-        << run.out;
+        << run.Out;
   }
 }
 
@@ -339,19 +339,19 @@ void ExpectHelpScreen(const std::string& out) {
 
 TEST(HostProcess, NoArgumentsShowTheHelpScreenWithExitCode1) {
   const PavoRun run = RunPavo({"--display=headless"});
-  EXPECT_EQ(run.exit_code, 1);
-  ExpectHelpScreen(run.out);
-  EXPECT_TRUE(EndsWith(run.out, "再表示しない" + std::string(78 - 71, ' ') + "\n"));
-  EXPECT_EQ(Lines(run.out).size(), 2 + kHelpLines.size());
+  EXPECT_EQ(run.ExitCode, 1);
+  ExpectHelpScreen(run.Out);
+  EXPECT_TRUE(EndsWith(run.Out, "再表示しない" + std::string(78 - 71, ' ') + "\n"));
+  EXPECT_EQ(Lines(run.Out).size(), 2 + kHelpLines.size());
 }
 
 TEST(HostProcess, HelpOptionShowsTheHelpScreenAndTheHostOptions) {
   const PavoRun run = RunPavo({"--help", "PIC.CEL"});
-  EXPECT_EQ(run.exit_code, 0);
-  ExpectHelpScreen(run.out);
+  EXPECT_EQ(run.ExitCode, 0);
+  ExpectHelpScreen(run.Out);
   for (const char* option : {"--display=auto|headless|window", "--keys=SCRIPT",
                              "--screenshot=FILE.png", "--sjis", "--version", "ROLLDOWN"}) {
-    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_NE(run.Out.find(option), std::string::npos) << option;
   }
 }
 
@@ -365,8 +365,8 @@ TEST_P(StopByKeys, EndsWithCaretCAndExitCode255) {
   args.insert(args.end(), GetParam().begin(), GetParam().end());
   args.insert(args.end(), {"PIC.CEL", "PIC.KCF"});
   const PavoRun run = fixture.Run(args);
-  EXPECT_EQ(run.exit_code, 255) << run.err;
-  EXPECT_TRUE(EndsWith(run.out, "pixcel^C\n")) << run.out;
+  EXPECT_EQ(run.ExitCode, 255) << run.Err;
+  EXPECT_TRUE(EndsWith(run.Out, "pixcel^C\n")) << run.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, StopByKeys,
@@ -382,16 +382,16 @@ class StopBySignal : public ::testing::TestWithParam<int> {};
 TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
   Fixture fixture;
   PavoRunOptions options;
-  options.keep_input_open = true;  // no key ever comes: the viewer waits
-  options.signal = GetParam();
-  options.signal_when_out_has = "pixcel";
-  options.signal_after_ms = 100;
+  options.KeepInputOpen = true;  // no key ever comes: the viewer waits
+  options.Signal = GetParam();
+  options.SignalWhenOutHas = "pixcel";
+  options.SignalAfterMs = 100;
   const PavoRun run =
       fixture.Run({"--display=headless", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"}, options);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_code, 255) << run.err;
-  EXPECT_TRUE(EndsWith(run.out, "^C\n")) << run.out;
-  EXPECT_TRUE(ReadPng(fixture.dir / "shot.png").ok);
+  EXPECT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.ExitCode, 255) << run.Err;
+  EXPECT_TRUE(EndsWith(run.Out, "^C\n")) << run.Out;
+  EXPECT_TRUE(ReadPng(fixture.Dir / "shot.png").Ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM));
@@ -412,17 +412,17 @@ TEST(HostProcess, KeysFromATerminalWhichGetsItsModesBack) {
 
   Fixture fixture;
   struct TerminalRun {
-    const char* keys;  // typed once the picture is shown
-    int exit_code;
+    const char* Keys;  // typed once the picture is shown
+    int ExitCode;
   };
   for (TerminalRun typed : {TerminalRun{"\t", 0}, TerminalRun{"\x03", 255}}) {  // TAB; Ctrl+C
     PavoRunOptions options;
-    options.input_fd = terminal;
-    options.late_input_fd = master;
-    options.late_input = typed.keys;
-    options.late_input_when_out_has = "pixcel";
+    options.InputFd = terminal;
+    options.LateInputFd = master;
+    options.LateInput = typed.Keys;
+    options.LateInputWhenOutHas = "pixcel";
     const PavoRun run = fixture.Run({"--display=headless", "PIC.CEL", "PIC.KCF"}, options);
-    EXPECT_EQ(run.exit_code, typed.exit_code) << run.err << run.out;
+    EXPECT_EQ(run.ExitCode, typed.ExitCode) << run.Err << run.Out;
     termios after{};
     ASSERT_EQ(::tcgetattr(terminal, &after), 0);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
@@ -435,9 +435,9 @@ TEST(HostProcess, KeysFromATerminalWhichGetsItsModesBack) {
 TEST(HostProcess, KeysFromStandardInput) {
   Fixture fixture;
   PavoRunOptions options;
-  options.input = "\x1B[2~\t";  // Insert typed ahead (the viewer drops it whole), then TAB
+  options.Input = "\x1B[2~\t";  // Insert typed ahead (the viewer drops it whole), then TAB
   const PavoRun run = fixture.Run({"--display=headless", "PIC.CEL", "PIC.KCF"}, options);
-  EXPECT_EQ(run.exit_code, 0) << run.err << run.out;
+  EXPECT_EQ(run.ExitCode, 0) << run.Err << run.Out;
 }
 
 }  // namespace

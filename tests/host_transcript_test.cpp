@@ -18,19 +18,19 @@ std::string EncodePieces(bool sjis, const std::vector<std::string>& pieces) {
 }
 
 struct TranscriptCase {
-  const char* name;
-  std::vector<std::string> pieces;
-  std::string utf8;  // expected on a UTF-8 terminal
-  std::string sjis;  // expected with --sjis
+  const char* Name;
+  std::vector<std::string> Pieces;
+  std::string Utf8;  // expected on a UTF-8 terminal
+  std::string Sjis;  // expected with --sjis
 };
 
 class TranscriptEncoding : public ::testing::TestWithParam<TranscriptCase> {};
 
 TEST_P(TranscriptEncoding, Utf8) {
-  EXPECT_EQ(EncodePieces(false, GetParam().pieces), GetParam().utf8);
+  EXPECT_EQ(EncodePieces(false, GetParam().Pieces), GetParam().Utf8);
 }
 TEST_P(TranscriptEncoding, Sjis) {
-  EXPECT_EQ(EncodePieces(true, GetParam().pieces), GetParam().sjis);
+  EXPECT_EQ(EncodePieces(true, GetParam().Pieces), GetParam().Sjis);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"InvalidLeadAtTheEnd", {"x\xE8"}, "x\xE8", "x\xE8"},
         // "é" is UTF-8 that CP932 cannot hold: its bytes pass unchanged.
         TranscriptCase{"NotInCp932", {"\xC3\xA9"}, "\xC3\xA9", "\xC3\xA9"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   {
     TranscriptOutput transcript(fds[1], false);
-    std::deque<KeyGroup> script = ParseKeyScript("3 RET+INS").groups;
+    std::deque<KeyGroup> script = ParseKeyScript("3 RET+INS").Groups;
     HeadlessHost host(transcript, &script, -1, -1);
     auto machine = NewMachine();
     host.ConsoleOutput(*machine, "PIC.CEL\r\n");
@@ -85,9 +85,9 @@ TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
     host.WaitForKey(*machine);
     host.WaitForKey(*machine);  // used up: nothing typed, which the console takes as STOP
     EXPECT_EQ(
-        std::vector<uint8_t>(machine->console.key_queue.begin(), machine->console.key_queue.end()),
+        std::vector<uint8_t>(machine->Console.KeyQueue.begin(), machine->Console.KeyQueue.end()),
         (std::vector<uint8_t>{'3', 13, 0, 0x38}));
-    EXPECT_EQ(machine->console.stop_pressed, 0);
+    EXPECT_EQ(machine->Console.StopPressed, 0);
   }
   ::close(fds[1]);
   char buffer[64];
@@ -97,10 +97,10 @@ TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
 }
 
 struct TerminalCase {
-  const char* name;
-  std::vector<std::string> pieces;
-  std::vector<uint8_t> keys;  // after the pieces, before any escape wait ends
-  std::string pending;        // left waiting for more
+  const char* Name;
+  std::vector<std::string> Pieces;
+  std::vector<uint8_t> Keys;  // after the pieces, before any escape wait ends
+  std::string Pending;        // left waiting for more
 };
 
 class TerminalDecoding : public ::testing::TestWithParam<TerminalCase> {};
@@ -108,9 +108,9 @@ class TerminalDecoding : public ::testing::TestWithParam<TerminalCase> {};
 TEST_P(TerminalDecoding, GivesThePc9801Keys) {
   std::string pending;
   DecodedKeys keys;
-  for (const std::string& piece : GetParam().pieces) DecodeTerminalInput(pending, piece, keys);
-  EXPECT_EQ(keys.bytes, GetParam().keys);
-  EXPECT_EQ(pending, GetParam().pending);
+  for (const std::string& piece : GetParam().Pieces) DecodeTerminalInput(pending, piece, keys);
+  EXPECT_EQ(keys.Bytes, GetParam().Keys);
+  EXPECT_EQ(pending, GetParam().Pending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"CutSequenceCompleted", {"\x1B[", "2~"}, {0, 0x38}, ""},
         TerminalCase{"LoneEscWaits", {"\x1B"}, {}, "\x1B"},
         TerminalCase{"EscThenKey", {"\x1Bx"}, {27, 'x'}, ""}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 TEST(TerminalDecoding, AnEscapeWaitThatRunsOutTypesEsc) {
   std::string pending;
   DecodedKeys keys;
   DecodeTerminalInput(pending, "\x1B", keys);
   FlushTerminalInput(pending, keys);
-  EXPECT_EQ(keys.bytes, (std::vector<uint8_t>{27}));
+  EXPECT_EQ(keys.Bytes, (std::vector<uint8_t>{27}));
   EXPECT_EQ(pending, "");
 }
 
@@ -150,8 +150,8 @@ TEST(TerminalDecoding, CtrlCFromAPipePressesStop) {
   std::string pending;
   DecodedKeys keys;
   DecodeTerminalInput(pending, "1\x03", keys);
-  EXPECT_EQ(keys.bytes, (std::vector<uint8_t>{'1'}));
-  EXPECT_TRUE(keys.stop);
+  EXPECT_EQ(keys.Bytes, (std::vector<uint8_t>{'1'}));
+  EXPECT_TRUE(keys.Stop);
 }
 
 TEST(TerminalKeyboard, QueuesKeysFromTheInputAndEndsWithIt) {
@@ -163,11 +163,11 @@ TEST(TerminalKeyboard, QueuesKeysFromTheInputAndEndsWithIt) {
   TerminalKeyboard keyboard(fds[0], -1);
   keyboard.Wait(*machine);
   EXPECT_EQ(
-      std::vector<uint8_t>(machine->console.key_queue.begin(), machine->console.key_queue.end()),
+      std::vector<uint8_t>(machine->Console.KeyQueue.begin(), machine->Console.KeyQueue.end()),
       (std::vector<uint8_t>{'5', 0, 0x38}));
-  machine->console.key_queue.clear();
+  machine->Console.KeyQueue.clear();
   keyboard.Wait(*machine);  // the input has ended: nothing, which the console takes as STOP
-  EXPECT_TRUE(machine->console.key_queue.empty());
+  EXPECT_TRUE(machine->Console.KeyQueue.empty());
   ::close(fds[0]);
 }
 

@@ -105,18 +105,18 @@ void MakeFixtures(const ScratchDir& dir) {
   for (int i = 0; big.size() < 100000; ++i) big.push_back(static_cast<uint8_t>(i * 37));
   dir.Write("big.pal", big);
   // The runs may give up root; they must still reach the fixtures.
-  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(dir.Path().c_str(), 0755);
 }
 
 struct BadInput {
-  std::string what;
-  std::vector<std::string> arguments;  // relative to the working directory
-  int code;
+  std::string What;
+  std::vector<std::string> Arguments;  // relative to the working directory
+  int Code;
   // The transcript's last lines: for exit code 1 the status line or banner
   // and the message; for a normal run (ended by TAB) the status line.
-  std::vector<std::string> tail;
-  bool needs_permissions = false;  // only when a file without read permission is unreadable
-  friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.what; }
+  std::vector<std::string> Tail;
+  bool NeedsPermissions = false;  // only when a file without read permission is unreadable
+  friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.What; }
 };
 
 std::string Status(const std::string& cel, const std::string& size = "") {
@@ -204,40 +204,40 @@ TEST_P(RobustBadInput, EndsByItsRuleAndChangesNothing) {
   ScratchDir dir;
   MakeFixtures(dir);
   PavoRunOptions options;
-  options.directory = dir.path().string();
-  options.timeout_ms = 10000;  // a read that blocks shows as a kill
+  options.Directory = dir.Path().string();
+  options.TimeoutMs = 10000;  // a read that blocks shows as a kill
   RunAsOrdinaryUser(options);
-  if (c.needs_permissions && !PermissionsBind(options)) GTEST_SKIP() << "root reads every file";
-  const std::vector<std::string> before = DirectoryState(dir.path());
+  if (c.NeedsPermissions && !PermissionsBind(options)) GTEST_SKIP() << "root reads every file";
+  const std::vector<std::string> before = DirectoryState(dir.Path());
 
   std::vector<std::string> arguments = {"--display=headless", "--keys=TAB"};
-  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
   const PavoRun run = RunPavo(arguments, options);
 
-  EXPECT_EQ(run.exit_code, c.code) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.ExitCode, c.Code) << run.Out << run.Err;
+  EXPECT_EQ(run.Err, "");
   // The transcript's lines ("\n" line ends), the last one unended.
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(run.out.substr(start, end - start));
+  for (std::size_t end; (end = run.Out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(run.Out.substr(start, end - start));
   }
-  lines.push_back(run.out.substr(start));
-  if (c.code != 0) {
+  lines.push_back(run.Out.substr(start));
+  if (c.Code != 0) {
     ASSERT_EQ(lines.back(), "") << "the message ends with a line end";
     lines.pop_back();
   }
-  ASSERT_GE(lines.size(), c.tail.size()) << run.out;
-  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.tail.size()), lines.end()),
-            c.tail)
-      << run.out;
+  ASSERT_GE(lines.size(), c.Tail.size()) << run.Out;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.Tail.size()), lines.end()),
+            c.Tail)
+      << run.Out;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(texts::kMonotoneNotice)), 0);
 
-  EXPECT_EQ(DirectoryState(dir.path()), before);
+  EXPECT_EQ(DirectoryState(dir.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RobustBadInput, ::testing::ValuesIn(Cases()),
-                         [](const auto& named) { return named.param.what; });
+                         [](const auto& named) { return named.param.What; });
 
 // Opening a FIFO would let a writer waiting on it go on (and then lose its
 // reader); opening a device can act on the device. Neither is opened at all.
@@ -255,7 +255,7 @@ TEST(RobustBadInputs, AFifoWithAWriterWaitingIsNeverOpened) {
     });
     const PavoRun run = RunPavo({"--display=headless", "--keys=TAB",
                                  as_kcf ? dir / "PIC.CEL" : fifo, as_kcf ? fifo : "mono"});
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.ExitCode, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(writer_went_on) << (as_kcf ? "as the KCF" : "as the CEL");
     // Lets the writer go.

@@ -35,11 +35,11 @@ bool SameModes(const termios& a, const termios& b) {
 constexpr int kCtrlC = -1;  // as Ending::signal: Ctrl+C typed on the terminal
 
 struct TerminalRun {
-  PavoRun run;
-  termios before{};  // the terminal before the run
-  termios during{};  // when the ending came
-  termios after{};   // once the process was gone
-  bool ok = false;   // the terminal could be made and the process started
+  PavoRun Run;
+  termios Before{};  // the terminal before the run
+  termios During{};  // when the ending came
+  termios After{};   // once the process was gone
+  bool Ok = false;   // the terminal could be made and the process started
 };
 
 // Runs pavo with a new pseudo-terminal as its controlling terminal and
@@ -59,7 +59,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
   if (slave < 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
     return result;
   }
-  ::tcgetattr(slave, &result.before);
+  ::tcgetattr(slave, &result.Before);
 
   PavoArgv argv(args);
 
@@ -72,31 +72,31 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
     ::dup2(slave, STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
-    ::execv(PAVO_BINARY, argv.data());
+    ::execv(PAVO_BINARY, argv.Data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  result.ok = pid > 0;
+  result.Ok = pid > 0;
 
   const long long start = NowMs();
   long long seen_at = -1, type_seen_at = -1;
   bool typed_done = typed.empty(), ended = false;
   bool out_open = true, err_open = true;
-  while (result.ok && (out_open || err_open)) {
+  while (result.Ok && (out_open || err_open)) {
     const long long now = NowMs();
-    if (type_seen_at < 0 && result.run.out.find(type_when) != std::string::npos) {
+    if (type_seen_at < 0 && result.Run.Out.find(type_when) != std::string::npos) {
       type_seen_at = now;
     }
     if (!typed_done && type_seen_at >= 0 && now >= type_seen_at + 300) {
       [[maybe_unused]] const ssize_t n = ::write(master, typed.data(), typed.size());
       typed_done = true;
     }
-    if (seen_at < 0 && typed_done && result.run.out.find(wait_for) != std::string::npos) {
+    if (seen_at < 0 && typed_done && result.Run.Out.find(wait_for) != std::string::npos) {
       seen_at = now;
     }
     if (!ended && seen_at >= 0 && now >= seen_at + after_ms) {
-      ::tcgetattr(slave, &result.during);
+      ::tcgetattr(slave, &result.During);
       if (signal == kCtrlC) {
         [[maybe_unused]] const ssize_t n = ::write(master, "\x03", 1);
       } else if (signal != 0) {
@@ -106,7 +106,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
     }
     if (now - start > 20000) {
       ::kill(pid, SIGKILL);
-      result.run.err += "\n[killed after the timeout]\n";
+      result.Run.Err += "\n[killed after the timeout]\n";
       break;
     }
     pollfd fds[3] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
@@ -121,7 +121,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
       if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
-        (i == 0 ? result.run.out : result.run.err).append(buffer, static_cast<size_t>(n));
+        (i == 0 ? result.Run.Out : result.Run.Err).append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || errno != EINTR) {
         (i == 0 ? out_open : err_open) = false;
       }
@@ -129,9 +129,9 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
   }
   int status = 0;
   if (pid > 0) ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.run.signal = WTERMSIG(status);
-  ::tcgetattr(slave, &result.after);
+  if (WIFEXITED(status)) result.Run.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.Run.Signal = WTERMSIG(status);
+  ::tcgetattr(slave, &result.After);
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
   ::close(slave);
@@ -155,7 +155,7 @@ void MakeFixtures(const ScratchDir& dir) {
 void ExpectNothingLeftBehind(const ScratchDir& dir, const std::vector<std::string>& before,
                              bool screenshot) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -164,26 +164,26 @@ void ExpectNothingLeftBehind(const ScratchDir& dir, const std::vector<std::strin
   EXPECT_EQ(names, expected);
   if (screenshot) {
     const DecodedPng png = ReadPng(dir / "shot.png");
-    EXPECT_TRUE(png.ok) << png.error;
+    EXPECT_TRUE(png.Ok) << png.Error;
     std::filesystem::remove(dir / "shot.png");
   }
   // What remains is as it was: no file read was changed.
-  EXPECT_EQ(DirectoryState(dir.path()), before);
+  EXPECT_EQ(DirectoryState(dir.Path()), before);
 }
 
 // Keys as a terminal sends them.
 const std::string kLeft = "\x1b[D", kUp = "\x1b[A", kDelete = "\x1b[3~", kEnd = "\x1b[F";
 
 struct Ending {
-  const char* what;
-  std::vector<std::string> arguments = {};  // after --display=headless
-  int signal = 0;                           // SIGINT, SIGTERM, kCtrlC, or 0: STOP in the key script
-  std::string wait_for = {};                // the ending comes once the transcript holds this
-  int after_ms = 0;                         // ...and this long after
-  bool screenshot = false;
-  std::string type_when = {};  // `typed` is typed once the transcript holds this
-  std::string typed = {};
-  friend void PrintTo(const Ending& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Arguments = {};  // after --display=headless
+  int Signal = 0;                           // SIGINT, SIGTERM, kCtrlC, or 0: STOP in the key script
+  std::string WaitFor = {};                 // the ending comes once the transcript holds this
+  int AfterMs = 0;                          // ...and this long after
+  bool Screenshot = false;
+  std::string TypeWhen = {};  // `typed` is typed once the transcript holds this
+  std::string Typed = {};
+  friend void PrintTo(const Ending& c, std::ostream* os) { *os << c.What; }
 };
 
 class RobustEnding : public ::testing::TestWithParam<Ending> {};
@@ -192,25 +192,25 @@ TEST_P(RobustEnding, EndsWithCaretCAndExitCode255) {
   const Ending& c = GetParam();
   ScratchDir dir;
   MakeFixtures(dir);
-  const std::vector<std::string> before = DirectoryState(dir.path());
+  const std::vector<std::string> before = DirectoryState(dir.Path());
   std::vector<std::string> arguments = {"--display=headless"};
-  if (c.screenshot) arguments.push_back("--screenshot=shot.png");
-  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  if (c.Screenshot) arguments.push_back("--screenshot=shot.png");
+  arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
 
-  const TerminalRun t = RunOnTerminal(arguments, dir.path().string(), c.type_when, c.typed,
-                                      c.wait_for, c.after_ms, c.signal);
-  ASSERT_TRUE(t.ok) << "no pseudo-terminal";
-  EXPECT_EQ(t.run.signal, 0);
-  EXPECT_EQ(t.run.exit_code, 255) << t.run.out << t.run.err;
-  EXPECT_TRUE(EndsWith(t.run.out, "^C\n")) << t.run.out;
-  EXPECT_EQ(t.run.err, "");
-  const bool keyboard = c.signal != 0;
+  const TerminalRun t = RunOnTerminal(arguments, dir.Path().string(), c.TypeWhen, c.Typed,
+                                      c.WaitFor, c.AfterMs, c.Signal);
+  ASSERT_TRUE(t.Ok) << "no pseudo-terminal";
+  EXPECT_EQ(t.Run.Signal, 0);
+  EXPECT_EQ(t.Run.ExitCode, 255) << t.Run.Out << t.Run.Err;
+  EXPECT_TRUE(EndsWith(t.Run.Out, "^C\n")) << t.Run.Out;
+  EXPECT_EQ(t.Run.Err, "");
+  const bool keyboard = c.Signal != 0;
   if (keyboard) {
     // The keyboard run had the terminal in its own modes: no line editing, no echo.
-    EXPECT_EQ(t.during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(t.During.c_lflag & (ICANON | ECHO), 0u);
   }
-  EXPECT_TRUE(SameModes(t.after, t.before)) << "the terminal keeps the run's modes";
-  ExpectNothingLeftBehind(dir, before, c.screenshot);
+  EXPECT_TRUE(SameModes(t.After, t.Before)) << "the terminal keeps the run's modes";
+  ExpectNothingLeftBehind(dir, before, c.Screenshot);
 }
 
 const std::string kPrompt = "[SPACE]";
@@ -220,95 +220,95 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RobustEnding,
     ::testing::Values(
         // STOP in the key script, at each kind of key wait.
-        Ending{.what = "StopInFreePlacement",
-               .arguments = {"--keys=STOP", "-5", "PIC.CEL", "A.KCF"},
-               .screenshot = true},
-        Ending{.what = "StopAfterMovesInFreePlacement",
-               .arguments = {"--keys=LEFT UP STOP", "-5", "PIC.CEL", "A.KCF"}},
-        Ending{.what = "StopInTheHelpScreen",
-               .arguments = {"--keys=HELP STOP", "PIC.CEL", "A.KCF"}},
-        Ending{.what = "StopInFreePlacementAfterDel",
-               .arguments = {"--keys=DEL STOP", "PIC.CEL", "A.KCF"},
-               .screenshot = true},
-        Ending{.what = "StopAfterScrolling",
-               .arguments = {"--keys=UP DOWN STOP", "-P", "BIG.CEL", "A.KCF"}},
-        Ending{.what = "StopWithOtherKeys", .arguments = {"--keys=1+STOP", "PIC.CEL", "A.KCF"}},
+        Ending{.What = "StopInFreePlacement",
+               .Arguments = {"--keys=STOP", "-5", "PIC.CEL", "A.KCF"},
+               .Screenshot = true},
+        Ending{.What = "StopAfterMovesInFreePlacement",
+               .Arguments = {"--keys=LEFT UP STOP", "-5", "PIC.CEL", "A.KCF"}},
+        Ending{.What = "StopInTheHelpScreen",
+               .Arguments = {"--keys=HELP STOP", "PIC.CEL", "A.KCF"}},
+        Ending{.What = "StopInFreePlacementAfterDel",
+               .Arguments = {"--keys=DEL STOP", "PIC.CEL", "A.KCF"},
+               .Screenshot = true},
+        Ending{.What = "StopAfterScrolling",
+               .Arguments = {"--keys=UP DOWN STOP", "-P", "BIG.CEL", "A.KCF"}},
+        Ending{.What = "StopWithOtherKeys", .Arguments = {"--keys=1+STOP", "PIC.CEL", "A.KCF"}},
         // At start-up: as soon as the first line is written.
-        Ending{.what = "SigintAtStartUp",
-               .arguments = {"PIC.CEL", "A.KCF"},
-               .signal = SIGINT,
-               .wait_for = "\n"},
-        Ending{.what = "SigtermAtStartUp",
-               .arguments = {"PIC.CEL", "A.KCF"},
-               .signal = SIGTERM,
-               .wait_for = "\n",
-               .screenshot = true},
-        Ending{.what = "CtrlCAtStartUp",
-               .arguments = {"PIC.CEL", "A.KCF"},
-               .signal = kCtrlC,
-               .wait_for = "\n"},
+        Ending{.What = "SigintAtStartUp",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = SIGINT,
+               .WaitFor = "\n"},
+        Ending{.What = "SigtermAtStartUp",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = SIGTERM,
+               .WaitFor = "\n",
+               .Screenshot = true},
+        Ending{.What = "CtrlCAtStartUp",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = kCtrlC,
+               .WaitFor = "\n"},
         // During the load of a two-page picture: right after its size report.
-        Ending{.what = "SigintDuringALoad",
-               .arguments = {"-P", "BIG.CEL", "A.KCF"},
-               .signal = SIGINT,
-               .wait_for = "pixcel",
-               .screenshot = true},
-        Ending{.what = "SigtermDuringALoad",
-               .arguments = {"-P", "BIG.CEL", "A.KCF"},
-               .signal = SIGTERM,
-               .wait_for = "pixcel"},
-        Ending{.what = "CtrlCDuringALoad",
-               .arguments = {"-P", "BIG.CEL", "A.KCF"},
-               .signal = kCtrlC,
-               .wait_for = "pixcel"},
+        Ending{.What = "SigintDuringALoad",
+               .Arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .Signal = SIGINT,
+               .WaitFor = "pixcel",
+               .Screenshot = true},
+        Ending{.What = "SigtermDuringALoad",
+               .Arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .Signal = SIGTERM,
+               .WaitFor = "pixcel"},
+        Ending{.What = "CtrlCDuringALoad",
+               .Arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .Signal = kCtrlC,
+               .WaitFor = "pixcel"},
         // Free placement waiting for keys, before and after moves, and after DEL.
-        Ending{.what = "SigintInFreePlacement",
-               .arguments = {"-5", "PIC.CEL", "A.KCF"},
-               .signal = SIGINT,
-               .wait_for = kPrompt},
-        Ending{.what = "SigtermInFreePlacement",
-               .arguments = {"-5", "PIC.CEL", "A.KCF"},
-               .signal = SIGTERM,
-               .wait_for = kPrompt,
-               .screenshot = true},
-        Ending{.what = "CtrlCAfterMovesInFreePlacement",
-               .arguments = {"-5", "PIC.CEL", "A.KCF"},
-               .signal = kCtrlC,
-               .wait_for = kPrompt,
-               .after_ms = 100,
-               .type_when = kPrompt,
-               .typed = kLeft + kUp},
-        Ending{.what = "SigtermInFreePlacementAfterDel",
-               .arguments = {"PIC.CEL", "A.KCF"},
-               .signal = SIGTERM,
-               .wait_for = kPrompt,
-               .type_when = "pixcel",
-               .typed = kDelete},
+        Ending{.What = "SigintInFreePlacement",
+               .Arguments = {"-5", "PIC.CEL", "A.KCF"},
+               .Signal = SIGINT,
+               .WaitFor = kPrompt},
+        Ending{.What = "SigtermInFreePlacement",
+               .Arguments = {"-5", "PIC.CEL", "A.KCF"},
+               .Signal = SIGTERM,
+               .WaitFor = kPrompt,
+               .Screenshot = true},
+        Ending{.What = "CtrlCAfterMovesInFreePlacement",
+               .Arguments = {"-5", "PIC.CEL", "A.KCF"},
+               .Signal = kCtrlC,
+               .WaitFor = kPrompt,
+               .AfterMs = 100,
+               .TypeWhen = kPrompt,
+               .Typed = kLeft + kUp},
+        Ending{.What = "SigtermInFreePlacementAfterDel",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = SIGTERM,
+               .WaitFor = kPrompt,
+               .TypeWhen = "pixcel",
+               .Typed = kDelete},
         // The help screen waiting for a key, and the key loop.
-        Ending{.what = "SigintInTheHelpScreen",
-               .arguments = {"PIC.CEL", "A.KCF"},
-               .signal = SIGINT,
-               .wait_for = kAnyKey,
-               .type_when = "pixcel",
-               .typed = kEnd},
-        Ending{.what = "SigintInTheKeyLoop",
-               .arguments = {"PIC.CEL", "A.KCF"},
-               .signal = SIGINT,
-               .wait_for = "pixcel",
-               .after_ms = 300,
-               .screenshot = true},
-        Ending{.what = "SigtermInTheKeyLoop",
-               .arguments = {"-P", "BIG.CEL", "A.KCF"},
-               .signal = SIGTERM,
-               .wait_for = "pixcel",
-               .after_ms = 300},
-        Ending{.what = "CtrlCInTheKeyLoop",
-               .arguments = {"PIC.CEL", "A.KCF"},
-               .signal = kCtrlC,
-               .wait_for = "pixcel",
-               .after_ms = 300,
-               .screenshot = true}),
-    [](const auto& named) { return std::string(named.param.what); });
+        Ending{.What = "SigintInTheHelpScreen",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = SIGINT,
+               .WaitFor = kAnyKey,
+               .TypeWhen = "pixcel",
+               .Typed = kEnd},
+        Ending{.What = "SigintInTheKeyLoop",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = SIGINT,
+               .WaitFor = "pixcel",
+               .AfterMs = 300,
+               .Screenshot = true},
+        Ending{.What = "SigtermInTheKeyLoop",
+               .Arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .Signal = SIGTERM,
+               .WaitFor = "pixcel",
+               .AfterMs = 300},
+        Ending{.What = "CtrlCInTheKeyLoop",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = kCtrlC,
+               .WaitFor = "pixcel",
+               .AfterMs = 300,
+               .Screenshot = true}),
+    [](const auto& named) { return std::string(named.param.What); });
 
 // A signal at a fixed time from the start, wherever the run then is: in the
 // host's start, the load, the key loop, or (with TAB in the key script) the
@@ -317,12 +317,12 @@ INSTANTIATE_TEST_SUITE_P(
 // ends the run with 255, or leaves the exit code of a run that had already
 // ended; the screenshot is written whole and nothing else is left.
 struct Moment {
-  int after_ms;
-  int signal;
-  bool ends_itself;  // TAB in the key script
+  int AfterMs;
+  int Signal;
+  bool EndsItself;  // TAB in the key script
   friend void PrintTo(const Moment& m, std::ostream* os) {
-    *os << (m.signal == SIGINT ? "SIGINT" : "SIGTERM") << " at " << m.after_ms << " ms"
-        << (m.ends_itself ? " with TAB" : "");
+    *os << (m.Signal == SIGINT ? "SIGINT" : "SIGTERM") << " at " << m.AfterMs << " ms"
+        << (m.EndsItself ? " with TAB" : "");
   }
 };
 
@@ -332,26 +332,26 @@ TEST_P(RobustSignalAtAnyMoment, NeverLeavesAHalfWrittenRun) {
   const Moment& m = GetParam();
   ScratchDir dir;
   MakeFixtures(dir);
-  const std::vector<std::string> before = DirectoryState(dir.path());
+  const std::vector<std::string> before = DirectoryState(dir.Path());
   std::vector<std::string> arguments = {"--display=headless", "--screenshot=shot.png"};
-  if (m.ends_itself) arguments.push_back("--keys=TAB");
+  if (m.EndsItself) arguments.push_back("--keys=TAB");
   arguments.insert(arguments.end(), {"-P", "BIG.CEL", "A.KCF"});
 
   const TerminalRun t =
-      RunOnTerminal(arguments, dir.path().string(), "", "", "", m.after_ms, m.signal);
-  ASSERT_TRUE(t.ok) << "no pseudo-terminal";
-  EXPECT_EQ(t.run.err, "");
-  EXPECT_TRUE(SameModes(t.after, t.before)) << "the terminal keeps the run's modes";
-  if (t.run.signal != 0) {
-    EXPECT_EQ(t.run.out, "") << "ended by the signal after it had begun";
-    EXPECT_EQ(DirectoryState(dir.path()), before);
+      RunOnTerminal(arguments, dir.Path().string(), "", "", "", m.AfterMs, m.Signal);
+  ASSERT_TRUE(t.Ok) << "no pseudo-terminal";
+  EXPECT_EQ(t.Run.Err, "");
+  EXPECT_TRUE(SameModes(t.After, t.Before)) << "the terminal keeps the run's modes";
+  if (t.Run.Signal != 0) {
+    EXPECT_EQ(t.Run.Out, "") << "ended by the signal after it had begun";
+    EXPECT_EQ(DirectoryState(dir.Path()), before);
     return;
   }
-  if (m.ends_itself) {
-    EXPECT_TRUE(t.run.exit_code == 255 || t.run.exit_code == 0) << t.run.exit_code;
+  if (m.EndsItself) {
+    EXPECT_TRUE(t.Run.ExitCode == 255 || t.Run.ExitCode == 0) << t.Run.ExitCode;
   } else {
-    EXPECT_EQ(t.run.exit_code, 255);
-    EXPECT_TRUE(EndsWith(t.run.out, "^C\n")) << t.run.out;
+    EXPECT_EQ(t.Run.ExitCode, 255);
+    EXPECT_TRUE(EndsWith(t.Run.Out, "^C\n")) << t.Run.Out;
   }
   ExpectNothingLeftBehind(dir, before, true);
 }
@@ -368,9 +368,9 @@ std::vector<Moment> Moments() {
 INSTANTIATE_TEST_SUITE_P(Sweep, RobustSignalAtAnyMoment, ::testing::ValuesIn(Moments()),
                          [](const auto& named) {
                            const Moment& m = named.param;
-                           return std::string(m.signal == SIGINT ? "Sigint" : "Sigterm") + "At" +
-                                  std::to_string(m.after_ms) + "ms" +
-                                  (m.ends_itself ? "WithTab" : "");
+                           return std::string(m.Signal == SIGINT ? "Sigint" : "Sigterm") + "At" +
+                                  std::to_string(m.AfterMs) + "ms" +
+                                  (m.EndsItself ? "WithTab" : "");
                          });
 
 }  // namespace

@@ -63,14 +63,14 @@ inline std::vector<std::string> DirectoryState(const std::filesystem::path& root
 inline void RunAsOrdinaryUser(PavoRunOptions& options) {
   if (::geteuid() != 0) return;
   if (const passwd* nobody = ::getpwnam("nobody")) {
-    options.run_as_uid = static_cast<int>(nobody->pw_uid);
-    options.run_as_gid = static_cast<int>(nobody->pw_gid);
+    options.RunAsUid = static_cast<int>(nobody->pw_uid);
+    options.RunAsGid = static_cast<int>(nobody->pw_gid);
   }
 }
 
 // Whether a file without read permission is unreadable to the runs.
 inline bool PermissionsBind(const PavoRunOptions& options) {
-  return ::geteuid() != 0 || options.run_as_uid > 0;
+  return ::geteuid() != 0 || options.RunAsUid > 0;
 }
 
 }  // namespace pavo::testing

@@ -9,7 +9,7 @@ TEST(TestSupport, ScratchDirHoldsFilesAndGoesAway) {
   std::filesystem::path where;
   {
     ScratchDir dir;
-    where = dir.path();
+    where = dir.Path();
     const std::string file = dir.Write("A.CEL", {1, 2, 3});
     EXPECT_EQ(std::filesystem::file_size(file), 3u);
   }

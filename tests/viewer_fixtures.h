@@ -76,9 +76,9 @@ inline bool PaletteShows(const Machine& machine, int group, int brightness) {
                                ? PaletteEntry{static_cast<uint8_t>(k), static_cast<uint8_t>(k),
                                               static_cast<uint8_t>(k)}
                                : KcfEntry(group, k);
-    const PaletteRegister& r = machine.palette[HardwareColour(k)];
-    if (r.red != e.Red / brightness || r.green != e.Green / brightness ||
-        r.blue != e.Blue / brightness) {
+    const PaletteRegister& r = machine.Palette[HardwareColour(k)];
+    if (r.Red != e.Red / brightness || r.Green != e.Green / brightness ||
+        r.Blue != e.Blue / brightness) {
       return false;
     }
   }
@@ -89,14 +89,14 @@ inline bool PaletteShows(const Machine& machine, int group, int brightness) {
 // at successive waits, tokens joined by "+" at the same wait.
 inline std::vector<std::vector<uint8_t>> Keys(const std::string& script) {
   static const struct {
-    const char* name;
-    int code;  // below 0: the special key with that code negated
-  } kNames[] = {{"BS", kKeyBs},      {"TAB", kKeyTab},        {"RET", kKeyReturn},
-                {"ESC", kKeyEsc},    {"SPACE", kKeySpace},    {"INS", -kKeyIns},
-                {"DEL", -kKeyDel},   {"UP", -kKeyUp},         {"DOWN", -kKeyDown},
-                {"LEFT", -kKeyLeft}, {"RIGHT", -kKeyRight},   {"HOME", -kKeyHomeClr},
-                {"HELP", -kKeyHelp}, {"ROLLUP", -kKeyRollUp}, {"ROLLDOWN", -kKeyRollDown},
-                {"F1", -kKeyF1}};
+    const char* Name;
+    int Code;  // below 0: the special key with that code negated
+  } k_names[] = {{"BS", kKeyBs},      {"TAB", kKeyTab},        {"RET", kKeyReturn},
+                 {"ESC", kKeyEsc},    {"SPACE", kKeySpace},    {"INS", -kKeyIns},
+                 {"DEL", -kKeyDel},   {"UP", -kKeyUp},         {"DOWN", -kKeyDown},
+                 {"LEFT", -kKeyLeft}, {"RIGHT", -kKeyRight},   {"HOME", -kKeyHomeClr},
+                 {"HELP", -kKeyHelp}, {"ROLLUP", -kKeyRollUp}, {"ROLLDOWN", -kKeyRollDown},
+                 {"F1", -kKeyF1}};
   std::vector<std::vector<uint8_t>> groups;
   std::istringstream words(script);
   std::string word;
@@ -106,10 +106,10 @@ inline std::vector<std::vector<uint8_t>> Keys(const std::string& script) {
     std::string token;
     while (std::getline(tokens, token, '+')) {
       bool named = false;
-      for (const auto& n : kNames) {
-        if (token != n.name) continue;
-        if (n.code < 0) group.push_back(0);
-        group.push_back(static_cast<uint8_t>(n.code < 0 ? -n.code : n.code));
+      for (const auto& n : k_names) {
+        if (token != n.Name) continue;
+        if (n.Code < 0) group.push_back(0);
+        group.push_back(static_cast<uint8_t>(n.Code < 0 ? -n.Code : n.Code));
         named = true;
       }
       if (!named) {
@@ -127,20 +127,20 @@ struct ViewerRun;
 // Types one key group at each wait, after letting the test look at the
 // machine (wait 0 is the first wait of the run).
 struct WatchingHost : RecordingHost {
-  std::function<void(int)> at_wait;
-  int waits = 0;
+  std::function<void(int)> AtWait;
+  int Waits = 0;
   void WaitForKey(Machine& machine) override {
-    if (at_wait) at_wait(waits);
-    ++waits;
+    if (AtWait) AtWait(Waits);
+    ++Waits;
     RecordingHost::WaitForKey(machine);
   }
 };
 
 struct ViewerRun {
-  WatchingHost host;
-  std::unique_ptr<Machine> machine = NewMachine(&host);
-  Viewer viewer;
-  int code = -1;
+  WatchingHost Host;
+  std::unique_ptr<Machine> Pc = NewMachine(&Host);
+  Viewer Program;
+  int Code = -1;
 };
 
 // Runs the viewer on the arguments with the key script; used-up keys act as
@@ -150,12 +150,12 @@ inline std::unique_ptr<ViewerRun> RunViewer(
     const std::function<void(ViewerRun&, int)>& at_wait = {},
     const std::function<void(Machine&)>& set_up = {}) {
   auto run = std::make_unique<ViewerRun>();
-  run->machine->dos.arguments = arguments;
-  for (auto& group : Keys(keys)) run->host.key_groups.push_back(group);
+  run->Pc->Dos.Arguments = arguments;
+  for (auto& group : Keys(keys)) run->Host.KeyGroups.push_back(group);
   ViewerRun* self = run.get();
-  if (at_wait) self->host.at_wait = [self, at_wait](int wait) { at_wait(*self, wait); };
-  if (set_up) set_up(*run->machine);
-  run->code = RunUntilExit([self] { StartUp(*self->machine, self->viewer); });
+  if (at_wait) self->Host.AtWait = [self, at_wait](int wait) { at_wait(*self, wait); };
+  if (set_up) set_up(*run->Pc);
+  run->Code = RunUntilExit([self] { StartUp(*self->Pc, self->Program); });
   return run;
 }
 
@@ -180,15 +180,15 @@ inline bool HasLine(const std::string& transcript, const std::string& line) {
 // the corner (with the reader's clamps, its 800-row cut and the 400-row cut
 // without TwoPage), on cleared pages.
 struct Pages {
-  uint8_t bytes[2][4][kPlaneBytes] = {};
+  uint8_t Bytes[2][4][kPlaneBytes] = {};
   bool operator==(const Pages& other) const {
-    return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+    return std::memcmp(Bytes, other.Bytes, sizeof Bytes) == 0;
   }
 };
 
 inline std::unique_ptr<Pages> PagesOf(const Machine& machine) {
   auto pages = std::make_unique<Pages>();
-  std::memcpy(pages->bytes, machine.display.planes, sizeof pages->bytes);
+  std::memcpy(pages->Bytes, machine.Display.Planes, sizeof pages->Bytes);
   return pages;
 }
 

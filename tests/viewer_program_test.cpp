@@ -53,21 +53,21 @@ TEST(ViewerProgram, HelpScreenFromTheCommandLine) {
       a.insert(a.end(), arguments.begin(), arguments.end());
       return a;
     }());
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, expected);
   }
 }
 
 TEST(ViewerProgram, HelpScreenInShiftJisIs78BytesALine) {
   const PavoRun run = RunPavo({"--display=headless", "--sjis"});
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.ExitCode, 1);
   std::string expected = "\r\n" + ToShiftJis(kBanner) + "\r\n";
   for (auto line : texts::kHelpLines) expected += ToShiftJis(line) + "\r\n";
-  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.Out, expected);
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = run.out.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(run.out.substr(start, end - start));
+  for (std::size_t end; (end = run.Out.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(run.Out.substr(start, end - start));
   }
   ASSERT_EQ(lines.size(), 23u);
   EXPECT_EQ(lines[0], "");
@@ -75,12 +75,12 @@ TEST(ViewerProgram, HelpScreenInShiftJisIs78BytesALine) {
 }
 
 struct ProgramFailure {
-  const char* what;
-  std::vector<std::string> arguments;  // "DIR/" stands for the scratch directory
-  const char* keys;                    // nullptr: no key script
-  std::string message;
-  int code;
-  friend void PrintTo(const ProgramFailure& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Arguments;  // "DIR/" stands for the scratch directory
+  const char* Keys;                    // nullptr: no key script
+  std::string Message;
+  int Code;
+  friend void PrintTo(const ProgramFailure& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerProgramFailure : public ::testing::TestWithParam<ProgramFailure> {};
@@ -96,18 +96,18 @@ TEST_P(ViewerProgramFailure, EndsWithTheMessageOnALineOfItsOwn) {
   std::filesystem::create_directories(dir / "DIRKCF/X.KCF");
   dir.Write("DIRKCF/PIC.CEL", StripedCel(16, 16));
   std::vector<std::string> arguments = {"--display=headless"};
-  if (GetParam().keys != nullptr) arguments.push_back(std::string("--keys=") + GetParam().keys);
-  for (const std::string& a : GetParam().arguments) {
+  if (GetParam().Keys != nullptr) arguments.push_back(std::string("--keys=") + GetParam().Keys);
+  for (const std::string& a : GetParam().Arguments) {
     arguments.push_back(a.rfind("DIR/", 0) == 0 ? dir / a.substr(4) : a);
   }
   const PavoRun run = RunPavo(arguments);
-  EXPECT_EQ(run.exit_code, GetParam().code);
-  const auto lines = Lines(run.out);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().message), lines.end()) << run.out;
-  if (GetParam().code == 1) {
+  EXPECT_EQ(run.ExitCode, GetParam().Code);
+  const auto lines = Lines(run.Out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().Message), lines.end()) << run.Out;
+  if (GetParam().Code == 1) {
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), GetParam().message);
-    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(lines.back(), GetParam().Message);
+    EXPECT_EQ(run.Out.back(), '\n');
   }
 }
 
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                        1},
         ProgramFailure{
             "NoKcfFound", {"DIR/BARE/PIC.CEL"}, "TAB", std::string(texts::kMonotoneNotice), 0}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 // The screenshot shows page 0 as the row writer draws the picture at the
 // corner, each colour number c in group 0's colour, 17 x each component.
@@ -149,16 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
 void ExpectScreenshotOfPicture(const std::string& png_path, const Pages& pages,
                                const std::function<PaletteEntry(int)>& colour, int lines = 400) {
   const DecodedPng png = ReadPng(png_path);
-  ASSERT_TRUE(png.ok) << png.error;
-  ASSERT_EQ(png.width, 640);
-  ASSERT_EQ(png.height, 400);
+  ASSERT_TRUE(png.Ok) << png.Error;
+  ASSERT_EQ(png.Width, 640);
+  ASSERT_EQ(png.Height, 400);
   int wrong = 0;
   for (int y = 0; y < lines; ++y) {
     for (int x = 0; x < 640; ++x) {
       const int at = y * 80 + x / 8, bit = 7 - x % 8;
       const int c =
-          ((pages.bytes[0][0][at] >> bit) & 1) | ((pages.bytes[0][2][at] >> bit) & 1) << 1 |
-          ((pages.bytes[0][1][at] >> bit) & 1) << 2 | ((pages.bytes[0][3][at] >> bit) & 1) << 3;
+          ((pages.Bytes[0][0][at] >> bit) & 1) | ((pages.Bytes[0][2][at] >> bit) & 1) << 1 |
+          ((pages.Bytes[0][1][at] >> bit) & 1) << 2 | ((pages.Bytes[0][3][at] >> bit) & 1) << 3;
       const PaletteEntry e = colour(c);
       const std::array<uint8_t, 3> want = {static_cast<uint8_t>(17 * e.Red),
                                            static_cast<uint8_t>(17 * e.Green),
@@ -172,13 +172,13 @@ void ExpectScreenshotOfPicture(const std::string& png_path, const Pages& pages,
 }
 
 struct ShotCase {
-  const char* what;
-  std::vector<std::string> options;
-  uint16_t width;
-  uint16_t height;
-  const char* keys;  // before ROLLDOWN TAB
-  uint8_t corner;
-  friend void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Options;
+  uint16_t Width;
+  uint16_t Height;
+  const char* Keys;  // before ROLLDOWN TAB
+  uint8_t Corner;
+  friend void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerProgramScreenshot : public ::testing::TestWithParam<ShotCase> {};
@@ -186,20 +186,20 @@ class ViewerProgramScreenshot : public ::testing::TestWithParam<ShotCase> {};
 TEST_P(ViewerProgramScreenshot, ShowsThePictureAtTheCornerInGroupZero) {
   const ShotCase& c = GetParam();
   ScratchDir dir;
-  const auto bytes = StripedCel(c.width, c.height);
+  const auto bytes = StripedCel(c.Width, c.Height);
   const std::string cel = dir.Write("PIC.CEL", bytes);
   const std::string kcf = dir.Write("PAL.KCF", KcfBytes());
   const std::string shot = dir / "shot.png";
   std::vector<std::string> arguments = {"--display=headless",
-                                        std::string("--keys=") + c.keys + " ROLLDOWN TAB",
+                                        std::string("--keys=") + c.Keys + " ROLLDOWN TAB",
                                         "--screenshot=" + shot};
-  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
   arguments.push_back(cel);
   arguments.push_back(kcf);
   const PavoRun run = RunPavo(arguments);
-  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  const bool two_page = std::find(c.options.begin(), c.options.end(), "-P") != c.options.end();
-  ExpectScreenshotOfPicture(shot, *DrawnAtCorner(bytes, c.corner, two_page),
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  const bool two_page = std::find(c.Options.begin(), c.Options.end(), "-P") != c.Options.end();
+  ExpectScreenshotOfPicture(shot, *DrawnAtCorner(bytes, c.Corner, two_page),
                             [](int k) { return KcfEntry(0, k); });
 }
 
@@ -215,23 +215,23 @@ INSTANTIATE_TEST_SUITE_P(
         ShotCase{"ReturnAfterFreeStart", {"-5", "-P"}, 100, 450, "RIGHT SPACE RET", BottomLeft},
         ShotCase{"ReturnAfterScroll", {"-P"}, 100, 300, "DOWN RET", BottomRight},
         ShotCase{"UpDownWithoutTwoPage", {}, 100, 300, "UP DOWN", BottomLeft}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 // The key loop, the option words and the KCF search, each seen in the
 // screenshot at the end: where the picture stands, the palette group and
 // brightness it shows, graphics on or off, the function-key line.
-enum class Palette { kNamed, kBesideAsCcb, kMono, kNoneFound };
+enum class PaletteSource { Named, BesideAsCcb, Mono, NoneFound };
 
 struct ProgramKeyCase {
-  const char* what;
-  std::vector<std::string> options;
-  const char* keys;
-  Palette palette;
-  uint8_t corner;  // 0: graphics off, the screen black
-  int group;       // -1: the grey ramp
-  int brightness;
-  bool key_line;
-  friend void PrintTo(const ProgramKeyCase& c, std::ostream* os) { *os << c.what; }
+  const char* What;
+  std::vector<std::string> Options;
+  const char* Keys;
+  PaletteSource Palette;
+  uint8_t Corner;  // 0: graphics off, the screen black
+  int Group;       // -1: the grey ramp
+  int Brightness;
+  bool KeyLine;
+  friend void PrintTo(const ProgramKeyCase& c, std::ostream* os) { *os << c.What; }
 };
 
 class ViewerProgramKeys : public ::testing::TestWithParam<ProgramKeyCase> {};
@@ -241,34 +241,34 @@ TEST_P(ViewerProgramKeys, EndWithTheScreenAsExpected) {
   ScratchDir dir;
   const auto bytes = StripedCel(120, 90);
   const std::string cel = dir.Write("PIC.CEL", bytes);
-  std::vector<std::string> arguments = {"--display=headless", std::string("--keys=") + c.keys,
+  std::vector<std::string> arguments = {"--display=headless", std::string("--keys=") + c.Keys,
                                         "--screenshot=" + dir / "shot.png"};
-  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
   arguments.push_back(cel);
-  if (c.palette == Palette::kNamed) arguments.push_back(dir.Write("PAL.KCF", KcfBytes()));
-  if (c.palette == Palette::kBesideAsCcb) dir.Write("ANY.CCB", KcfBytes());
-  if (c.palette == Palette::kMono) arguments.push_back("mono");
+  if (c.Palette == PaletteSource::Named) arguments.push_back(dir.Write("PAL.KCF", KcfBytes()));
+  if (c.Palette == PaletteSource::BesideAsCcb) dir.Write("ANY.CCB", KcfBytes());
+  if (c.Palette == PaletteSource::Mono) arguments.push_back("mono");
   const PavoRun run = RunPavo(arguments);
-  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  const auto lines = Lines(run.out);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  const auto lines = Lines(run.Out);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(texts::kMonotoneNotice)),
-            c.palette == Palette::kNoneFound ? 1 : 0);
-  const bool two_page = std::find(c.options.begin(), c.options.end(), "-P") != c.options.end();
+            c.Palette == PaletteSource::NoneFound ? 1 : 0);
+  const bool two_page = std::find(c.Options.begin(), c.Options.end(), "-P") != c.Options.end();
   auto blank = std::make_unique<Pages>();
   ExpectScreenshotOfPicture(
-      dir / "shot.png", c.corner == 0 ? *blank : *DrawnAtCorner(bytes, c.corner, two_page),
+      dir / "shot.png", c.Corner == 0 ? *blank : *DrawnAtCorner(bytes, c.Corner, two_page),
       [&](int k) {
-        if (c.corner == 0) return PaletteEntry{};
-        const PaletteEntry e = c.group < 0
+        if (c.Corner == 0) return PaletteEntry{};
+        const PaletteEntry e = c.Group < 0
                                    ? PaletteEntry{static_cast<uint8_t>(k), static_cast<uint8_t>(k),
                                                   static_cast<uint8_t>(k)}
-                                   : KcfEntry(c.group, k);
-        return PaletteEntry{static_cast<uint8_t>(e.Red / c.brightness),
-                            static_cast<uint8_t>(e.Green / c.brightness),
-                            static_cast<uint8_t>(e.Blue / c.brightness)};
+                                   : KcfEntry(c.Group, k);
+        return PaletteEntry{static_cast<uint8_t>(e.Red / c.Brightness),
+                            static_cast<uint8_t>(e.Green / c.Brightness),
+                            static_cast<uint8_t>(e.Blue / c.Brightness)};
       },
-      c.key_line ? 384 : 400);
-  if (c.key_line) {
+      c.KeyLine ? 384 : 400);
+  if (c.KeyLine) {
     // The labels of the function-key line are drawn in white on its row.
     const DecodedPng png = ReadPng(dir / "shot.png");
     int white = 0;
@@ -283,30 +283,46 @@ TEST_P(ViewerProgramKeys, EndWithTheScreenAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ViewerProgramKeys,
     ::testing::Values(
-        ProgramKeyCase{"Digit0", {}, "0 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 0, 1, false},
-        ProgramKeyCase{"Digit1", {}, "1 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 1, 1, false},
-        ProgramKeyCase{"Digit2", {}, "2 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 2, 1, false},
-        ProgramKeyCase{"Digit3", {}, "3 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 3, 1, false},
-        ProgramKeyCase{"Digit4", {}, "4 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 4, 1, false},
-        ProgramKeyCase{"Digit5", {}, "5 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 5, 1, false},
-        ProgramKeyCase{"Digit6", {}, "6 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 6, 1, false},
-        ProgramKeyCase{"Digit7", {}, "7 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 7, 1, false},
-        ProgramKeyCase{"Digit8", {}, "8 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 8, 1, false},
-        ProgramKeyCase{"Digit9", {}, "9 ROLLDOWN TAB", Palette::kNamed, BottomLeft, 9, 1, false},
         ProgramKeyCase{
-            "InsTwice", {}, "INS INS ROLLDOWN TAB", Palette::kNamed, BottomLeft, 0, 1, false},
+            "Digit0", {}, "0 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 0, 1, false},
         ProgramKeyCase{
-            "EscAfterIns", {}, "INS 6 ROLLDOWN ESC", Palette::kNamed, BottomLeft, 6, 2, false},
+            "Digit1", {}, "1 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 1, 1, false},
         ProgramKeyCase{
-            "TabAfterIns", {}, "INS ROLLDOWN TAB", Palette::kNamed, BottomLeft, 0, 1, false},
-        ProgramKeyCase{"Esc", {}, "ESC", Palette::kNamed, BottomLeft, 0, 2, true},
+            "Digit2", {}, "2 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 2, 1, false},
         ProgramKeyCase{
-            "RollDownRollUp", {}, "ROLLDOWN ROLLUP TAB", Palette::kNamed, BottomLeft, 0, 1, true},
-        ProgramKeyCase{"Bs", {}, "BS", Palette::kNamed, 0, 0, 2, true},
+            "Digit3", {}, "3 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 3, 1, false},
+        ProgramKeyCase{
+            "Digit4", {}, "4 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 4, 1, false},
+        ProgramKeyCase{
+            "Digit5", {}, "5 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 5, 1, false},
+        ProgramKeyCase{
+            "Digit6", {}, "6 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 6, 1, false},
+        ProgramKeyCase{
+            "Digit7", {}, "7 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 7, 1, false},
+        ProgramKeyCase{
+            "Digit8", {}, "8 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 8, 1, false},
+        ProgramKeyCase{
+            "Digit9", {}, "9 ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 9, 1, false},
+        ProgramKeyCase{
+            "InsTwice", {}, "INS INS ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 0, 1, false},
+        ProgramKeyCase{
+            "EscAfterIns", {}, "INS 6 ROLLDOWN ESC", PaletteSource::Named, BottomLeft, 6, 2, false},
+        ProgramKeyCase{
+            "TabAfterIns", {}, "INS ROLLDOWN TAB", PaletteSource::Named, BottomLeft, 0, 1, false},
+        ProgramKeyCase{"Esc", {}, "ESC", PaletteSource::Named, BottomLeft, 0, 2, true},
+        ProgramKeyCase{"RollDownRollUp",
+                       {},
+                       "ROLLDOWN ROLLUP TAB",
+                       PaletteSource::Named,
+                       BottomLeft,
+                       0,
+                       1,
+                       true},
+        ProgramKeyCase{"Bs", {}, "BS", PaletteSource::Named, 0, 0, 2, true},
         ProgramKeyCase{"HelpAndBackWithADigit",
                        {},
                        "HELP 5 ROLLDOWN TAB",
-                       Palette::kNamed,
+                       PaletteSource::Named,
                        BottomLeft,
                        0,
                        1,
@@ -314,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramKeyCase{"HelpAndBackWithIns",
                        {},
                        "HELP INS ROLLDOWN TAB",
-                       Palette::kNamed,
+                       PaletteSource::Named,
                        BottomLeft,
                        0,
                        1,
@@ -322,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramKeyCase{"InsTypedAheadDoesNothing",
                        {},
                        "RET+INS ROLLDOWN TAB",
-                       Palette::kNamed,
+                       PaletteSource::Named,
                        BottomRight,
                        0,
                        1,
@@ -330,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramKeyCase{"OptionsTwoPageAndFree",
                        {"/P", "-5"},
                        "ESC ROLLDOWN TAB",
-                       Palette::kNamed,
+                       PaletteSource::Named,
                        BottomLeft,
                        0,
                        1,
@@ -338,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramKeyCase{"OptionSecondCharacterOnly",
                        {"-3P"},
                        "DOWN ROLLDOWN TAB",
-                       Palette::kNamed,
+                       PaletteSource::Named,
                        BottomLeft,
                        0,
                        1,
@@ -346,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramKeyCase{"OptionUnknownIgnored",
                        {"-x", "-"},
                        "ROLLDOWN TAB",
-                       Palette::kNamed,
+                       PaletteSource::Named,
                        BottomLeft,
                        0,
                        1,
@@ -354,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramKeyCase{"OptionLastModeCounts",
                        {"-2", "-4"},
                        "ROLLDOWN TAB",
-                       Palette::kNamed,
+                       PaletteSource::Named,
                        BottomRight,
                        0,
                        1,
@@ -362,22 +378,22 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramKeyCase{"CcbBesideTheCel",
                        {},
                        "3 ROLLDOWN TAB",
-                       Palette::kBesideAsCcb,
+                       PaletteSource::BesideAsCcb,
                        BottomLeft,
                        3,
                        1,
                        false},
         ProgramKeyCase{
-            "MonoWithoutNotice", {}, "ROLLDOWN TAB", Palette::kMono, BottomLeft, -1, 1, false},
+            "MonoWithoutNotice", {}, "ROLLDOWN TAB", PaletteSource::Mono, BottomLeft, -1, 1, false},
         ProgramKeyCase{"NoneFoundGivesTheNotice",
                        {},
                        "ROLLDOWN TAB",
-                       Palette::kNoneFound,
+                       PaletteSource::NoneFound,
                        BottomLeft,
                        -1,
                        1,
                        false}),
-    [](const auto& named) { return std::string(named.param.what); });
+    [](const auto& named) { return std::string(named.param.What); });
 
 TEST(ViewerProgram, TheSampleShowsAtTheBottomLeft) {
   const std::string dir = PAVO_SAMPLE_DIR;
@@ -393,7 +409,7 @@ TEST(ViewerProgram, TheSampleShowsAtTheBottomLeft) {
   const std::string shot = scratch / "sample.png";
   const PavoRun run = RunPavo({"--display=headless", "--keys=ROLLDOWN TAB", "--screenshot=" + shot,
                                dir + "/SAMPLE.CEL", dir + "/SAMPLE.KCF"});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.ExitCode, 0);
   ExpectScreenshotOfPicture(shot, *DrawnAtCorner(bytes, BottomLeft, false), [&](int k) {
     return PaletteEntry{static_cast<uint8_t>(kcf[2 * k] >> 4), kcf[2 * k + 1],
                         static_cast<uint8_t>(kcf[2 * k] & 15)};
@@ -414,7 +430,7 @@ class PipedRun {
       ::unsetenv("WAYLAND_DISPLAY");
       ::dup2(in_pipe[0], STDIN_FILENO);
       ::dup2(out_pipe[1], STDOUT_FILENO);
-      ::execv(PAVO_BINARY, argv.data());
+      ::execv(PAVO_BINARY, argv.Data());
       ::_exit(127);
     }
     ::close(in_pipe[0]);
@@ -434,7 +450,7 @@ class PipedRun {
     const long long start = NowMs();
     while (NowMs() - start < 20000) {
       Read(10);
-      if (out.find(text) != std::string::npos && Sleeping()) return true;
+      if (Out.find(text) != std::string::npos && Sleeping()) return true;
     }
     return false;
   }
@@ -452,7 +468,7 @@ class PipedRun {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string out;
+  std::string Out;
 
  private:
   bool Read(int timeout_ms) {
@@ -461,7 +477,7 @@ class PipedRun {
     char buffer[4096];
     const ssize_t n = ::read(out_, buffer, sizeof buffer);
     if (n <= 0) return false;
-    out.append(buffer, static_cast<size_t>(n));
+    Out.append(buffer, static_cast<size_t>(n));
     return true;
   }
   bool Sleeping() const {
@@ -486,8 +502,8 @@ TEST(ViewerProgram, ACelFileRemovedBeforeReturnEndsWithTheMessage) {
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 1);
   const std::string tail = cel + " 表示中...\n" + std::string(texts::kCelNotFound) + "\n";
-  ASSERT_GE(run.out.size(), tail.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+  ASSERT_GE(run.Out.size(), tail.size());
+  EXPECT_EQ(run.Out.substr(run.Out.size() - tail.size()), tail);
 }
 
 TEST(ViewerProgram, AMoveNeedsNoFile) {
@@ -497,7 +513,7 @@ TEST(ViewerProgram, AMoveNeedsNoFile) {
   ASSERT_TRUE(run.WaitFor("320 x 20 pixcel"));
   std::filesystem::remove(cel);
   run.Type("\r");
-  EXPECT_TRUE(run.WaitFor(cel + " 表示中...\n320 x 20 pixcel\n")) << run.out;
+  EXPECT_TRUE(run.WaitFor(cel + " 表示中...\n320 x 20 pixcel\n")) << run.Out;
   run.Type("\t");
   EXPECT_EQ(run.Finish(), 0);
 }

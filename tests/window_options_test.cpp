@@ -17,9 +17,9 @@ ParsedCommandLine Parse(std::vector<std::string> args) {
 
 TEST(WindowOptions, ScaleAndFullScreen) {
   struct Case {
-    std::vector<std::string> args;
-    int scale;
-    bool full_screen;
+    std::vector<std::string> Args;
+    int Scale;
+    bool FullScreen;
   };
   const Case cases[] = {
       {{"PIC.CEL"}, 0, false},
@@ -29,10 +29,10 @@ TEST(WindowOptions, ScaleAndFullScreen) {
       {{"--scale=2", "--scale=04"}, 4, false},  // the last one counts
   };
   for (const Case& c : cases) {
-    const ParsedCommandLine parsed = Parse(c.args);
-    EXPECT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.options.window_scale, c.scale);
-    EXPECT_EQ(parsed.options.full_screen, c.full_screen);
+    const ParsedCommandLine parsed = Parse(c.Args);
+    EXPECT_EQ(parsed.Error, "");
+    EXPECT_EQ(parsed.Options.WindowScale, c.Scale);
+    EXPECT_EQ(parsed.Options.FullScreen, c.FullScreen);
   }
 }
 
@@ -42,11 +42,11 @@ TEST(WindowOptions, BadScalesAreRefusedByName) {
                                         "--scale",    "--fullscreen=1"};
   for (const std::string& option : bad) {
     const ParsedCommandLine parsed = Parse({option, "PIC.CEL"});
-    EXPECT_NE(parsed.error, "") << option;
-    EXPECT_TRUE(parsed.error.find("--scale") != std::string::npos ||
-                parsed.error.find("scale \"") != std::string::npos ||
-                parsed.error.find("--fullscreen") != std::string::npos)
-        << option << ": " << parsed.error;
+    EXPECT_NE(parsed.Error, "") << option;
+    EXPECT_TRUE(parsed.Error.find("--scale") != std::string::npos ||
+                parsed.Error.find("scale \"") != std::string::npos ||
+                parsed.Error.find("--fullscreen") != std::string::npos)
+        << option << ": " << parsed.Error;
   }
 }
 

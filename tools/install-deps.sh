@@ -2,16 +2,41 @@
 # Installs the Debian packages the project needs, when any are missing.
 # As root it uses apt-get directly, otherwise sudo; when it can do neither it
 # names the packages and fails.
+#
+#   tools/install-deps.sh run    what building pavo and showing the sample need
+#   tools/install-deps.sh web    that, and Emscripten for the page (make web)
+#   tools/install-deps.sh test   that, and what the test suite, the benchmarks
+#                                and the fuzz targets add
 set -euo pipefail
 
+kind=${1:-run}
+
+# Building and running: the compiler, CMake, the libraries, the glyphs.
 packages=(
-  build-essential cmake pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev
   unifont
-  clang libclang-rt-dev
-  xvfb xdotool imagemagick
 )
+case "$kind" in
+  run) ;;
+  web) packages+=(emscripten) ;;
+  test)
+    packages+=(
+      clang-format clang-tidy
+      libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-dev
+      xvfb xdotool imagemagick
+      emscripten chromium
+    )
+    # npm installs the page tests' packages. A node from elsewhere brings its
+    # own npm, which Debian's package would displace.
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
+    ;;
+  *)
+    echo "usage: $0 [run|web|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

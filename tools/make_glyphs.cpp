@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(out, "// Made by make_glyphs from Unifont's glyphs; not to be edited.\n");
-  std::fprintf(out, "#include \"host/glyph_table.h\"\n\nnamespace pavo::glyph_table {\n\n");
+  std::fprintf(out, "#include \"screen/glyph_table.h\"\n\nnamespace pavo::glyph_table {\n\n");
   std::fprintf(out, "const size_t kCount = %zu;\n\nconst uint16_t kCodes[] = {",
                table_codes.size());
   for (size_t i = 0; i < table_codes.size(); ++i) {

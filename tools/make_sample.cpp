@@ -28,7 +28,7 @@ int PixelAt(int x, int y) {
 }
 
 struct Rgb {
-  int r, g, b;
+  int R, G, B;
 };
 
 // A colour 0..15 per component from a hue (0..1), saturation and value.
@@ -78,7 +78,7 @@ Rgb GroupColour(int group, int k) {
       return Hsv(0.08, 0.5, 0.25 + 0.75 * t);  // sepia
     case 5: {                                  // the rainbow's negative
       const Rgb c = Hsv(t * 0.9, 1.0, 1.0);
-      return {15 - c.r, 15 - c.g, 15 - c.b};
+      return {15 - c.R, 15 - c.G, 15 - c.B};
     }
     case 6:
       return Hsv(t * 3.0, 1.0, 1.0);  // neon, three turns
@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
   for (int g = 0; g < 10; ++g) {
     for (int k = 0; k < 16; ++k) {
       const Rgb c = GroupColour(g, k);
-      kcf.push_back(static_cast<uint8_t>(c.r << 4 | c.b));
-      kcf.push_back(static_cast<uint8_t>(c.g));
+      kcf.push_back(static_cast<uint8_t>(c.R << 4 | c.B));
+      kcf.push_back(static_cast<uint8_t>(c.G));
     }
   }
 

@@ -49,31 +49,31 @@ void Place(Machine& machine, CelInfo& cel, uint8_t mode) {
 // rather than an earlier chunk's rows.
 void ReadChunk(Machine& machine, DosFile& file, uint8_t* buffer, uint16_t count) {
   const uint16_t got = ReadFromHandle(file, buffer, count);
-  ++machine.dos.handle_reads;
-  machine.dos.handle_read_bytes += count;
+  ++machine.Dos.HandleReads;
+  machine.Dos.HandleReadBytes += count;
   const uint16_t filled = got < count ? got : count;
   std::memset(buffer + filled, 0, kChunkBytes + kChunkSlack - filled);
 }
 
 // The state of the row stream across chunks.
 struct RowStream {
-  uint16_t width;
-  uint16_t row_bytes;
-  uint16_t x;
-  int display_line;
-  bool two_page;
+  uint16_t Width;
+  uint16_t RowBytes;
+  uint16_t X;
+  int DisplayLine;
+  bool TwoPage;
 };
 
 // Hands the chunk's rows to the row writer in place. False when the screen is
 // full: the row on line 399 was written and there is no second page to go on.
 bool DrawRows(Machine& machine, RowStream& stream, const uint8_t* buffer, uint16_t rows) {
   for (uint16_t i = 0; i < rows; ++i) {
-    WritePlanarRow(machine, stream.width, static_cast<uint16_t>(stream.display_line), stream.x,
-                   buffer + i * stream.row_bytes);
-    ++stream.display_line;
-    if (stream.display_line == kScreenLines) {
-      if (!stream.two_page) return false;
-      stream.display_line = 0;
+    WritePlanarRow(machine, stream.Width, static_cast<uint16_t>(stream.DisplayLine), stream.X,
+                   buffer + i * stream.RowBytes);
+    ++stream.DisplayLine;
+    if (stream.DisplayLine == kScreenLines) {
+      if (!stream.TwoPage) return false;
+      stream.DisplayLine = 0;
       SelectActivePage(machine, 1);
     }
   }

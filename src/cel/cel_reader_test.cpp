@@ -18,23 +18,23 @@ std::string Report(uint16_t width, uint16_t height) {
 }
 
 struct Load {
-  RecordingHost host;
-  std::unique_ptr<Machine> machine = NewMachine(&host);
-  std::unique_ptr<Machine> expected = NewMachine();
-  CelInfo cel;
-  ViewerOptions options;
+  RecordingHost Host;
+  std::unique_ptr<Machine> Pc = NewMachine(&Host);
+  std::unique_ptr<Machine> Expected = NewMachine();
+  CelInfo Cel;
+  ViewerOptions Options;
 
   uint8_t Read(const std::string& path, uint8_t mode, bool draw = true) {
-    return ReadCel(*machine, cel, options, path, mode, draw);
+    return ReadCel(*Pc, Cel, Options, path, mode, draw);
   }
 };
 
 // ---- Widths at every corner ---------------------------------------------------
 
 struct WidthCase {
-  uint16_t width;
-  uint8_t column_bytes;
-  uint16_t right_x;  // OriginX at the right-hand corners
+  uint16_t Width;
+  uint8_t ColumnBytes;
+  uint16_t RightX;  // OriginX at the right-hand corners
 };
 
 const WidthCase kWidths[] = {{1, 1, 624},  {7, 1, 624},  {8, 1, 624}, {9, 2, 616},
@@ -45,29 +45,29 @@ class WidthAtCorner : public ::testing::TestWithParam<std::tuple<WidthCase, uint
 TEST_P(WidthAtCorner, IsReportedPlacedAndDrawnRowByRow) {
   const auto [c, mode] = GetParam();
   ScratchDir dir;
-  const std::string path = dir.Write("PIC.CEL", CelBytes(c.width, 5));
+  const std::string path = dir.Write("PIC.CEL", CelBytes(c.Width, 5));
   Load load;
   // Whatever the pictures' words do not cover keeps what the page showed.
-  FillDisplay(*load.machine, 0x5A);
-  FillDisplay(*load.expected, 0x5A);
+  FillDisplay(*load.Pc, 0x5A);
+  FillDisplay(*load.Expected, 0x5A);
 
   ASSERT_EQ(load.Read(path, mode), 0);
-  EXPECT_EQ(load.host.transcript, Report(c.width, 5));
-  EXPECT_EQ(load.cel.Width, c.width);
-  EXPECT_EQ(load.cel.Height, 5);
-  EXPECT_EQ(load.cel.ColumnBytes, c.column_bytes);
+  EXPECT_EQ(load.Host.Transcript, Report(c.Width, 5));
+  EXPECT_EQ(load.Cel.Width, c.Width);
+  EXPECT_EQ(load.Cel.Height, 5);
+  EXPECT_EQ(load.Cel.ColumnBytes, c.ColumnBytes);
   const bool right = mode == TopRight || mode == BottomRight;
   const bool bottom = mode == BottomLeft || mode == BottomRight;
-  const uint16_t x = right ? c.right_x : 0;
+  const uint16_t x = right ? c.RightX : 0;
   const uint16_t line = bottom ? 395 : 0;
-  EXPECT_EQ(load.cel.OriginX, x);
-  EXPECT_EQ(load.cel.OriginColumn, x / 8);
-  EXPECT_EQ(load.cel.OriginLine, line);
-  EXPECT_EQ(load.cel.OriginY, line);
+  EXPECT_EQ(load.Cel.OriginX, x);
+  EXPECT_EQ(load.Cel.OriginColumn, x / 8);
+  EXPECT_EQ(load.Cel.OriginLine, line);
+  EXPECT_EQ(load.Cel.OriginY, line);
 
-  DrawExpected(*load.expected, {.width = c.width, .rows = 5, .x = x, .top = line});
-  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
-  EXPECT_EQ(load.machine->display.access_page, 0);
+  DrawExpected(*load.Expected, {.Width = c.Width, .Rows = 5, .X = x, .Top = line});
+  EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
+  EXPECT_EQ(load.Pc->Display.AccessPage, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCorners, WidthAtCorner,
@@ -78,20 +78,20 @@ INSTANTIATE_TEST_SUITE_P(AllCorners, WidthAtCorner,
 // ---- Heights, pages and the chunked reads -------------------------------------
 
 struct LoadCase {
-  uint16_t width;
-  uint16_t height;
-  bool two_page;
-  uint8_t mode;
-  int drawn;  // rows that reach the screen
-  uint16_t top;
-  uint16_t x;
-  uint32_t reads;  // reads from the handle
-  uint32_t read_bytes;
+  uint16_t Width;
+  uint16_t Height;
+  bool TwoPage;
+  uint8_t Mode;
+  int Drawn;  // rows that reach the screen
+  uint16_t Top;
+  uint16_t X;
+  uint32_t Reads;  // reads from the handle
+  uint32_t ReadBytes;
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) {
-  *os << c.width << "x" << c.height << (c.two_page ? " two pages" : " one page") << " mode "
-      << int(c.mode);
+  *os << c.Width << "x" << c.Height << (c.TwoPage ? " two pages" : " one page") << " mode "
+      << int(c.Mode);
 }
 
 class Loads : public ::testing::TestWithParam<LoadCase> {};
@@ -99,24 +99,24 @@ class Loads : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(Loads, DrawTheRowsThatFitInWholeRowChunks) {
   const LoadCase& c = GetParam();
   ScratchDir dir;
-  const std::string path = dir.Write("PIC.CEL", CelBytes(c.width, c.height));
+  const std::string path = dir.Write("PIC.CEL", CelBytes(c.Width, c.Height));
   Load load;
-  load.options.TwoPage = c.two_page;
+  load.Options.TwoPage = c.TwoPage;
 
-  ASSERT_EQ(load.Read(path, c.mode), 0);
+  ASSERT_EQ(load.Read(path, c.Mode), 0);
   // The report shows the header's Height; the record keeps at most 800.
-  EXPECT_EQ(load.host.transcript, Report(c.width, c.height));
-  EXPECT_EQ(load.cel.Height, std::min<uint16_t>(c.height, 800));
-  EXPECT_EQ(load.cel.OriginY, c.top);
-  EXPECT_EQ(load.cel.OriginX, c.x);
-  EXPECT_EQ(load.machine->dos.handle_reads, c.reads);
-  EXPECT_EQ(load.machine->dos.handle_read_bytes, c.read_bytes);
+  EXPECT_EQ(load.Host.Transcript, Report(c.Width, c.Height));
+  EXPECT_EQ(load.Cel.Height, std::min<uint16_t>(c.Height, 800));
+  EXPECT_EQ(load.Cel.OriginY, c.Top);
+  EXPECT_EQ(load.Cel.OriginX, c.X);
+  EXPECT_EQ(load.Pc->Dos.HandleReads, c.Reads);
+  EXPECT_EQ(load.Pc->Dos.HandleReadBytes, c.ReadBytes);
 
-  DrawExpected(*load.expected, {.width = c.width, .rows = c.drawn, .x = c.x, .top = c.top});
-  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
-  EXPECT_EQ(load.machine->display.access_page, 0);
-  EXPECT_EQ(load.machine->graphics.active_page, 0);
-  EXPECT_EQ(load.machine->display.display_page, 0);
+  DrawExpected(*load.Expected, {.Width = c.Width, .Rows = c.Drawn, .X = c.X, .Top = c.Top});
+  EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
+  EXPECT_EQ(load.Pc->Display.AccessPage, 0);
+  EXPECT_EQ(load.Pc->Graphics.ActivePage, 0);
+  EXPECT_EQ(load.Pc->Display.DisplayPage, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,10 +157,10 @@ TEST(CelHeader, IsLittleEndian) {
   ScratchDir dir;
   Load load;
   ASSERT_EQ(load.Read(dir.Write("PIC.CEL", bytes), BottomLeft), 0);
-  EXPECT_EQ(load.host.transcript, "640 x 400 pixcel");
-  EXPECT_EQ(load.cel.Width, 640);
-  EXPECT_EQ(load.cel.Height, 400);
-  EXPECT_EQ(load.cel.ColumnBytes, 80);
+  EXPECT_EQ(load.Host.Transcript, "640 x 400 pixcel");
+  EXPECT_EQ(load.Cel.Width, 640);
+  EXPECT_EQ(load.Cel.Height, 400);
+  EXPECT_EQ(load.Cel.ColumnBytes, 80);
 }
 
 // ---- Files that say more or less than their header -----------------------------
@@ -171,19 +171,19 @@ TEST(CelFile, BytesAfterTheLastRowChangeNothing) {
   Load padded;
   ASSERT_EQ(plain.Read(dir.Write("A.CEL", CelBytes(100, 50)), BottomRight), 0);
   ASSERT_EQ(padded.Read(dir.Write("B.CEL", CelBytes(100, 50, 0, -1, 3000)), BottomRight), 0);
-  EXPECT_EQ(DisplayDifference(*padded.machine, *plain.machine), "");
-  EXPECT_EQ(padded.host.transcript, plain.host.transcript);
-  EXPECT_EQ(padded.machine->dos.handle_read_bytes, plain.machine->dos.handle_read_bytes);
+  EXPECT_EQ(DisplayDifference(*padded.Pc, *plain.Pc), "");
+  EXPECT_EQ(padded.Host.Transcript, plain.Host.Transcript);
+  EXPECT_EQ(padded.Pc->Dos.HandleReadBytes, plain.Pc->Dos.HandleReadBytes);
 }
 
 struct ShortCase {
-  uint16_t width;
-  uint16_t height;
-  long supplied;  // bytes of pixel data the file holds
+  uint16_t Width;
+  uint16_t Height;
+  long Supplied;  // bytes of pixel data the file holds
 };
 
 void PrintTo(const ShortCase& c, std::ostream* os) {
-  *os << c.width << "x" << c.height << " with " << c.supplied << " bytes of rows";
+  *os << c.Width << "x" << c.Height << " with " << c.Supplied << " bytes of rows";
 }
 
 class ShortFile : public ::testing::TestWithParam<ShortCase> {};
@@ -193,20 +193,20 @@ class ShortFile : public ::testing::TestWithParam<ShortCase> {};
 TEST_P(ShortFile, ShowsColourZeroWhereRowsAreMissing) {
   const ShortCase& c = GetParam();
   ScratchDir dir;
-  const long full = static_cast<long>(c.height) * RowBytesOf(c.width);
-  const std::string whole = dir.Write("WHOLE.CEL", CelBytes(c.width, c.height, 1));
+  const long full = static_cast<long>(c.Height) * RowBytesOf(c.Width);
+  const std::string whole = dir.Write("WHOLE.CEL", CelBytes(c.Width, c.Height, 1));
   const std::string part = dir.Write(
-      "PART.CEL", CelBytes(c.width, c.height, 2, -1, 0, static_cast<int>(full - c.supplied)));
+      "PART.CEL", CelBytes(c.Width, c.Height, 2, -1, 0, static_cast<int>(full - c.Supplied)));
   Load load;
   ASSERT_EQ(load.Read(whole, TopLeft), 0);
-  load.host.transcript.clear();
+  load.Host.Transcript.clear();
   ASSERT_EQ(load.Read(part, TopLeft), 0);
-  EXPECT_EQ(load.host.transcript, Report(c.width, c.height));
+  EXPECT_EQ(load.Host.Transcript, Report(c.Width, c.Height));
 
-  DrawExpected(*load.expected, {.width = c.width, .rows = c.height, .seed = 1});
-  DrawExpected(*load.expected,
-               {.width = c.width, .rows = c.height, .seed = 2, .supplied = c.supplied});
-  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+  DrawExpected(*load.Expected, {.Width = c.Width, .Rows = c.Height, .Seed = 1});
+  DrawExpected(*load.Expected,
+               {.Width = c.Width, .Rows = c.Height, .Seed = 2, .Supplied = c.Supplied});
+  EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ShortFile,
@@ -225,24 +225,24 @@ TEST_P(ShortHeader, EndsWithCode100) {
   std::vector<uint8_t> bytes = {0x20, 0x00, 0x10, 0x00};
   bytes.resize(static_cast<std::size_t>(GetParam()));
   Load load;
-  load.cel = {.Width = 77,
+  load.Cel = {.Width = 77,
               .Height = 66,
               .ColumnBytes = 10,
               .OriginColumn = 3,
               .OriginLine = 4,
               .OriginX = 24,
               .OriginY = 4};
-  const CelInfo before = load.cel;
-  FillDisplay(*load.machine, 0x33);
-  FillDisplay(*load.expected, 0x33);
+  const CelInfo before = load.Cel;
+  FillDisplay(*load.Pc, 0x33);
+  FillDisplay(*load.Expected, 0x33);
   EXPECT_EQ(load.Read(dir.Write("PIC.CEL", bytes), BottomLeft), kReadPastEnd);
-  EXPECT_EQ(load.host.transcript, "");
-  EXPECT_EQ(load.cel.Width, before.Width);
-  EXPECT_EQ(load.cel.Height, before.Height);
-  EXPECT_EQ(load.cel.OriginX, before.OriginX);
-  EXPECT_EQ(load.cel.OriginY, before.OriginY);
-  EXPECT_EQ(load.machine->dos.handle_reads, 0u);
-  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+  EXPECT_EQ(load.Host.Transcript, "");
+  EXPECT_EQ(load.Cel.Width, before.Width);
+  EXPECT_EQ(load.Cel.Height, before.Height);
+  EXPECT_EQ(load.Cel.OriginX, before.OriginX);
+  EXPECT_EQ(load.Cel.OriginY, before.OriginY);
+  EXPECT_EQ(load.Pc->Dos.HandleReads, 0u);
+  EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3));
@@ -250,14 +250,14 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3));
 // ---- Pictures that are reported and not drawn ----------------------------------
 
 struct UndrawnCase {
-  uint16_t width;
-  uint8_t mode;
-  bool draw;
-  uint8_t result;
+  uint16_t Width;
+  uint8_t Mode;
+  bool Draw;
+  uint8_t Result;
 };
 
 void PrintTo(const UndrawnCase& c, std::ostream* os) {
-  *os << "width " << c.width << " mode " << int(c.mode) << (c.draw ? "" : " not drawn");
+  *os << "width " << c.Width << " mode " << int(c.Mode) << (c.Draw ? "" : " not drawn");
 }
 
 class Undrawn : public ::testing::TestWithParam<UndrawnCase> {};
@@ -266,31 +266,31 @@ TEST_P(Undrawn, IsReportedAndLeavesScreenAndOriginAlone) {
   const UndrawnCase& c = GetParam();
   ScratchDir dir;
   Load load;
-  load.cel.OriginColumn = 5;
-  load.cel.OriginLine = 6;
-  load.cel.OriginX = 40;
-  load.cel.OriginY = 6;
-  FillDisplay(*load.machine, 0x77);
-  FillDisplay(*load.expected, 0x77);
-  const uint16_t form = load.machine->console.cursor_form_word;
-  load.machine->console.key_queue = {' '};
+  load.Cel.OriginColumn = 5;
+  load.Cel.OriginLine = 6;
+  load.Cel.OriginX = 40;
+  load.Cel.OriginY = 6;
+  FillDisplay(*load.Pc, 0x77);
+  FillDisplay(*load.Expected, 0x77);
+  const uint16_t form = load.Pc->Console.CursorFormWord;
+  load.Pc->Console.KeyQueue = {' '};
 
-  EXPECT_EQ(load.Read(dir.Write("PIC.CEL", CelBytes(c.width, 7)), c.mode, c.draw), c.result);
-  std::string report = Report(c.width, 7);
-  if (c.mode == FreePlacement) report += "　　[SPACE]:確定／[ESC]:中断\r\n";
-  EXPECT_EQ(load.host.transcript, report);
-  EXPECT_EQ(load.cel.Width, c.width);
-  EXPECT_EQ(load.cel.Height, 7);
-  EXPECT_EQ(load.cel.ColumnBytes, ColumnBytesFor(c.width));
-  EXPECT_EQ(load.cel.OriginColumn, 5);
-  EXPECT_EQ(load.cel.OriginLine, 6);
-  EXPECT_EQ(load.cel.OriginX, 40);
-  EXPECT_EQ(load.cel.OriginY, 6);
-  EXPECT_EQ(load.machine->dos.handle_reads, 0u);
-  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+  EXPECT_EQ(load.Read(dir.Write("PIC.CEL", CelBytes(c.Width, 7)), c.Mode, c.Draw), c.Result);
+  std::string report = Report(c.Width, 7);
+  if (c.Mode == FreePlacement) report += "　　[SPACE]:確定／[ESC]:中断\r\n";
+  EXPECT_EQ(load.Host.Transcript, report);
+  EXPECT_EQ(load.Cel.Width, c.Width);
+  EXPECT_EQ(load.Cel.Height, 7);
+  EXPECT_EQ(load.Cel.ColumnBytes, ColumnBytesFor(c.Width));
+  EXPECT_EQ(load.Cel.OriginColumn, 5);
+  EXPECT_EQ(load.Cel.OriginLine, 6);
+  EXPECT_EQ(load.Cel.OriginX, 40);
+  EXPECT_EQ(load.Cel.OriginY, 6);
+  EXPECT_EQ(load.Pc->Dos.HandleReads, 0u);
+  EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
   // No free placement ran: the key is still there and the cursor as it was.
-  EXPECT_EQ(load.machine->console.key_queue.size(), 1u);
-  EXPECT_EQ(load.machine->console.cursor_form_word, form);
+  EXPECT_EQ(load.Pc->Console.KeyQueue.size(), 1u);
+  EXPECT_EQ(load.Pc->Console.CursorFormWord, form);
 }
 
 INSTANTIATE_TEST_SUITE_P(TooWideEmptyOrNotAsked, Undrawn,
@@ -309,8 +309,8 @@ TEST(CelOpen, FailsWithTheDosErrorAndNoReport) {
   dir.Write("FILE", {1, 2});
   std::filesystem::create_directory(dir / "SUB");
   struct Case {
-    std::string path;
-    uint8_t result;
+    std::string Path;
+    uint8_t Result;
   };
   const Case cases[] = {{dir / "NONE.CEL", kDosFileNotFound},
                         {dir / "NODIR/PIC.CEL", kDosPathNotFound},
@@ -318,10 +318,10 @@ TEST(CelOpen, FailsWithTheDosErrorAndNoReport) {
                         {dir / "SUB", kDosAccessDenied}};
   for (const Case& c : cases) {
     Load load;
-    load.cel.Width = 12;
-    EXPECT_EQ(load.Read(c.path, BottomLeft), c.result) << c.path;
-    EXPECT_EQ(load.host.transcript, "") << c.path;
-    EXPECT_EQ(load.cel.Width, 12) << c.path;
+    load.Cel.Width = 12;
+    EXPECT_EQ(load.Read(c.Path, BottomLeft), c.Result) << c.Path;
+    EXPECT_EQ(load.Host.Transcript, "") << c.Path;
+    EXPECT_EQ(load.Cel.Width, 12) << c.Path;
   }
 }
 
@@ -335,8 +335,8 @@ TEST(CelOpen, ReadOnlyFileIsReadAndStaysAsItWas) {
 
   Load load;
   ASSERT_EQ(load.Read(path, TopLeft), 0);
-  DrawExpected(*load.expected, {.width = 33, .rows = 20});
-  EXPECT_EQ(DisplayDifference(*load.machine, *load.expected), "");
+  DrawExpected(*load.Expected, {.Width = 33, .Rows = 20});
+  EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
 
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -46,26 +46,26 @@ inline std::vector<uint8_t> CelBytes(uint16_t width, uint16_t height, int seed =
 // onward, at x. Rows past line 399 go to page 1. Of the file's pixel data
 // only `supplied` bytes exist (-1: all); the rest shows colour 0.
 struct ExpectedLoad {
-  uint16_t width = 0;
-  int rows = 0;
-  uint16_t x = 0;
-  int top = 0;
-  int seed = 0;
-  long supplied = -1;
+  uint16_t Width = 0;
+  int Rows = 0;
+  uint16_t X = 0;
+  int Top = 0;
+  int Seed = 0;
+  long Supplied = -1;
 };
 
 inline void DrawExpected(Machine& machine, const ExpectedLoad& load) {
-  const uint16_t row_bytes = RowBytesOf(load.width);
+  const uint16_t row_bytes = RowBytesOf(load.Width);
   std::vector<uint8_t> row(row_bytes + 8u);
-  for (int r = 0; r < load.rows; ++r) {
+  for (int r = 0; r < load.Rows; ++r) {
     std::fill(row.begin(), row.end(), 0);
     for (int k = 0; k < row_bytes; ++k) {
       const long offset = static_cast<long>(r) * row_bytes + k;
-      if (load.supplied < 0 || offset < load.supplied) row[k] = PictureByte(load.seed, r, k);
+      if (load.Supplied < 0 || offset < load.Supplied) row[k] = PictureByte(load.Seed, r, k);
     }
-    const int line = load.top + r;
+    const int line = load.Top + r;
     SelectActivePage(machine, static_cast<uint8_t>(line / kScreenLines));
-    WritePlanarRow(machine, load.width, static_cast<uint16_t>(line % kScreenLines), load.x,
+    WritePlanarRow(machine, load.Width, static_cast<uint16_t>(line % kScreenLines), load.X,
                    row.data());
   }
   SelectActivePage(machine, 0);
@@ -75,8 +75,8 @@ inline void DrawExpected(Machine& machine, const ExpectedLoad& load) {
 inline std::string DisplayDifference(const Machine& actual, const Machine& expected) {
   for (int page = 0; page < 2; ++page) {
     for (int plane = 0; plane < 4; ++plane) {
-      const uint8_t* a = actual.display.planes[page][plane];
-      const uint8_t* e = expected.display.planes[page][plane];
+      const uint8_t* a = actual.Display.Planes[page][plane];
+      const uint8_t* e = expected.Display.Planes[page][plane];
       if (std::memcmp(a, e, kPlaneBytes) == 0) continue;
       int i = 0;
       while (a[i] == e[i]) ++i;
@@ -91,7 +91,7 @@ inline std::string DisplayDifference(const Machine& actual, const Machine& expec
 
 // Fills both pages with a pattern, so that a load's every written byte shows.
 inline void FillDisplay(Machine& machine, uint8_t value) {
-  std::memset(machine.display.planes, value, sizeof machine.display.planes);
+  std::memset(machine.Display.Planes, value, sizeof machine.Display.Planes);
 }
 
 }  // namespace pavo::testing

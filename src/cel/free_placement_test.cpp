@@ -16,17 +16,17 @@ namespace {
 
 // What the console showed each time the program waited for a key.
 struct Waiting {
-  uint16_t form;
-  int left, top, right, bottom;
-  int column, row;
+  uint16_t Form;
+  int Left, Top, Right, Bottom;
+  int Column, Row;
 };
 
 struct ProbingHost : RecordingHost {
-  std::vector<Waiting> waits;
+  std::vector<Waiting> Waits;
   void WaitForKey(Machine& machine) override {
-    const Console& c = machine.console;
-    waits.push_back({c.cursor_form_word, c.window_left, c.window_top, c.window_right,
-                     c.window_bottom, c.cursor_column, c.cursor_row});
+    const ConsoleState& c = machine.Console;
+    Waits.push_back({c.CursorFormWord, c.WindowLeft, c.WindowTop, c.WindowRight, c.WindowBottom,
+                     c.CursorColumn, c.CursorRow});
     RecordingHost::WaitForKey(machine);
   }
 };
@@ -78,27 +78,27 @@ std::vector<std::vector<uint8_t>> Keys(const std::string& letters) {
 
 void Type(ProbingHost& host, const std::string& letters) {
   const std::vector<std::vector<uint8_t>> groups = Keys(letters);
-  host.key_groups.assign(groups.begin(), groups.end());
+  host.KeyGroups.assign(groups.begin(), groups.end());
 }
 
 std::unique_ptr<Machine> StartedMachine(ProbingHost& host) {
   auto machine = NewMachine(&host);
   // As at start-up: 25 lines without the function-key line.
   SetConsoleMode(*machine, 2);
-  machine->console.cursor_form_word = kFormOnEntry;
+  machine->Console.CursorFormWord = kFormOnEntry;
   return machine;
 }
 
 struct PickCase {
-  uint16_t width;
-  uint16_t height;
-  std::string keys;
-  int column, row;  // the cell the cursor ends on
-  uint16_t x, y;    // where the picture goes
+  uint16_t Width;
+  uint16_t Height;
+  std::string Keys;
+  int Column, Row;  // the cell the cursor ends on
+  uint16_t X, Y;    // where the picture goes
 };
 
 void PrintTo(const PickCase& c, std::ostream* os) {
-  *os << c.width << "x" << c.height << " keys \"" << c.keys << "\"";
+  *os << c.Width << "x" << c.Height << " keys \"" << c.Keys << "\"";
 }
 
 class FreePlacement : public ::testing::TestWithParam<PickCase> {};
@@ -106,51 +106,51 @@ class FreePlacement : public ::testing::TestWithParam<PickCase> {};
 TEST_P(FreePlacement, PutsThePictureWhereTheCursorIsAccepted) {
   const PickCase& c = GetParam();
   ScratchDir dir;
-  const std::string path = dir.Write("PIC.CEL", CelBytes(c.width, c.height));
+  const std::string path = dir.Write("PIC.CEL", CelBytes(c.Width, c.Height));
   ProbingHost host;
   auto machine = StartedMachine(host);
   auto expected = NewMachine();
-  Type(host, c.keys);
+  Type(host, c.Keys);
   CelInfo cel;
   ViewerOptions options;
   options.PositionMode = pavo::FreePlacement;
 
   ASSERT_EQ(ReadCel(*machine, cel, options, path, pavo::FreePlacement, true), 0);
-  EXPECT_EQ(host.transcript, std::to_string(c.width) + " x " + std::to_string(c.height) +
+  EXPECT_EQ(host.Transcript, std::to_string(c.Width) + " x " + std::to_string(c.Height) +
                                  " pixcel　　[SPACE]:確定／[ESC]:中断\r\n");
-  EXPECT_TRUE(host.key_groups.empty());
-  EXPECT_EQ(cel.OriginX, c.x);
-  EXPECT_EQ(cel.OriginColumn, c.x / 8);
-  EXPECT_EQ(cel.OriginY, c.y);
-  EXPECT_EQ(cel.OriginLine, c.y);
+  EXPECT_TRUE(host.KeyGroups.empty());
+  EXPECT_EQ(cel.OriginX, c.X);
+  EXPECT_EQ(cel.OriginColumn, c.X / 8);
+  EXPECT_EQ(cel.OriginY, c.Y);
+  EXPECT_EQ(cel.OriginLine, c.Y);
 
   // While choosing: the grid's window, a steady block, the cursor inside the
   // grid and on cell (1, 1) at first.
   const int columns = GridColumns(cel);
   const int rows = GridRows(cel);
-  ASSERT_EQ(host.waits.size(), c.keys.size());
-  EXPECT_EQ(host.waits.front().column, 1);
-  EXPECT_EQ(host.waits.front().row, 1);
-  for (const Waiting& w : host.waits) {
-    EXPECT_EQ(w.form, kBlockCursor);
-    EXPECT_EQ(std::vector<int>({w.left, w.top, w.right, w.bottom}),
+  ASSERT_EQ(host.Waits.size(), c.Keys.size());
+  EXPECT_EQ(host.Waits.front().Column, 1);
+  EXPECT_EQ(host.Waits.front().Row, 1);
+  for (const Waiting& w : host.Waits) {
+    EXPECT_EQ(w.Form, kBlockCursor);
+    EXPECT_EQ(std::vector<int>({w.Left, w.Top, w.Right, w.Bottom}),
               std::vector<int>({1, 1, columns, rows}));
-    EXPECT_GE(w.column, 1);
-    EXPECT_LE(w.column, columns);
-    EXPECT_GE(w.row, 1);
-    EXPECT_LE(w.row, rows);
+    EXPECT_GE(w.Column, 1);
+    EXPECT_LE(w.Column, columns);
+    EXPECT_GE(w.Row, 1);
+    EXPECT_LE(w.Row, rows);
   }
   // Afterwards: the window stays the grid's, the cursor on the chosen cell,
   // the form found on entry handed back and the cursor hidden.
-  EXPECT_EQ(host.waits.back().column, c.column);
-  EXPECT_EQ(host.waits.back().row, c.row);
-  EXPECT_EQ(machine->console.window_right, columns);
-  EXPECT_EQ(machine->console.window_bottom, rows);
-  EXPECT_EQ(machine->console.cursor_form_word, kFormOnEntryHidden);
+  EXPECT_EQ(host.Waits.back().Column, c.Column);
+  EXPECT_EQ(host.Waits.back().Row, c.Row);
+  EXPECT_EQ(machine->Console.WindowRight, columns);
+  EXPECT_EQ(machine->Console.WindowBottom, rows);
+  EXPECT_EQ(machine->Console.CursorFormWord, kFormOnEntryHidden);
 
   // Without the second page the picture ends on line 399.
-  const int drawn = std::min<int>(c.height, 400 - c.y);
-  DrawExpected(*expected, {.width = c.width, .rows = drawn, .x = c.x, .top = c.y});
+  const int drawn = std::min<int>(c.Height, 400 - c.Y);
+  DrawExpected(*expected, {.Width = c.Width, .Rows = drawn, .X = c.X, .Top = c.Y});
   EXPECT_EQ(DisplayDifference(*machine, *expected), "");
 }
 
@@ -192,7 +192,7 @@ TEST(PickOrigin, LeavesTheOriginAloneWhenCancelled) {
   EXPECT_EQ(cel.OriginLine, 11);
   EXPECT_EQ(cel.OriginX, 72);
   EXPECT_EQ(cel.OriginY, 11);
-  EXPECT_EQ(machine->console.cursor_form_word, kFormOnEntryHidden);
+  EXPECT_EQ(machine->Console.CursorFormWord, kFormOnEntryHidden);
 
   Type(host, "RRD ");
   EXPECT_EQ(PickOrigin(*machine, cel), 0);

@@ -19,13 +19,13 @@ uint16_t BottomLine(const CelInfo& cel) {
 
 }  // namespace
 
-Origin CornerOrigin(const CelInfo& cel, uint8_t Mode) {
+Origin CornerOrigin(const CelInfo& cel, uint8_t mode) {
   Origin origin;
-  if (Mode == TopRight || Mode == BottomRight) {
+  if (mode == TopRight || mode == BottomRight) {
     origin.Column = RightColumn(cel);
     origin.X = static_cast<uint16_t>(origin.Column * 8);
   }
-  if (Mode == BottomLeft || Mode == BottomRight) {
+  if (mode == BottomLeft || mode == BottomRight) {
     origin.Line = BottomLine(cel);
     origin.Y = origin.Line;
   }

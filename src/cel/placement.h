@@ -18,7 +18,7 @@ struct Origin {
 
 // The corner rule for Mode 1 to 4, from Width, Height and ColumnBytes
 // (16-bit arithmetic; the clamps are the caller's).
-Origin CornerOrigin(const CelInfo& cel, uint8_t Mode);
+Origin CornerOrigin(const CelInfo& cel, uint8_t mode);
 
 // Width above 632: column and x 0; Height above 400: line and y 0.
 void ApplyClamps(const CelInfo& cel, Origin& origin);

@@ -18,41 +18,41 @@ CelInfo Picture(uint16_t width, uint16_t height) {
 
 TEST(ColumnBytes, IsTheWidthInBytesRoundedUp) {
   struct Case {
-    uint16_t width;
-    uint8_t column_bytes;
+    uint16_t Width;
+    uint8_t ColumnBytes;
   };
   const Case cases[] = {{1, 1},    {7, 1},    {8, 1},    {9, 2},   {300, 38},
                         {631, 79}, {632, 79}, {633, 80}, {640, 80}};
-  for (const Case& c : cases) EXPECT_EQ(ColumnBytesFor(c.width), c.column_bytes) << c.width;
+  for (const Case& c : cases) EXPECT_EQ(ColumnBytesFor(c.Width), c.ColumnBytes) << c.Width;
 }
 
 struct CornerCase {
-  uint16_t width;
-  uint16_t height;
-  uint8_t mode;
-  Origin raw;      // the corner rule alone, in 16-bit arithmetic
-  Origin clamped;  // after the clamps
+  uint16_t Width;
+  uint16_t Height;
+  uint8_t Mode;
+  Origin Raw;      // the corner rule alone, in 16-bit arithmetic
+  Origin Clamped;  // after the clamps
 };
 
 void PrintTo(const CornerCase& c, std::ostream* os) {
-  *os << c.width << "x" << c.height << " mode " << int(c.mode);
+  *os << c.Width << "x" << c.Height << " mode " << int(c.Mode);
 }
 
 class CornerRule : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P(CornerRule, GivesTheOriginThenTheClamps) {
   const CornerCase& c = GetParam();
-  const CelInfo cel = Picture(c.width, c.height);
-  Origin origin = CornerOrigin(cel, c.mode);
-  EXPECT_EQ(origin.Column, c.raw.Column);
-  EXPECT_EQ(origin.Line, c.raw.Line);
-  EXPECT_EQ(origin.X, c.raw.X);
-  EXPECT_EQ(origin.Y, c.raw.Y);
+  const CelInfo cel = Picture(c.Width, c.Height);
+  Origin origin = CornerOrigin(cel, c.Mode);
+  EXPECT_EQ(origin.Column, c.Raw.Column);
+  EXPECT_EQ(origin.Line, c.Raw.Line);
+  EXPECT_EQ(origin.X, c.Raw.X);
+  EXPECT_EQ(origin.Y, c.Raw.Y);
   ApplyClamps(cel, origin);
-  EXPECT_EQ(origin.Column, c.clamped.Column);
-  EXPECT_EQ(origin.Line, c.clamped.Line);
-  EXPECT_EQ(origin.X, c.clamped.X);
-  EXPECT_EQ(origin.Y, c.clamped.Y);
+  EXPECT_EQ(origin.Column, c.Clamped.Column);
+  EXPECT_EQ(origin.Line, c.Clamped.Line);
+  EXPECT_EQ(origin.X, c.Clamped.X);
+  EXPECT_EQ(origin.Y, c.Clamped.Y);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,17 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FreePlacementGrid, HasACellForEveryPlaceThatKeepsThePictureOnScreen) {
   struct Case {
-    uint16_t width, height;
-    uint16_t columns, rows;
+    uint16_t Width, Height;
+    uint16_t Columns, Rows;
   };
   const Case cases[] = {
       {300, 100, 42, 19}, {640, 400, 1, 1}, {633, 401, 1, 1}, {632, 400, 1, 1},
       {8, 1, 79, 25},     {1, 384, 79, 2},  {1, 385, 79, 1},  {1, 0, 79, 26},
   };
   for (const Case& c : cases) {
-    const CelInfo cel = Picture(c.width, c.height);
-    EXPECT_EQ(GridColumns(cel), c.columns) << c.width;
-    EXPECT_EQ(GridRows(cel), c.rows) << c.height;
+    const CelInfo cel = Picture(c.Width, c.Height);
+    EXPECT_EQ(GridColumns(cel), c.Columns) << c.Width;
+    EXPECT_EQ(GridRows(cel), c.Rows) << c.Height;
   }
 }
 

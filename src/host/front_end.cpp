@@ -6,17 +6,17 @@ namespace pavo {
 
 std::unique_ptr<HostPort> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
                                        std::string& error) {
-  if (choice != DisplayChoice::kHeadless) {
+  if (choice != DisplayChoice::Headless) {
     std::string window_error;
     std::unique_ptr<HostPort> window = OpenWindowHost(setup, window_error);
     if (window != nullptr) return window;
-    if (choice == DisplayChoice::kWindow) {
+    if (choice == DisplayChoice::Window) {
       error = window_error;
       return nullptr;
     }
   }
-  return std::make_unique<HeadlessHost>(setup.transcript, setup.script, setup.keyboard_fd,
-                                        setup.wake_fd);
+  return std::make_unique<HeadlessHost>(setup.Transcript, setup.Script, setup.KeyboardFd,
+                                        setup.WakeFd);
 }
 
 }  // namespace pavo

@@ -12,17 +12,17 @@
 
 namespace pavo {
 
-enum class DisplayChoice { kAuto, kHeadless, kWindow };
+enum class DisplayChoice { Auto, Headless, Window };
 
 // What every front end is given for the run.
 struct FrontEndSetup {
-  Machine& machine;
-  TranscriptOutput& transcript;  // the console transcript, for standard output
-  std::deque<KeyGroup>* script;  // the key script, or nullptr when none was given
-  int keyboard_fd;               // standard input, for a headless run without a script
-  int wake_fd;                   // readable once a signal pressed STOP, or -1
-  int window_scale;              // the window's scale; 0: the default
-  bool full_screen;              // the window starts full screen
+  Machine& Pc;
+  TranscriptOutput& Transcript;  // the console transcript, for standard output
+  std::deque<KeyGroup>* Script;  // the key script, or nullptr when none was given
+  int KeyboardFd;                // standard input, for a headless run without a script
+  int WakeFd;                    // readable once a signal pressed STOP, or -1
+  int WindowScale;               // the window's scale; 0: the default
+  bool FullScreen;               // the window starts full screen
 };
 
 // The front end for the choice, or nullptr with a message in error when the

@@ -47,30 +47,30 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
 
   if (name == "--display") {
     if (value == "auto") {
-      options.display = DisplayChoice::kAuto;
+      options.Display = DisplayChoice::Auto;
     } else if (value == "headless") {
-      options.display = DisplayChoice::kHeadless;
+      options.Display = DisplayChoice::Headless;
     } else if (value == "window") {
-      options.display = DisplayChoice::kWindow;
+      options.Display = DisplayChoice::Window;
     } else {
       error = "unknown display \"" + std::string(value) + "\" (use auto, headless or window)";
       return false;
     }
   } else if (name == "--keys") {
     ParsedKeyScript parsed = ParseKeyScript(value);
-    if (!parsed.error.empty()) {
-      error = "bad key script: " + parsed.error + " (keys are " + std::string(kKeyNames) +
+    if (!parsed.Error.empty()) {
+      error = "bad key script: " + parsed.Error + " (keys are " + std::string(kKeyNames) +
               " or one printable character)";
       return false;
     }
-    options.has_script = true;
-    options.script = std::move(parsed.groups);
+    options.HasScript = true;
+    options.Script = std::move(parsed.Groups);
   } else if (name == "--screenshot") {
     if (value.empty()) {
       error = "the host option \"--screenshot\" needs a file name";
       return false;
     }
-    options.screenshot = value;
+    options.Screenshot = value;
   } else if (name == "--scale") {
     int scale = 0;
     for (char c : value) {
@@ -85,15 +85,15 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
               std::to_string(kMaxWindowScale) + ")";
       return false;
     }
-    options.window_scale = scale;
+    options.WindowScale = scale;
   } else if (name == "--fullscreen") {
-    options.full_screen = true;
+    options.FullScreen = true;
   } else if (name == "--sjis") {
-    options.sjis = true;
+    options.Sjis = true;
   } else if (name == "--help") {
-    options.help = true;
+    options.Help = true;
   } else if (name == "--version") {
-    options.version = true;
+    options.Version = true;
   } else {
     error = "unknown host option \"" + std::string(argument) + "\"";
     return false;
@@ -109,10 +109,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (host_options_end || argument.substr(0, 2) != "--") {
-      parsed.viewer_arguments.emplace_back(argument);
+      parsed.ViewerArguments.emplace_back(argument);
     } else if (argument == "--") {
       host_options_end = true;
-    } else if (!TakeOption(argument, parsed.options, parsed.error)) {
+    } else if (!TakeOption(argument, parsed.Options, parsed.Error)) {
       return parsed;
     }
   }

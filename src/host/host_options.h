@@ -16,21 +16,21 @@ namespace pavo {
 inline constexpr int kMaxWindowScale = 16;
 
 struct HostOptions {
-  DisplayChoice display = DisplayChoice::kAuto;
-  bool has_script = false;
-  std::deque<KeyGroup> script;
-  std::string screenshot;  // empty: none
-  int window_scale = 0;    // --scale=N; 0: the window's default
-  bool full_screen = false;
-  bool sjis = false;
-  bool help = false;
-  bool version = false;
+  DisplayChoice Display = DisplayChoice::Auto;
+  bool HasScript = false;
+  std::deque<KeyGroup> Script;
+  std::string Screenshot;  // empty: none
+  int WindowScale = 0;     // --scale=N; 0: the window's default
+  bool FullScreen = false;
+  bool Sjis = false;
+  bool Help = false;
+  bool Version = false;
 };
 
 struct ParsedCommandLine {
-  HostOptions options;
-  std::vector<std::string> viewer_arguments;
-  std::string error;  // empty when every host option is good
+  HostOptions Options;
+  std::vector<std::string> ViewerArguments;
+  std::string Error;  // empty when every host option is good
 };
 
 // argv[0] is the program; the rest are split into host options and the

@@ -10,9 +10,9 @@ namespace pavo {
 namespace {
 
 struct NamedKey {
-  std::string_view name;
-  bool special;  // typed as 0 and the code
-  uint8_t code;
+  std::string_view Name;
+  bool Special;  // typed as 0 and the code
+  uint8_t Code;
 };
 
 constexpr std::array<NamedKey, 15> kNamedKeys = {{
@@ -44,18 +44,18 @@ bool AddToken(std::string_view token, KeyGroup& group) {
   if (token.size() == 1) {
     const unsigned char c = static_cast<unsigned char>(token[0]);
     if (c < 0x21 || c > 0x7E) return false;
-    group.bytes.push_back(c);
+    group.Bytes.push_back(c);
     return true;
   }
   const std::string name = Upper(token);
   if (name == "STOP") {
-    group.stop = true;
+    group.Stop = true;
     return true;
   }
   for (const NamedKey& key : kNamedKeys) {
-    if (name != key.name) continue;
-    if (key.special) group.bytes.push_back(0);
-    group.bytes.push_back(key.code);
+    if (name != key.Name) continue;
+    if (key.Special) group.Bytes.push_back(0);
+    group.Bytes.push_back(key.Code);
     return true;
   }
   // F1 to F10.
@@ -66,8 +66,8 @@ bool AddToken(std::string_view token, KeyGroup& group) {
       number = number * 10 + (name[i] - '0');
     }
     if (name[1] == '0' || number < 1 || number > 10) return false;
-    group.bytes.push_back(0);
-    group.bytes.push_back(static_cast<uint8_t>(kKeyF1 + number - 1));
+    group.Bytes.push_back(0);
+    group.Bytes.push_back(static_cast<uint8_t>(kKeyF1 + number - 1));
     return true;
   }
   return false;
@@ -112,19 +112,19 @@ ParsedKeyScript ParseKeyScript(std::string_view script) {
       }
       const std::string_view token = word.substr(pos, token_end - pos);
       if (!AddToken(token, group)) {
-        parsed.error = Quoted(token) + " is not a key";
-        parsed.groups.clear();
+        parsed.Error = Quoted(token) + " is not a key";
+        parsed.Groups.clear();
         return parsed;
       }
       if (token_end == word.size()) break;
       pos = token_end + 1;  // over the joining "+"
       if (pos == word.size()) {
-        parsed.error = Quoted(word) + " ends in \"+\" with no key after it";
-        parsed.groups.clear();
+        parsed.Error = Quoted(word) + " ends in \"+\" with no key after it";
+        parsed.Groups.clear();
         return parsed;
       }
     }
-    parsed.groups.push_back(std::move(group));
+    parsed.Groups.push_back(std::move(group));
   }
   return parsed;
 }
@@ -132,8 +132,8 @@ ParsedKeyScript ParseKeyScript(std::string_view script) {
 bool TypeNextGroup(Machine& machine, std::deque<KeyGroup>& groups) {
   if (groups.empty()) return false;
   const KeyGroup& group = groups.front();
-  for (uint8_t b : group.bytes) machine.console.key_queue.push_back(b);
-  if (group.stop) machine.console.stop_pressed = 1;
+  for (uint8_t b : group.Bytes) machine.Console.KeyQueue.push_back(b);
+  if (group.Stop) machine.Console.StopPressed = 1;
   groups.pop_front();
   return true;
 }

@@ -15,15 +15,15 @@ namespace pavo {
 // The keys typed together at one wait: their bytes (a special key is 0 and its
 // code) and whether STOP is pressed with them.
 struct KeyGroup {
-  std::vector<uint8_t> bytes;
-  bool stop = false;
+  std::vector<uint8_t> Bytes;
+  bool Stop = false;
 
   bool operator==(const KeyGroup&) const = default;
 };
 
 struct ParsedKeyScript {
-  std::deque<KeyGroup> groups;
-  std::string error;  // empty when the script is good; otherwise names the bad token
+  std::deque<KeyGroup> Groups;
+  std::string Error;  // empty when the script is good; otherwise names the bad token
 };
 
 // Tokens are separated by white space; each is a key name (BS TAB RET ESC

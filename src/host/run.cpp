@@ -11,25 +11,25 @@
 #include <memory>
 #include <string>
 
-#include "host/frame.h"
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
-#include "host/png_writer.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "png/png_writer.h"
+#include "screen/frame.h"
 #include "viewer/viewer.h"
 
 namespace pavo {
 
 namespace {
 
-constexpr char kVersion[] = "pavo 0.1.0\n";
-constexpr int kExitRefused = 2;    // a host option was refused
-constexpr int kExitInternal = 70;  // the run failed inside the host
-constexpr int kExitStop = 255;     // STOP, as the console ends a run on it
+constexpr char kVersion[] = "pavo " PAVO_VERSION "\n";  // the project's version, from the build
+constexpr int kExitRefused = 2;                         // a host option was refused
+constexpr int kExitInternal = 70;                       // the run failed inside the host
+constexpr int kExitStop = 255;                          // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
   std::fprintf(stderr, "pavo: %s\n", message.c_str());
@@ -63,12 +63,12 @@ int ShowHelpScreen(bool sjis) {
     ResetMachine(machine);
     std::deque<KeyGroup> no_keys;
     HeadlessHost host(transcript, &no_keys, -1, -1);
-    machine.host = &host;
+    machine.Host = &host;
     ConsoleWriteLine(machine);
     ShowBanner(machine);
     ShowHelp(machine);
     ConsoleWriteLine(machine);
-    machine.host = nullptr;
+    machine.Host = nullptr;
   }
   std::string console_form;
   for (const char* c = kHostOptionsHelp; *c != '\0'; ++c) {
@@ -95,63 +95,60 @@ int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
 
 int RunProcess(int argc, char** argv) {
   ParsedCommandLine command_line = ParseCommandLine(argc, argv);
-  if (!command_line.error.empty()) {
-    Refuse(command_line.error);
+  if (!command_line.Error.empty()) {
+    Refuse(command_line.Error);
     return kExitRefused;
   }
-  HostOptions& options = command_line.options;
-  if (!options.screenshot.empty()) {
-    const std::string problem = ScreenshotTargetProblem(options.screenshot);
+  HostOptions& options = command_line.Options;
+  if (!options.Screenshot.empty()) {
+    const std::string problem = ScreenshotTargetProblem(options.Screenshot);
     if (!problem.empty()) {
       Refuse(problem);
       return kExitRefused;
     }
   }
-  if (options.version) {
+  if (options.Version) {
     std::fputs(kVersion, stdout);
     std::fflush(stdout);
     return 0;
   }
-  if (options.help) return ShowHelpScreen(options.sjis);
+  if (options.Help) return ShowHelpScreen(options.Sjis);
 
   static Machine machine;
   ResetMachine(machine);
-  machine.dos.arguments = std::move(command_line.viewer_arguments);
+  machine.Dos.Arguments = std::move(command_line.ViewerArguments);
 
   int code = 0;
   {
-    TranscriptOutput transcript(STDOUT_FILENO, options.sjis);
+    TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
     StopSignals signals(machine);
-    FrontEndSetup setup{machine,
-                        transcript,
-                        options.has_script ? &options.script : nullptr,
-                        STDIN_FILENO,
-                        signals.wake_fd(),
-                        options.window_scale,
-                        options.full_screen};
+    FrontEndSetup setup{
+        machine,           transcript,       options.HasScript ? &options.Script : nullptr,
+        STDIN_FILENO,      signals.WakeFd(), options.WindowScale,
+        options.FullScreen};
     std::string error;
-    std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.display, setup, error);
+    std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
       Refuse(error, false);
       return kExitRefused;
     }
-    machine.host = front_end.get();
+    machine.Host = front_end.get();
     static Viewer viewer;
     viewer = Viewer{};
     try {
       StartUp(machine, viewer);
     } catch (const ProcessExit& exit) {
-      code = exit.code;
+      code = exit.Code;
     } catch (const std::exception& failure) {
       std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
       code = kExitInternal;
     }
     transcript.Finish();
-    machine.host = nullptr;
+    machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
-    if (!options.screenshot.empty()) code = WriteScreenshot(machine, options.screenshot, code);
+    if (!options.Screenshot.empty()) code = WriteScreenshot(machine, options.Screenshot, code);
     // The exit code stands from here: a signal now is held until the process
     // is gone, and one that came after the program's last key wait or text
     // write still ends the run as STOP.
@@ -160,7 +157,7 @@ int RunProcess(int argc, char** argv) {
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGTERM);
     sigprocmask(SIG_BLOCK, &held, nullptr);
-    if (machine.console.stop_pressed != 0) code = kExitStop;
+    if (machine.Console.StopPressed != 0) code = kExitStop;
   }  // the old signal handlers come back
   return code;
 }

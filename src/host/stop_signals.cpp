@@ -28,7 +28,7 @@ StopSignals::StopSignals(Machine& machine) {
     wake_read_fd_ = fds[0];
     wake_write_fd_ = fds[1];
   }
-  g_stop_flag = &machine.console.stop_pressed;
+  g_stop_flag = &machine.Console.StopPressed;
   g_wake_fd = wake_write_fd_;
 
   struct sigaction action = {};

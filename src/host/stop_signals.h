@@ -20,7 +20,7 @@ class StopSignals {
 
   // A descriptor that becomes readable when a signal pressed STOP, for a
   // front end that waits in poll(); -1 when none could be made.
-  int wake_fd() const { return wake_read_fd_; }
+  int WakeFd() const { return wake_read_fd_; }
 
  private:
   struct sigaction old_int_ = {};

@@ -15,8 +15,8 @@ namespace {
 constexpr int kEscapeWaitMs = 50;
 
 void Special(DecodedKeys& keys, uint8_t code) {
-  keys.bytes.push_back(0);
-  keys.bytes.push_back(code);
+  keys.Bytes.push_back(0);
+  keys.Bytes.push_back(code);
 }
 
 // The key of "ESC [ number ~".
@@ -94,7 +94,7 @@ size_t DecodeEscape(std::string_view text, size_t at, DecodedKeys& keys) {
     return 3;
   }
   if (kind != '[') {
-    keys.bytes.push_back(kKeyEsc);  // ESC and then an ordinary key
+    keys.Bytes.push_back(kKeyEsc);  // ESC and then an ordinary key
     return 1;
   }
   size_t i = at + 2;
@@ -142,14 +142,14 @@ void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKe
       continue;
     }
     if (c == 0x7F || c == kKeyBs) {
-      keys.bytes.push_back(kKeyBs);
+      keys.Bytes.push_back(kKeyBs);
     } else if (c == '\r' || c == '\n') {
-      keys.bytes.push_back(kKeyReturn);
+      keys.Bytes.push_back(kKeyReturn);
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else if (c == 0x03) {
-      keys.stop = true;
+      keys.Stop = true;
     } else {
-      keys.bytes.push_back(c);
+      keys.Bytes.push_back(c);
     }
     ++i;
   }
@@ -159,7 +159,7 @@ void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKe
 void FlushTerminalInput(std::string& pending, DecodedKeys& keys) {
   if (pending.empty()) return;
   // A cut sequence: its ESC is the ESC key; the bytes after it are decoded anew.
-  keys.bytes.push_back(kKeyEsc);
+  keys.Bytes.push_back(kKeyEsc);
   std::string rest = pending.substr(1);
   pending.clear();
   DecodeTerminalInput(pending, rest, keys);
@@ -186,9 +186,9 @@ void TerminalKeyboard::Restore() {
 }
 
 void TerminalKeyboard::Queue(Machine& machine, const DecodedKeys& keys, bool& got_keys) {
-  for (uint8_t b : keys.bytes) machine.console.key_queue.push_back(b);
-  if (keys.stop) machine.console.stop_pressed = 1;
-  got_keys = got_keys || !keys.bytes.empty() || keys.stop;
+  for (uint8_t b : keys.Bytes) machine.Console.KeyQueue.push_back(b);
+  if (keys.Stop) machine.Console.StopPressed = 1;
+  got_keys = got_keys || !keys.Bytes.empty() || keys.Stop;
 }
 
 // One poll and, when input is there, one read. False when the wait should
@@ -197,7 +197,7 @@ bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got
   const bool escape_wait = timeout_ms > 0;
   pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
   const int count = poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout_ms);
-  if (count < 0) return errno == EINTR && machine.console.stop_pressed == 0;
+  if (count < 0) return errno == EINTR && machine.Console.StopPressed == 0;
   if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
     char drain[64];
     while (::read(wake_fd_, drain, sizeof drain) > 0) {
@@ -214,7 +214,7 @@ bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
   char buffer[256];
   const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-  if (got < 0) return errno == EINTR && machine.console.stop_pressed == 0;
+  if (got < 0) return errno == EINTR && machine.Console.StopPressed == 0;
   if (got == 0) {
     ended_ = true;
     FlushTerminalInput(pending_, keys);
@@ -228,7 +228,7 @@ bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got
 
 void TerminalKeyboard::Wait(Machine& machine) {
   bool got_keys = false;
-  while (!ended_ && !got_keys && machine.console.stop_pressed == 0) {
+  while (!ended_ && !got_keys && machine.Console.StopPressed == 0) {
     const int timeout = pending_.empty() ? -1 : kEscapeWaitMs;
     if (!ReadAvailable(machine, timeout, got_keys)) return;
   }

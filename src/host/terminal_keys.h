@@ -17,8 +17,8 @@
 namespace pavo {
 
 struct DecodedKeys {
-  std::vector<uint8_t> bytes;  // a special key is 0 and its code
-  bool stop = false;           // Ctrl+C arrived as a byte (from a pipe)
+  std::vector<uint8_t> Bytes;  // a special key is 0 and its code
+  bool Stop = false;           // Ctrl+C arrived as a byte (from a pipe)
 };
 
 // Decodes the input after what is pending; an escape sequence cut at the end

@@ -113,21 +113,21 @@ TEST(ReadKcf, EmptyFileGivesAllBlack) {
 }
 
 struct FailedOpenCase {
-  const char* path;
-  uint8_t error;
+  const char* Path;
+  uint8_t Error;
 };
 void PrintTo(const FailedOpenCase& c, std::ostream* os) {
-  *os << c.path;
+  *os << c.Path;
 }
 
 class ReadKcfFailedOpen : public ::testing::TestWithParam<FailedOpenCase> {};
 
 TEST_P(ReadKcfFailedOpen, ReturnsTheErrorAndLeavesTheTable) {
   ScratchDir dir;
-  std::filesystem::create_directory(dir.path() / "SUB.KCF");
+  std::filesystem::create_directory(dir.Path() / "SUB.KCF");
   auto m = NewMachine();
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir / GetParam().path), GetParam().error);
+  EXPECT_EQ(ReadKcf(*m, table, dir / GetParam().Path), GetParam().Error);
   for (const auto& group : table) {
     for (const auto& entry : group) EXPECT_TRUE(Same(entry, PaletteEntry{9, 9, 9}));
   }
@@ -165,9 +165,9 @@ TEST(ReadKcf, GreenKeepsTheWholeByteAndTheRegisterItsLowFourBits) {
   ASSERT_EQ(ReadKcf(*m, table, dir.Write("G.KCF", bytes)), 0);
   EXPECT_EQ(table[0][0].Green, 0x1F);
   ApplyPalette(*m, table, 0, kFullBrightness);
-  EXPECT_EQ(m->palette[0].red, 5);
-  EXPECT_EQ(m->palette[0].green, 15);
-  EXPECT_EQ(m->palette[0].blue, 10);
+  EXPECT_EQ(m->Palette[0].Red, 5);
+  EXPECT_EQ(m->Palette[0].Green, 15);
+  EXPECT_EQ(m->Palette[0].Blue, 10);
 }
 
 // ---- Grey ramp ---------------------------------------------------------------
@@ -192,7 +192,7 @@ TEST(FillGreyRamp, GroupsZeroToFourRiseAndFiveToNineFall) {
 // The register that the pixel at x of line 0 on the page shown selects, read
 // from the four planes (bit 0 blue, 1 red, 2 green, 3 intensity).
 int ShownRegister(const Machine& m, int x) {
-  const auto& page = m.display.planes[m.display.display_page];
+  const auto& page = m.Display.Planes[m.Display.DisplayPage];
   const int byte = x / 8, bit = 7 - x % 8;
   int reg = 0;
   for (int plane = 0; plane < 4; ++plane) reg |= ((page[plane][byte] >> bit) & 1) << plane;
@@ -212,17 +212,17 @@ TEST(ApplyPalette, APixelOfColourNumberCShowsEntryCOfTheGroup) {
     for (int c = 0; c < 16; ++c) {
       const int reg = ShownRegister(*m, c);
       EXPECT_EQ(reg, HardwareColour(c));
-      const PaletteRegister& shown = m->palette[reg];
-      EXPECT_EQ(shown.red, table[group][c].Red) << "group " << int(group) << " colour " << c;
-      EXPECT_EQ(shown.green, table[group][c].Green) << "group " << int(group) << " colour " << c;
-      EXPECT_EQ(shown.blue, table[group][c].Blue) << "group " << int(group) << " colour " << c;
+      const PaletteRegister& shown = m->Palette[reg];
+      EXPECT_EQ(shown.Red, table[group][c].Red) << "group " << int(group) << " colour " << c;
+      EXPECT_EQ(shown.Green, table[group][c].Green) << "group " << int(group) << " colour " << c;
+      EXPECT_EQ(shown.Blue, table[group][c].Blue) << "group " << int(group) << " colour " << c;
     }
   }
 }
 
 struct HalfCase {
-  uint8_t level;
-  uint8_t half;
+  uint8_t Level;
+  uint8_t Half;
 };
 
 TEST(ApplyPalette, HalfBrightnessDividesAndTruncates) {
@@ -230,16 +230,16 @@ TEST(ApplyPalette, HalfBrightnessDividesAndTruncates) {
   auto m = NewMachine();
   PaletteTable table;
   for (int k = 0; k < 16; ++k) {
-    const auto level = kCases[k % std::size(kCases)].level;
-    const auto other = kCases[(k + 3) % std::size(kCases)].level;
+    const auto level = kCases[k % std::size(kCases)].Level;
+    const auto other = kCases[(k + 3) % std::size(kCases)].Level;
     table[2][k] = PaletteEntry{level, other, static_cast<uint8_t>(15 - level)};
   }
   ApplyPalette(*m, table, 2, kHalfBrightness);
   for (int k = 0; k < 16; ++k) {
-    const PaletteRegister& r = m->palette[HardwareColour(k)];
-    EXPECT_EQ(r.red, kCases[k % std::size(kCases)].half) << k;
-    EXPECT_EQ(r.green, kCases[(k + 3) % std::size(kCases)].half) << k;
-    EXPECT_EQ(r.blue, (15 - table[2][k].Red) / 2) << k;
+    const PaletteRegister& r = m->Palette[HardwareColour(k)];
+    EXPECT_EQ(r.Red, kCases[k % std::size(kCases)].Half) << k;
+    EXPECT_EQ(r.Green, kCases[(k + 3) % std::size(kCases)].Half) << k;
+    EXPECT_EQ(r.Blue, (15 - table[2][k].Red) / 2) << k;
   }
 }
 
@@ -247,15 +247,15 @@ TEST(ApplyPalette, BrightnessZeroLeavesEveryRegister) {
   auto m = NewMachine();
   PaletteTable table = Filled(12);
   for (int k = 0; k < 16; ++k) {
-    m->palette[k] = PaletteRegister{static_cast<uint8_t>(k), 3, static_cast<uint8_t>(15 - k)};
+    m->Palette[k] = PaletteRegister{static_cast<uint8_t>(k), 3, static_cast<uint8_t>(15 - k)};
   }
   PaletteRegister before[16];
-  std::memcpy(before, m->palette, sizeof before);
+  std::memcpy(before, m->Palette, sizeof before);
   ApplyPalette(*m, table, 0, 0);
   for (int k = 0; k < 16; ++k) {
-    EXPECT_EQ(m->palette[k].red, before[k].red);
-    EXPECT_EQ(m->palette[k].green, before[k].green);
-    EXPECT_EQ(m->palette[k].blue, before[k].blue);
+    EXPECT_EQ(m->Palette[k].Red, before[k].Red);
+    EXPECT_EQ(m->Palette[k].Green, before[k].Green);
+    EXPECT_EQ(m->Palette[k].Blue, before[k].Blue);
   }
 }
 

@@ -20,11 +20,11 @@ constexpr uint16_t kBandPlanes[4] = {kBluePlane, kRedPlane, kGreenPlane, kIntens
 // A band buffer taken from the heap for one scroll. Given back when the
 // scroll ends, and also when the process ends in the middle of it.
 struct HeapBand {
-  Machine& machine;
-  uint8_t* bytes;
+  Machine& Pc;
+  uint8_t* Bytes;
   explicit HeapBand(Machine& m)
-      : machine(m), bytes(static_cast<uint8_t*>(HeapAllocate(m, kBandBufferBytes))) {}
-  ~HeapBand() { HeapRelease(machine, bytes, kBandBufferBytes); }
+      : Pc(m), Bytes(static_cast<uint8_t*>(HeapAllocate(m, kBandBufferBytes))) {}
+  ~HeapBand() { HeapRelease(Pc, Bytes, kBandBufferBytes); }
   HeapBand(const HeapBand&) = delete;
   HeapBand& operator=(const HeapBand&) = delete;
 };
@@ -53,28 +53,28 @@ void ShiftAndFill(Machine& machine, int from, int to, int band_offset, const uin
 
 }  // namespace
 
-void ScrollCanvas(Machine& machine, uint8_t Direction) {
+void ScrollCanvas(Machine& machine, uint8_t direction) {
   // Page1Band is declared second so that it is given back first.
-  HeapBand Page0Band(machine);
-  HeapBand Page1Band(machine);
+  HeapBand page0_band(machine);
+  HeapBand page1_band(machine);
 
   // DOWN: each page's top band leaves it, the rest moves up 100 lines and the
   // other page's top band comes in at the bottom (page 0's wraps round to
   // page 1). UP: the mirror image, through the bottom bands.
-  const bool down = Direction == ScrollDown;
+  const bool down = direction == kScrollDown;
   const int leaving = down ? kTopBand : kBottomBand;
   const int arriving = down ? kBottomBand : kTopBand;
   const int from = down ? kBandBytes : 0;
   const int to = down ? 0 : kBandBytes;
 
   SelectPage(machine, 1);
-  SaveBand(machine, leaving, Page1Band.bytes);
+  SaveBand(machine, leaving, page1_band.Bytes);
   SelectPage(machine, 0);
-  SaveBand(machine, leaving, Page0Band.bytes);
+  SaveBand(machine, leaving, page0_band.Bytes);
   SelectPage(machine, 1);
-  ShiftAndFill(machine, from, to, arriving, Page0Band.bytes);
+  ShiftAndFill(machine, from, to, arriving, page0_band.Bytes);
   SelectPage(machine, 0);
-  ShiftAndFill(machine, from, to, arriving, Page1Band.bytes);
+  ShiftAndFill(machine, from, to, arriving, page1_band.Bytes);
 }
 
 }  // namespace pavo

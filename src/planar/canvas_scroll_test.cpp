@@ -20,13 +20,13 @@ constexpr int kCanvasLines = 800;
 
 void FillRandom(DisplayMemory& d, uint32_t seed) {
   std::mt19937 rng(seed);
-  uint32_t* words = reinterpret_cast<uint32_t*>(d.planes);
-  for (size_t i = 0; i < sizeof d.planes / 4; ++i) words[i] = rng();
+  uint32_t* words = reinterpret_cast<uint32_t*>(d.Planes);
+  for (size_t i = 0; i < sizeof d.Planes / 4; ++i) words[i] = rng();
 }
 
 // Canvas line L of a plane: page L div 400, display line L mod 400.
 const uint8_t* CanvasLine(const DisplayMemory& d, int plane, int line) {
-  return d.planes[line / kScreenLines][plane] + (line % kScreenLines) * kLineBytes;
+  return d.Planes[line / kScreenLines][plane] + (line % kScreenLines) * kLineBytes;
 }
 
 // Every canvas line L holds what line (L + shift) mod 800 held before.
@@ -42,14 +42,14 @@ void ExpectRotated(const DisplayMemory& now, const DisplayMemory& before, int sh
 }
 
 void ExpectPageZeroSelectedAndShown(const Machine& m) {
-  EXPECT_EQ(m.display.access_page, 0);
-  EXPECT_EQ(m.display.display_page, 0);
-  EXPECT_EQ(m.graphics.active_page, 0);
+  EXPECT_EQ(m.Display.AccessPage, 0);
+  EXPECT_EQ(m.Display.DisplayPage, 0);
+  EXPECT_EQ(m.Graphics.ActivePage, 0);
 }
 
 struct ScrollRun {
-  const char* keys;  // D for ScrollDown, U for ScrollUp
-  int shift;         // the canvas line each line then shows, relative to its own
+  const char* Keys;  // D for ScrollDown, U for ScrollUp
+  int Shift;         // the canvas line each line then shows, relative to its own
 };
 
 class CanvasScroll : public ::testing::TestWithParam<ScrollRun> {};
@@ -57,15 +57,15 @@ class CanvasScroll : public ::testing::TestWithParam<ScrollRun> {};
 TEST_P(CanvasScroll, RotatesTheCanvasBy100LinesPerScroll) {
   const ScrollRun run = GetParam();
   auto m = NewMachine();
-  FillRandom(m->display, 1);
-  auto before = std::make_unique<DisplayMemory>(m->display);
-  const size_t heap = m->dos.heap_free_bytes;
-  for (const char* key = run.keys; *key != '\0'; ++key) {
-    ScrollCanvas(*m, *key == 'D' ? ScrollDown : ScrollUp);
+  FillRandom(m->Display, 1);
+  auto before = std::make_unique<DisplayMemory>(m->Display);
+  const size_t heap = m->Dos.HeapFreeBytes;
+  for (const char* key = run.Keys; *key != '\0'; ++key) {
+    ScrollCanvas(*m, *key == 'D' ? kScrollDown : kScrollUp);
     ExpectPageZeroSelectedAndShown(*m);
   }
-  ExpectRotated(m->display, *before, run.shift);
-  EXPECT_EQ(m->dos.heap_free_bytes, heap);
+  ExpectRotated(m->Display, *before, run.Shift);
+  EXPECT_EQ(m->Dos.HeapFreeBytes, heap);
 }
 
 INSTANTIATE_TEST_SUITE_P(CanvasScroll, CanvasScroll,
@@ -82,14 +82,14 @@ TEST(CanvasScroll, DownOverABlankSecondPage) {
   auto m = NewMachine();
   for (int plane = 0; plane < 4; ++plane)
     for (int line = 0; line < kScreenLines; ++line)
-      std::memset(m->display.planes[0][plane] + line * kLineBytes, line % 250 + 1, kLineBytes);
-  ScrollCanvas(*m, ScrollDown);
+      std::memset(m->Display.Planes[0][plane] + line * kLineBytes, line % 250 + 1, kLineBytes);
+  ScrollCanvas(*m, kScrollDown);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < kScreenLines; ++line) {
       const uint8_t page0 = line < 300 ? (line + 100) % 250 + 1 : 0;
       const uint8_t page1 = line < 300 ? 0 : (line - 300) % 250 + 1;
-      ASSERT_EQ(m->display.planes[0][plane][line * kLineBytes + 79], page0) << line;
-      ASSERT_EQ(m->display.planes[1][plane][line * kLineBytes], page1) << line;
+      ASSERT_EQ(m->Display.Planes[0][plane][line * kLineBytes + 79], page0) << line;
+      ASSERT_EQ(m->Display.Planes[1][plane][line * kLineBytes], page1) << line;
     }
   }
 }
@@ -100,17 +100,17 @@ class ScrollHeap : public ::testing::TestWithParam<size_t> {};
 // with 203.
 TEST_P(ScrollHeap, ShortOfTwoBandsEndsTheProcessWith203) {
   auto m = NewMachine();
-  m->dos.heap_free_bytes = GetParam();
-  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, ScrollDown); }), kExitHeapOverflow);
+  m->Dos.HeapFreeBytes = GetParam();
+  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, kScrollDown); }), kExitHeapOverflow);
 }
 
 INSTANTIATE_TEST_SUITE_P(CanvasScroll, ScrollHeap, ::testing::Values(0, 31999, 32000, 63999));
 
 TEST(CanvasScroll, TwoBandsOfHeapAreEnough) {
   auto m = NewMachine();
-  m->dos.heap_free_bytes = 64000;
-  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, ScrollUp); }), -1);
-  EXPECT_EQ(m->dos.heap_free_bytes, 64000u);
+  m->Dos.HeapFreeBytes = 64000;
+  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, kScrollUp); }), -1);
+  EXPECT_EQ(m->Dos.HeapFreeBytes, 64000u);
 }
 
 }  // namespace

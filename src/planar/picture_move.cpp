@@ -18,7 +18,8 @@ constexpr uint16_t kMaxMoveWidth = 320;
 
 }  // namespace
 
-uint8_t MovePicture(Machine& machine, CelInfo& cel, const ViewerOptions& options, uint8_t NewMode) {
+uint8_t MovePicture(Machine& machine, CelInfo& cel, const ViewerOptions& options,
+                    uint8_t new_mode) {
   if (cel.Width > kMaxMoveWidth) return kMoveTooWide;
 
   ConsoleWriteLine(machine,
@@ -26,7 +27,7 @@ uint8_t MovePicture(Machine& machine, CelInfo& cel, const ViewerOptions& options
 
   // The clamps change nothing for the pictures the viewer moves (at most
   // 400 lines); for a taller one they keep both places on line 0.
-  Origin pending = CornerOrigin(cel, NewMode);
+  Origin pending = CornerOrigin(cel, new_mode);
   ApplyClamps(cel, pending);
   cel.PendingColumn = pending.Column;
   cel.PendingLine = pending.Line;
@@ -54,8 +55,8 @@ uint8_t MovePicture(Machine& machine, CelInfo& cel, const ViewerOptions& options
 }
 
 uint8_t ErasePicture(Machine& machine, const CelInfo& cel, const ViewerOptions& options,
-                     uint8_t Mode) {
-  Origin place = CornerOrigin(cel, Mode);
+                     uint8_t mode) {
+  Origin place = CornerOrigin(cel, mode);
   ApplyClamps(cel, place);
   // Rows of 80 bytes cover whole lines, so a page's run of them is one
   // block per plane.

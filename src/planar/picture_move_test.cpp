@@ -38,8 +38,8 @@ Rows RandomRows(const CelInfo& cel, uint32_t seed) {
 // Both pages filled with noise; the same noise for the same seed.
 void FillRandom(Machine& m, uint32_t seed) {
   std::mt19937 rng(seed);
-  uint32_t* words = reinterpret_cast<uint32_t*>(m.display.planes);
-  for (size_t i = 0; i < sizeof m.display.planes / 4; ++i) words[i] = rng();
+  uint32_t* words = reinterpret_cast<uint32_t*>(m.Display.Planes);
+  for (size_t i = 0; i < sizeof m.Display.Planes / 4; ++i) words[i] = rng();
 }
 
 Origin PlaceOf(const CelInfo& cel, uint8_t mode) {
@@ -82,17 +82,17 @@ void Draw(Machine& m, CelInfo& cel, bool two_page, uint8_t mode, const Rows& row
 void ClearPlace(DisplayMemory& d, const CelInfo& cel, bool two_page, uint8_t mode) {
   const Origin place = PlaceOf(cel, mode);
   ForEachRowLine(cel, place, two_page, [&](int, int page, int line) {
-    for (auto& plane : d.planes[page])
+    for (auto& plane : d.Planes[page])
       std::memset(plane + line * kLineBytes + place.X / 8, 0, 2u * RowWords(cel.Width));
   });
 }
 
 void ExpectSameMemory(const DisplayMemory& actual, const DisplayMemory& expected) {
-  if (std::memcmp(actual.planes, expected.planes, sizeof actual.planes) == 0) return;
+  if (std::memcmp(actual.Planes, expected.Planes, sizeof actual.Planes) == 0) return;
   for (int page = 0; page < 2; ++page) {
     for (int plane = 0; plane < 4; ++plane) {
       for (int i = 0; i < kPlaneBytes; ++i) {
-        if (actual.planes[page][plane][i] != expected.planes[page][plane][i]) {
+        if (actual.Planes[page][plane][i] != expected.Planes[page][plane][i]) {
           ADD_FAILURE() << "page " << page << " plane " << plane << " line " << i / kLineBytes
                         << " column " << i % kLineBytes;
           return;
@@ -103,8 +103,8 @@ void ExpectSameMemory(const DisplayMemory& actual, const DisplayMemory& expected
 }
 
 void ExpectPageZeroSelected(const Machine& m) {
-  EXPECT_EQ(m.display.access_page, 0);
-  EXPECT_EQ(m.graphics.active_page, 0);
+  EXPECT_EQ(m.Display.AccessPage, 0);
+  EXPECT_EQ(m.Graphics.ActivePage, 0);
 }
 
 const char* const kModeNames[] = {"", "TopLeft", "TopRight", "BottomLeft", "BottomRight"};
@@ -126,16 +126,16 @@ void CheckMoveEqualsFreshDraw(uint16_t width, uint16_t height, uint8_t from, uin
   Draw(*m, cel, two_page, from, rows);
 
   auto fresh = NewMachine();
-  fresh->display = m->display;
-  ClearPlace(fresh->display, cel, two_page, from);
+  fresh->Display = m->Display;
+  ClearPlace(fresh->Display, cel, two_page, from);
   CelInfo fresh_cel = cel;
   Draw(*fresh, fresh_cel, two_page, to, rows);
 
   const CelInfo before = cel;
   ASSERT_EQ(MovePicture(*m, cel, options, to), 0);
-  ExpectSameMemory(m->display, fresh->display);
+  ExpectSameMemory(m->Display, fresh->Display);
   ExpectPageZeroSelected(*m);
-  EXPECT_EQ(host.transcript,
+  EXPECT_EQ(host.Transcript,
             std::to_string(width) + " x " + std::to_string(height) + " pixcel\r\n");
   EXPECT_EQ(cel.PendingColumn, fresh_cel.OriginColumn);
   EXPECT_EQ(cel.PendingLine, fresh_cel.OriginLine);
@@ -146,7 +146,7 @@ void CheckMoveEqualsFreshDraw(uint16_t width, uint16_t height, uint8_t from, uin
 }
 
 struct MoveSize {
-  uint16_t width, height;
+  uint16_t Width, Height;
 };
 
 class MoveBetweenCorners : public ::testing::TestWithParam<MoveSize> {};
@@ -159,7 +159,7 @@ TEST_P(MoveBetweenCorners, EqualsAFreshDrawAtTheNewCorner) {
   for (uint8_t from = TopLeft; from <= BottomRight; ++from) {
     for (uint8_t to = TopLeft; to <= BottomRight; ++to) {
       for (bool two_page : {false, true})
-        CheckMoveEqualsFreshDraw(s.width, s.height, from, to, two_page);
+        CheckMoveEqualsFreshDraw(s.Width, s.Height, from, to, two_page);
     }
   }
 }
@@ -174,7 +174,7 @@ TEST(PictureMove, TopLeftToTopRightCopiesTheWordsAndClearsTheOldOnes) {
   auto m = NewMachine();
   CelInfo cel = Cel(100, 50);  // ColumnBytes 13, RowWords 7
   Draw(*m, cel, false, TopLeft, RandomRows(cel, 5));
-  auto before = std::make_unique<DisplayMemory>(m->display);
+  auto before = std::make_unique<DisplayMemory>(m->Display);
 
   ASSERT_EQ(MovePicture(*m, cel, ViewerOptions{TopLeft, false}, TopRight), 0);
   EXPECT_EQ(cel.PendingColumn, 66);
@@ -183,8 +183,8 @@ TEST(PictureMove, TopLeftToTopRightCopiesTheWordsAndClearsTheOldOnes) {
   EXPECT_EQ(cel.PendingY, 0);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < 50; ++line) {
-      const uint8_t* now = m->display.planes[0][plane] + line * kLineBytes;
-      const uint8_t* was = before->planes[0][plane] + line * kLineBytes;
+      const uint8_t* now = m->Display.Planes[0][plane] + line * kLineBytes;
+      const uint8_t* was = before->Planes[0][plane] + line * kLineBytes;
       for (int column = 0; column < 14; ++column) {
         ASSERT_EQ(now[66 + column], was[column]) << "line " << line << " column " << column;
         ASSERT_EQ(now[column], 0) << "line " << line << " column " << column;
@@ -198,12 +198,12 @@ TEST(PictureMove, BottomRightToTopLeftTakesLines300To399ToLines0To99) {
   CelInfo cel = Cel(64, 100);
   Draw(*m, cel, false, BottomRight, RandomRows(cel, 6));
   EXPECT_EQ(cel.OriginLine, 300);
-  auto before = std::make_unique<DisplayMemory>(m->display);
+  auto before = std::make_unique<DisplayMemory>(m->Display);
   ASSERT_EQ(MovePicture(*m, cel, ViewerOptions{BottomRight, false}, TopLeft), 0);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < 100; ++line) {
-      EXPECT_EQ(0, std::memcmp(m->display.planes[0][plane] + line * kLineBytes,
-                               before->planes[0][plane] + (300 + line) * kLineBytes + 71, 8));
+      EXPECT_EQ(0, std::memcmp(m->Display.Planes[0][plane] + line * kLineBytes,
+                               before->Planes[0][plane] + (300 + line) * kLineBytes + 71, 8));
     }
   }
 }
@@ -217,10 +217,10 @@ TEST(PictureMove, RefusesAPictureWiderThan320WithNothingChanged) {
   cel.PendingLine = 2;
   cel.PendingX = 8;
   cel.PendingY = 2;
-  auto before = std::make_unique<DisplayMemory>(m->display);
+  auto before = std::make_unique<DisplayMemory>(m->Display);
   EXPECT_EQ(MovePicture(*m, cel, ViewerOptions{TopLeft, false}, TopRight), kMoveTooWide);
-  ExpectSameMemory(m->display, *before);
-  EXPECT_EQ(host.transcript, "");
+  ExpectSameMemory(m->Display, *before);
+  EXPECT_EQ(host.Transcript, "");
   EXPECT_EQ(cel.PendingColumn, 1);
   EXPECT_EQ(cel.PendingLine, 2);
   EXPECT_EQ(cel.PendingX, 8);
@@ -232,17 +232,17 @@ TEST(PictureMove, OfNoRowsReportsAndChangesNoMemory) {
   auto m = NewMachine(&host);
   FillRandom(*m, 4);
   CelInfo cel = Cel(120, 0);
-  auto before = std::make_unique<DisplayMemory>(m->display);
+  auto before = std::make_unique<DisplayMemory>(m->Display);
   EXPECT_EQ(MovePicture(*m, cel, ViewerOptions{BottomLeft, true}, BottomRight), 0);
-  EXPECT_EQ(host.transcript, "120 x 0 pixcel\r\n");
-  ExpectSameMemory(m->display, *before);
+  EXPECT_EQ(host.Transcript, "120 x 0 pixcel\r\n");
+  ExpectSameMemory(m->Display, *before);
   ExpectPageZeroSelected(*m);
 }
 
 struct EraseCase {
-  uint16_t width, height;
-  uint8_t mode;
-  bool two_page;
+  uint16_t Width, Height;
+  uint8_t Mode;
+  bool TwoPage;
 };
 
 class EraseAtCorner : public ::testing::TestWithParam<EraseCase> {};
@@ -252,12 +252,12 @@ class EraseAtCorner : public ::testing::TestWithParam<EraseCase> {};
 TEST_P(EraseAtCorner, ClearsTheWordsTheReaderWrote) {
   const EraseCase e = GetParam();
   auto m = NewMachine();
-  FillRandom(*m, e.width + e.height);
-  const CelInfo cel = Cel(e.width, e.height);
-  auto expected = std::make_unique<DisplayMemory>(m->display);
-  ClearPlace(*expected, cel, e.two_page, e.mode);
-  EXPECT_EQ(ErasePicture(*m, cel, ViewerOptions{e.mode, e.two_page}, e.mode), 0);
-  ExpectSameMemory(m->display, *expected);
+  FillRandom(*m, e.Width + e.Height);
+  const CelInfo cel = Cel(e.Width, e.Height);
+  auto expected = std::make_unique<DisplayMemory>(m->Display);
+  ClearPlace(*expected, cel, e.TwoPage, e.Mode);
+  EXPECT_EQ(ErasePicture(*m, cel, ViewerOptions{e.Mode, e.TwoPage}, e.Mode), 0);
+  ExpectSameMemory(m->Display, *expected);
   ExpectPageZeroSelected(*m);
 }
 
@@ -271,11 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PictureErase, NarrowPictureAtTopRightClearsColumns78And79) {
   auto m = NewMachine();
-  std::memset(m->display.planes, 0xFF, sizeof m->display.planes);
+  std::memset(m->Display.Planes, 0xFF, sizeof m->Display.Planes);
   ErasePicture(*m, Cel(8, 30), ViewerOptions{TopRight, false}, TopRight);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < 31; ++line) {
-      const uint8_t* bytes = m->display.planes[0][plane] + line * kLineBytes;
+      const uint8_t* bytes = m->Display.Planes[0][plane] + line * kLineBytes;
       EXPECT_EQ(bytes[77], 0xFF);
       EXPECT_EQ(bytes[78], line < 30 ? 0 : 0xFF);
       EXPECT_EQ(bytes[79], line < 30 ? 0 : 0xFF);
@@ -285,9 +285,9 @@ TEST(PictureErase, NarrowPictureAtTopRightClearsColumns78And79) {
 
 TEST(PictureErase, WholeTwoPagePictureClearsBothPagesWhole) {
   auto m = NewMachine();
-  std::memset(m->display.planes, 0xFF, sizeof m->display.planes);
+  std::memset(m->Display.Planes, 0xFF, sizeof m->Display.Planes);
   ErasePicture(*m, Cel(640, 800), ViewerOptions{BottomRight, true}, BottomRight);
-  for (auto& page : m->display.planes)
+  for (auto& page : m->Display.Planes)
     for (auto& plane : page)
       for (uint8_t byte : plane) ASSERT_EQ(byte, 0);
   ExpectPageZeroSelected(*m);

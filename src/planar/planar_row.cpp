@@ -11,10 +11,6 @@ uint8_t PlaneRowBuffer[kPlaneRowBufferBytes];
 
 namespace {
 
-// One constant per buffer line (intensity, red, green, blue): a bit of 1
-// makes that plane's pad bits 0, so pad pixels show colour number 0.
-constexpr uint16_t PadPlaneWords[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-
 // The pad pixels of the last 16-pixel group as a plane word whose high byte
 // is the byte at the lower address; FFFFh when the row fills its last group.
 uint16_t LastWordMask(uint16_t width) {
@@ -23,19 +19,19 @@ uint16_t LastWordMask(uint16_t width) {
 
 }  // namespace
 
-void CopyOutPlaneRows(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X) {
-  const unsigned offset = Line * kLineBytes + X / 8;
-  const unsigned bytes = 2u * RowWords(Width);
-  for (int line = 0; line < 4; ++line) {
-    std::memcpy(PlaneMemory(machine, kRowPlaneSegments[line]) + offset,
-                PlaneRowBuffer + line * kLineBytes, bytes);
+void CopyOutPlaneRows(Machine& machine, uint16_t width, uint16_t line, uint16_t x) {
+  const unsigned offset = line * kLineBytes + x / 8;
+  const unsigned bytes = 2u * RowWords(width);
+  for (int plane = 0; plane < 4; ++plane) {
+    std::memcpy(PlaneMemory(machine, kRowPlaneSegments[plane]) + offset,
+                PlaneRowBuffer + plane * kLineBytes, bytes);
   }
 }
 
-void WritePlanarRowReference(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X,
-                             const uint8_t* Source) {
-  const uint16_t words = RowWords(Width);
-  const uint16_t mask = LastWordMask(Width);
+void WritePlanarRowReference(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
+                             const uint8_t* source) {
+  const uint16_t words = RowWords(width);
+  const uint16_t mask = LastWordMask(width);
 
   // Each half group of 8 pixels fills one byte of every buffer line: a
   // pixel's colour bit c is shifted into accumulator c, leftmost pixel first.
@@ -43,7 +39,7 @@ void WritePlanarRowReference(Machine& machine, uint16_t Width, uint16_t Line, ui
   for (unsigned half = 0; half < 2u * words; ++half, ++position) {
     uint8_t accumulator[4] = {0, 0, 0, 0};
     for (int b = 0; b < 4; ++b) {
-      const uint8_t byte = Source[half * 4 + b];
+      const uint8_t byte = source[half * 4 + b];
       const uint8_t pixels[2] = {static_cast<uint8_t>(byte >> 4),
                                  static_cast<uint8_t>(byte & 0x0F)};
       for (uint8_t pixel : pixels) {
@@ -58,19 +54,19 @@ void WritePlanarRowReference(Machine& machine, uint16_t Width, uint16_t Line, ui
     PlaneRowBuffer[3 * kLineBytes + position] = accumulator[0];  // blue
   }
 
-  if (Width % 16 != 0) {
+  if (width % 16 != 0) {
     const unsigned last = 2u * words - 2;
-    for (int line = 0; line < 4; ++line) {
-      uint8_t* word = PlaneRowBuffer + line * kLineBytes + last;
-      const uint16_t k = PadPlaneWords[line];
+    // The pad pixels get colour 0: their bits are cleared in every plane.
+    for (int plane = 0; plane < 4; ++plane) {
+      uint8_t* word = PlaneRowBuffer + plane * kLineBytes + last;
       uint16_t w = static_cast<uint16_t>((word[0] << 8) | word[1]);
-      w = static_cast<uint16_t>(((w ^ k) | mask) ^ k);
+      w = static_cast<uint16_t>(w & ~mask);
       word[0] = static_cast<uint8_t>(w >> 8);
       word[1] = static_cast<uint8_t>(w);
     }
   }
 
-  CopyOutPlaneRows(machine, Width, Line, X);
+  CopyOutPlaneRows(machine, width, line, x);
 }
 
 bool CpuHasSsse3() {
@@ -89,13 +85,13 @@ bool CpuHasAvx2() {
 #endif
 }
 
-void WritePlanarRow(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X,
-                    const uint8_t* Source) {
+void WritePlanarRow(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
+                    const uint8_t* source) {
 #if defined(PAVO_PLANAR_X86)
-  if (CpuHasAvx2()) return WritePlanarRowAvx2(machine, Width, Line, X, Source);
-  if (CpuHasSsse3()) return WritePlanarRowSsse3(machine, Width, Line, X, Source);
+  if (CpuHasAvx2()) return WritePlanarRowAvx2(machine, width, line, x, source);
+  if (CpuHasSsse3()) return WritePlanarRowSsse3(machine, width, line, x, source);
 #endif
-  WritePlanarRowBaseline(machine, Width, Line, X, Source);
+  WritePlanarRowBaseline(machine, width, line, x, source);
 }
 
 }  // namespace pavo

@@ -16,20 +16,20 @@ constexpr uint16_t RowWords(uint16_t width) {
 // Transposes a row of packed 4-bit pixels (high nibble first) into the four
 // planes at Line, from byte column X div 8. Reads exactly 8 x RowWords source
 // bytes; the pixels past Width are written with colour 0.
-void WritePlanarRow(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X,
-                    const uint8_t* Source);
+void WritePlanarRow(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
+                    const uint8_t* source);
 
 // The straightforward form of the writer, kept as the reference that every
 // faster form must equal byte for byte.
-void WritePlanarRowReference(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X,
-                             const uint8_t* Source);
+void WritePlanarRowReference(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
+                             const uint8_t* source);
 
 // Copies RowWords words per plane from the old place to the new one, then
 // clears the old place.
-void MovePlanarRow(Machine& machine, uint16_t Width, uint16_t OldX, uint16_t OldLine, uint16_t NewX,
-                   uint16_t NewLine);
+void MovePlanarRow(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line,
+                   uint16_t new_x, uint16_t new_line);
 
 // Sets RowWords words per plane at the place to colour 0.
-void ClearPlanarRow(Machine& machine, uint16_t Width, uint16_t X, uint16_t Line);
+void ClearPlanarRow(Machine& machine, uint16_t width, uint16_t x, uint16_t line);
 
 }  // namespace pavo

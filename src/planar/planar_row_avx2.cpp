@@ -50,39 +50,39 @@ PAVO_AVX2 void StoreHigh64Avx2(uint8_t* p, __m128i v) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) void WritePlanarRowAvx2(Machine& machine, uint16_t Width,
-                                                        uint16_t Line, uint16_t X,
-                                                        const uint8_t* Source) {
-  const RowTarget t = TargetOf(machine, Line, X);
-  unsigned left = 8u * RowWords(Width);
+__attribute__((target("avx2"))) void WritePlanarRowAvx2(Machine& machine, uint16_t width,
+                                                        uint16_t line, uint16_t x,
+                                                        const uint8_t* source) {
+  const RowTarget t = TargetOf(machine, line, x);
+  unsigned left = 8u * RowWords(width);
   unsigned at = 0;
   // 64 source bytes: a takes half groups 0-3 and 8-11, b 4-7 and 12-15, so
   // that interleaving their 4-byte runs puts each plane's bytes in order.
-  for (; left >= 64; left -= 64, Source += 64, at += 16) {
-    const __m256i a = TransposeEightGroups(Source, Source + 32);
-    const __m256i b = TransposeEightGroups(Source + 16, Source + 48);
+  for (; left >= 64; left -= 64, source += 64, at += 16) {
+    const __m256i a = TransposeEightGroups(source, source + 32);
+    const __m256i b = TransposeEightGroups(source + 16, source + 48);
     const __m256i intensity_red = _mm256_permute4x64_epi64(_mm256_unpacklo_epi32(a, b), 0b11011000);
     const __m256i green_blue = _mm256_permute4x64_epi64(_mm256_unpackhi_epi32(a, b), 0b11011000);
-    Store128(t.intensity + at, _mm256_castsi256_si128(intensity_red));
-    Store128(t.red + at, _mm256_extracti128_si256(intensity_red, 1));
-    Store128(t.green + at, _mm256_castsi256_si128(green_blue));
-    Store128(t.blue + at, _mm256_extracti128_si256(green_blue, 1));
+    Store128(t.Intensity + at, _mm256_castsi256_si128(intensity_red));
+    Store128(t.Red + at, _mm256_extracti128_si256(intensity_red, 1));
+    Store128(t.Green + at, _mm256_castsi256_si128(green_blue));
+    Store128(t.Blue + at, _mm256_extracti128_si256(green_blue, 1));
   }
   if (left >= 32) {
-    const __m256i planes = _mm256_permutevar8x32_epi32(TransposeEightGroups(Source, Source + 16),
+    const __m256i planes = _mm256_permutevar8x32_epi32(TransposeEightGroups(source, source + 16),
                                                        _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     const __m128i intensity_red = _mm256_castsi256_si128(planes);
     const __m128i green_blue = _mm256_extracti128_si256(planes, 1);
-    StoreLow64Avx2(t.intensity + at, intensity_red);
-    StoreHigh64Avx2(t.red + at, intensity_red);
-    StoreLow64Avx2(t.green + at, green_blue);
-    StoreHigh64Avx2(t.blue + at, green_blue);
+    StoreLow64Avx2(t.Intensity + at, intensity_red);
+    StoreHigh64Avx2(t.Red + at, intensity_red);
+    StoreLow64Avx2(t.Green + at, green_blue);
+    StoreHigh64Avx2(t.Blue + at, green_blue);
     left -= 32;
-    Source += 32;
+    source += 32;
     at += 8;
   }
-  for (; left >= 8; left -= 8, Source += 8, at += 2) WriteGroup(t, at, Source);
-  ClearPadPixels(t, Width);
+  for (; left >= 8; left -= 8, source += 8, at += 2) WriteGroup(t, at, source);
+  ClearPadPixels(t, width);
 }
 
 }  // namespace pavo

@@ -12,14 +12,14 @@ namespace pavo::planar_kernel {
 
 // The four planes of the selected page at the row's first byte.
 struct RowTarget {
-  uint8_t* intensity;
-  uint8_t* red;
-  uint8_t* green;
-  uint8_t* blue;
+  uint8_t* Intensity;
+  uint8_t* Red;
+  uint8_t* Green;
+  uint8_t* Blue;
 };
 
-inline RowTarget TargetOf(Machine& machine, uint16_t Line, uint16_t X) {
-  const unsigned offset = Line * kLineBytes + X / 8;
+inline RowTarget TargetOf(Machine& machine, uint16_t line, uint16_t x) {
+  const unsigned offset = line * kLineBytes + x / 8;
   return {PlaneMemory(machine, kIntensityPlane) + offset, PlaneMemory(machine, kRedPlane) + offset,
           PlaneMemory(machine, kGreenPlane) + offset, PlaneMemory(machine, kBluePlane) + offset};
 }
@@ -60,25 +60,25 @@ inline uint64_t TransposeGroup(uint64_t x) {
 // Writes one group from source into the planes at byte index at.
 inline void WriteGroup(const RowTarget& t, unsigned at, const uint8_t* source) {
   const uint64_t x = TransposeGroup(LoadLittle64(source));
-  t.intensity[at] = static_cast<uint8_t>(x);
-  t.intensity[at + 1] = static_cast<uint8_t>(x >> 32);
-  t.green[at] = static_cast<uint8_t>(x >> 8);
-  t.green[at + 1] = static_cast<uint8_t>(x >> 40);
-  t.red[at] = static_cast<uint8_t>(x >> 16);
-  t.red[at + 1] = static_cast<uint8_t>(x >> 48);
-  t.blue[at] = static_cast<uint8_t>(x >> 24);
-  t.blue[at + 1] = static_cast<uint8_t>(x >> 56);
+  t.Intensity[at] = static_cast<uint8_t>(x);
+  t.Intensity[at + 1] = static_cast<uint8_t>(x >> 32);
+  t.Green[at] = static_cast<uint8_t>(x >> 8);
+  t.Green[at + 1] = static_cast<uint8_t>(x >> 40);
+  t.Red[at] = static_cast<uint8_t>(x >> 16);
+  t.Red[at + 1] = static_cast<uint8_t>(x >> 48);
+  t.Blue[at] = static_cast<uint8_t>(x >> 24);
+  t.Blue[at + 1] = static_cast<uint8_t>(x >> 56);
 }
 
 // The pixels of the last group at or past Width to colour 0 in all planes.
-inline void ClearPadPixels(const RowTarget& t, uint16_t Width) {
-  const unsigned r = Width % 16;
+inline void ClearPadPixels(const RowTarget& t, uint16_t width) {
+  const unsigned r = width % 16;
   if (r == 0) return;
-  const unsigned last = 2u * RowWords(Width) - 2;
+  const unsigned last = 2u * RowWords(width) - 2;
   const unsigned keep = ~(0xFFFFu >> r);
   const uint8_t keep_first = static_cast<uint8_t>(keep >> 8);
   const uint8_t keep_second = static_cast<uint8_t>(keep);
-  for (uint8_t* plane : {t.intensity, t.red, t.green, t.blue}) {
+  for (uint8_t* plane : {t.Intensity, t.Red, t.Green, t.Blue}) {
     plane[last] &= keep_first;
     plane[last + 1] &= keep_second;
   }

@@ -18,9 +18,9 @@ using testing::NewMachine;
 using RowWriter = void (*)(Machine&, uint16_t, uint16_t, uint16_t, const uint8_t*);
 
 struct Form {
-  const char* name;
-  RowWriter write;
-  bool (*available)();
+  const char* Name;
+  RowWriter Write;
+  bool (*Available)();
 };
 
 bool Always() {
@@ -45,14 +45,14 @@ class FastRowWriter : public ::testing::TestWithParam<Form> {};
 // time, so that the sanitizer sees any read past it.
 TEST_P(FastRowWriter, EqualsTheReferenceByteForByte) {
   const Form form = GetParam();
-  if (!form.available()) GTEST_SKIP() << "the processor lacks " << form.name;
+  if (!form.Available()) GTEST_SKIP() << "the processor lacks " << form.Name;
   auto reference = NewMachine();
   auto fast = NewMachine();
   std::mt19937 rng(640);
   {
-    uint32_t* words = reinterpret_cast<uint32_t*>(reference->display.planes);
-    for (size_t i = 0; i < sizeof reference->display.planes / 4; ++i) words[i] = rng();
-    fast->display = reference->display;
+    uint32_t* words = reinterpret_cast<uint32_t*>(reference->Display.Planes);
+    for (size_t i = 0; i < sizeof reference->Display.Planes / 4; ++i) words[i] = rng();
+    fast->Display = reference->Display;
   }
   int call = 0;
   for (uint16_t width = 1; width <= 640; ++width) {
@@ -71,10 +71,10 @@ TEST_P(FastRowWriter, EqualsTheReferenceByteForByte) {
       OutPort(*reference, kPortAccessPage, page);
       OutPort(*fast, kPortAccessPage, page);
       WritePlanarRowReference(*reference, width, line, x, source);
-      form.write(*fast, width, line, x, source);
-      ASSERT_EQ(0, std::memcmp(reference->display.planes, fast->display.planes,
-                               sizeof fast->display.planes))
-          << form.name << ": width " << width << " at x " << x << " line " << line << " page "
+      form.Write(*fast, width, line, x, source);
+      ASSERT_EQ(0, std::memcmp(reference->Display.Planes, fast->Display.Planes,
+                               sizeof fast->Display.Planes))
+          << form.Name << ": width " << width << " at x " << x << " line " << line << " page "
           << int(page);
     }
   }
@@ -82,7 +82,7 @@ TEST_P(FastRowWriter, EqualsTheReferenceByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(RowWriter, FastRowWriter, ::testing::ValuesIn(kForms),
                          [](const ::testing::TestParamInfo<Form>& form_info) {
-                           return std::string(form_info.param.name);
+                           return std::string(form_info.param.Name);
                          });
 
 }  // namespace

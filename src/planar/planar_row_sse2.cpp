@@ -41,29 +41,29 @@ inline void StoreHigh64(uint8_t* p, __m128i v) {
 
 }  // namespace
 
-void WritePlanarRowBaseline(Machine& machine, uint16_t Width, uint16_t Line, uint16_t X,
-                            const uint8_t* Source) {
-  const RowTarget t = TargetOf(machine, Line, X);
-  unsigned left = 8u * RowWords(Width);
+void WritePlanarRowBaseline(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
+                            const uint8_t* source) {
+  const RowTarget t = TargetOf(machine, line, x);
+  unsigned left = 8u * RowWords(width);
   unsigned at = 0;
-  for (; left >= 32; left -= 32, Source += 32, at += 8) {
+  for (; left >= 32; left -= 32, source += 32, at += 8) {
     // Half groups 0-3 in a, 4-7 in b, each as bytes I G R B; three rounds
     // of byte interleaving gather each plane's 8 bytes in order.
-    const __m128i a = TransposeFourGroups(Source);
-    const __m128i b = TransposeFourGroups(Source + 16);
+    const __m128i a = TransposeFourGroups(source);
+    const __m128i b = TransposeFourGroups(source + 16);
     const __m128i u = _mm_unpacklo_epi8(a, b);
     const __m128i v = _mm_unpackhi_epi8(a, b);
     const __m128i w = _mm_unpacklo_epi8(u, v);
     const __m128i z = _mm_unpackhi_epi8(u, v);
     const __m128i intensity_green = _mm_unpacklo_epi8(w, z);
     const __m128i red_blue = _mm_unpackhi_epi8(w, z);
-    StoreLow64(t.intensity + at, intensity_green);
-    StoreHigh64(t.green + at, intensity_green);
-    StoreLow64(t.red + at, red_blue);
-    StoreHigh64(t.blue + at, red_blue);
+    StoreLow64(t.Intensity + at, intensity_green);
+    StoreHigh64(t.Green + at, intensity_green);
+    StoreLow64(t.Red + at, red_blue);
+    StoreHigh64(t.Blue + at, red_blue);
   }
-  for (; left >= 8; left -= 8, Source += 8, at += 2) WriteGroup(t, at, Source);
-  ClearPadPixels(t, Width);
+  for (; left >= 8; left -= 8, source += 8, at += 2) WriteGroup(t, at, source);
+  ClearPadPixels(t, width);
 }
 
 #else

@@ -42,24 +42,24 @@ PAVO_SSSE3 void StoreHigh64Ssse3(uint8_t* p, __m128i v) {
 
 }  // namespace
 
-__attribute__((target("ssse3"))) void WritePlanarRowSsse3(Machine& machine, uint16_t Width,
-                                                          uint16_t Line, uint16_t X,
-                                                          const uint8_t* Source) {
-  const RowTarget t = TargetOf(machine, Line, X);
-  unsigned left = 8u * RowWords(Width);
+__attribute__((target("ssse3"))) void WritePlanarRowSsse3(Machine& machine, uint16_t width,
+                                                          uint16_t line, uint16_t x,
+                                                          const uint8_t* source) {
+  const RowTarget t = TargetOf(machine, line, x);
+  unsigned left = 8u * RowWords(width);
   unsigned at = 0;
-  for (; left >= 32; left -= 32, Source += 32, at += 8) {
-    const __m128i a = TransposeFourGroupsSsse3(Source);
-    const __m128i b = TransposeFourGroupsSsse3(Source + 16);
+  for (; left >= 32; left -= 32, source += 32, at += 8) {
+    const __m128i a = TransposeFourGroupsSsse3(source);
+    const __m128i b = TransposeFourGroupsSsse3(source + 16);
     const __m128i intensity_red = _mm_unpacklo_epi32(a, b);
     const __m128i green_blue = _mm_unpackhi_epi32(a, b);
-    StoreLow64Ssse3(t.intensity + at, intensity_red);
-    StoreHigh64Ssse3(t.red + at, intensity_red);
-    StoreLow64Ssse3(t.green + at, green_blue);
-    StoreHigh64Ssse3(t.blue + at, green_blue);
+    StoreLow64Ssse3(t.Intensity + at, intensity_red);
+    StoreHigh64Ssse3(t.Red + at, intensity_red);
+    StoreLow64Ssse3(t.Green + at, green_blue);
+    StoreHigh64Ssse3(t.Blue + at, green_blue);
   }
-  for (; left >= 8; left -= 8, Source += 8, at += 2) WriteGroup(t, at, Source);
-  ClearPadPixels(t, Width);
+  for (; left >= 8; left -= 8, source += 8, at += 2) WriteGroup(t, at, source);
+  ClearPadPixels(t, width);
 }
 
 }  // namespace pavo

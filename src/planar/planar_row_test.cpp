@@ -19,7 +19,7 @@ constexpr int kBlue = 0, kRed = 1, kGreen = 2, kIntensity = 3;
 
 void FillRandom(Machine& m, uint32_t seed) {
   std::mt19937 rng(seed);
-  for (auto& page : m.display.planes)
+  for (auto& page : m.Display.Planes)
     for (auto& plane : page)
       for (auto& byte : plane) byte = static_cast<uint8_t>(rng());
 }
@@ -45,7 +45,7 @@ std::unique_ptr<DisplayMemory> Expected(const DisplayMemory& before, uint16_t wi
     const int colour = pixel >= width ? 0 : (pixel % 2 == 0 ? byte >> 4 : byte & 0x0F);
     const int plane_of_bit[4] = {kBlue, kGreen, kRed, kIntensity};
     for (int bit = 0; bit < 4; ++bit) {
-      uint8_t& target = expected->planes[page][plane_of_bit[bit]][offset + pixel / 8];
+      uint8_t& target = expected->Planes[page][plane_of_bit[bit]][offset + pixel / 8];
       const uint8_t mask = static_cast<uint8_t>(0x80 >> (pixel % 8));
       target = static_cast<uint8_t>(((colour >> bit) & 1) ? (target | mask) : (target & ~mask));
     }
@@ -57,10 +57,10 @@ void ExpectPlanesEqual(const DisplayMemory& actual, const DisplayMemory& expecte
   for (int page = 0; page < 2; ++page) {
     for (int plane = 0; plane < 4; ++plane) {
       for (int i = 0; i < kPlaneBytes; ++i) {
-        if (actual.planes[page][plane][i] != expected.planes[page][plane][i]) {
+        if (actual.Planes[page][plane][i] != expected.Planes[page][plane][i]) {
           ADD_FAILURE() << "page " << page << " plane " << plane << " byte " << i << " is "
-                        << int(actual.planes[page][plane][i]) << ", expected "
-                        << int(expected.planes[page][plane][i]);
+                        << int(actual.Planes[page][plane][i]) << ", expected "
+                        << int(expected.Planes[page][plane][i]);
           return;
         }
       }
@@ -69,9 +69,9 @@ void ExpectPlanesEqual(const DisplayMemory& actual, const DisplayMemory& expecte
 }
 
 struct WorkedExample {
-  uint16_t width;
-  std::vector<uint8_t> source;
-  uint8_t blue[2], green[2], red[2], intensity[2];
+  uint16_t Width;
+  std::vector<uint8_t> Source;
+  uint8_t Blue[2], Green[2], Red[2], Intensity[2];
 };
 
 class WorkedExamples : public ::testing::TestWithParam<WorkedExample> {};
@@ -82,11 +82,11 @@ TEST_P(WorkedExamples, GiveThePlaneBytes) {
   FillRandom(*m, 7);
   const uint16_t line = 123, x = 320;
   const int offset = line * kLineBytes + x / 8;
-  WritePlanarRow(*m, e.width, line, x, e.source.data());
-  const uint8_t* expected[4] = {e.blue, e.red, e.green, e.intensity};
+  WritePlanarRow(*m, e.Width, line, x, e.Source.data());
+  const uint8_t* expected[4] = {e.Blue, e.Red, e.Green, e.Intensity};
   for (int plane = 0; plane < 4; ++plane) {
-    EXPECT_EQ(m->display.planes[0][plane][offset], expected[plane][0]) << "plane " << plane;
-    EXPECT_EQ(m->display.planes[0][plane][offset + 1], expected[plane][1]) << "plane " << plane;
+    EXPECT_EQ(m->Display.Planes[0][plane][offset], expected[plane][0]) << "plane " << plane;
+    EXPECT_EQ(m->Display.Planes[0][plane][offset + 1], expected[plane][1]) << "plane " << plane;
   }
 }
 
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {0x01, 0xFE}}));
 
 struct Placement {
-  uint16_t width, line, x;
+  uint16_t Width, Line, X;
 };
 
 class RowPlacements : public ::testing::TestWithParam<Placement> {};
@@ -129,12 +129,12 @@ TEST_P(RowPlacements, WriteOnlyTheirWordsOfTheSelectedPage) {
   for (int page = 0; page < 2; ++page) {
     auto m = NewMachine();
     FillRandom(*m, 11 + page);
-    const auto row = RandomRow(p.width, p.width * 31 + p.x);
-    auto expected = Expected(m->display, p.width, page, p.line, p.x, row.data());
-    expected->access_page = static_cast<uint8_t>(page);
+    const auto row = RandomRow(p.Width, p.Width * 31 + p.X);
+    auto expected = Expected(m->Display, p.Width, page, p.Line, p.X, row.data());
+    expected->AccessPage = static_cast<uint8_t>(page);
     OutPort(*m, kPortAccessPage, static_cast<uint8_t>(page));
-    WritePlanarRow(*m, p.width, p.line, p.x, row.data());
-    ExpectPlanesEqual(m->display, *expected);
+    WritePlanarRow(*m, p.Width, p.Line, p.X, row.data());
+    ExpectPlanesEqual(m->Display, *expected);
   }
 }
 
@@ -154,7 +154,7 @@ TEST(RowWriter, WidestRowsFillTheWholeLineWithColourZeroPastTheirWidth) {
     std::vector<uint8_t> row(8u * RowWords(width), 0xFF);
     WritePlanarRow(*m, width, 7, 0, row.data());
     for (int plane = 0; plane < 4; ++plane) {
-      const uint8_t* line = m->display.planes[0][plane] + 7 * kLineBytes;
+      const uint8_t* line = m->Display.Planes[0][plane] + 7 * kLineBytes;
       for (int pixel = 0; pixel < 640; ++pixel) {
         const bool set = line[pixel / 8] & (0x80 >> (pixel % 8));
         ASSERT_EQ(set, pixel < width) << "width " << width << " plane " << plane << " x " << pixel;
@@ -165,14 +165,14 @@ TEST(RowWriter, WidestRowsFillTheWholeLineWithColourZeroPastTheirWidth) {
 
 TEST(RowWriter, NarrowRowAtTheRightCornerWritesColumns78And79) {
   auto m = NewMachine();
-  std::memset(m->display.planes, 0x5A, sizeof m->display.planes);
+  std::memset(m->Display.Planes, 0x5A, sizeof m->Display.Planes);
   const uint8_t row[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   WritePlanarRow(*m, 8, 0, 624, row);
   for (int plane = 0; plane < 4; ++plane) {
-    EXPECT_EQ(m->display.planes[0][plane][77], 0x5A);
-    EXPECT_EQ(m->display.planes[0][plane][78], 0xFF);
-    EXPECT_EQ(m->display.planes[0][plane][79], 0x00);  // pixels 632 to 639 are pad
-    EXPECT_EQ(m->display.planes[0][plane][80], 0x5A);
+    EXPECT_EQ(m->Display.Planes[0][plane][77], 0x5A);
+    EXPECT_EQ(m->Display.Planes[0][plane][78], 0xFF);
+    EXPECT_EQ(m->Display.Planes[0][plane][79], 0x00);  // pixels 632 to 639 are pad
+    EXPECT_EQ(m->Display.Planes[0][plane][80], 0x5A);
   }
 }
 

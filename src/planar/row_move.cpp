@@ -6,11 +6,11 @@
 
 namespace pavo {
 
-void MovePlanarRows(Machine& machine, uint16_t Width, uint16_t OldX, uint16_t OldLine,
-                    uint16_t NewX, uint16_t NewLine, uint16_t Count) {
-  const int old_offset = OldLine * kLineBytes + OldX / 8;
-  const int new_offset = NewLine * kLineBytes + NewX / 8;
-  const int bytes = 2 * RowWords(Width);
+void MovePlanarRows(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line,
+                    uint16_t new_x, uint16_t new_line, uint16_t count) {
+  const int old_offset = old_line * kLineBytes + old_x / 8;
+  const int new_offset = new_line * kLineBytes + new_x / 8;
+  const int bytes = 2 * RowWords(width);
 
   // Of each old row, the part that its new place does not cover: all of it
   // when the two are apart, else the strip on the side the row left.
@@ -27,14 +27,14 @@ void MovePlanarRows(Machine& machine, uint16_t Width, uint16_t OldX, uint16_t Ol
   // A target below the source is walked bottom row first, otherwise top row
   // first: no row is overwritten before it has been moved, and no clear of
   // an old row falls on a row already in its new place.
-  const bool bottom_up = NewLine > OldLine;
+  const bool bottom_up = new_line > old_line;
   const int step = bottom_up ? -kLineBytes : kLineBytes;
-  const int first = bottom_up ? (Count - 1) * kLineBytes : 0;
+  const int first = bottom_up ? (count - 1) * kLineBytes : 0;
   for (uint16_t segment : kRowPlaneSegments) {
     uint8_t* plane = PlaneMemory(machine, segment);
     uint8_t* from = plane + old_offset + first;
     uint8_t* to = plane + new_offset + first;
-    for (uint16_t row = 0; row < Count; ++row, from += step, to += step) {
+    for (uint16_t row = 0; row < count; ++row, from += step, to += step) {
       // Every old byte of the row is read before the copy writes any.
       MoveShort(to, from, bytes);
       ClearShort(from + clear_from, clear_bytes);
@@ -42,14 +42,14 @@ void MovePlanarRows(Machine& machine, uint16_t Width, uint16_t OldX, uint16_t Ol
   }
 }
 
-void MovePlanarRow(Machine& machine, uint16_t Width, uint16_t OldX, uint16_t OldLine, uint16_t NewX,
-                   uint16_t NewLine) {
-  MovePlanarRows(machine, Width, OldX, OldLine, NewX, NewLine, 1);
+void MovePlanarRow(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line,
+                   uint16_t new_x, uint16_t new_line) {
+  MovePlanarRows(machine, width, old_x, old_line, new_x, new_line, 1);
 }
 
-void ClearPlanarRow(Machine& machine, uint16_t Width, uint16_t X, uint16_t Line) {
-  const unsigned offset = Line * kLineBytes + X / 8;
-  const unsigned bytes = 2u * RowWords(Width);
+void ClearPlanarRow(Machine& machine, uint16_t width, uint16_t x, uint16_t line) {
+  const unsigned offset = line * kLineBytes + x / 8;
+  const unsigned bytes = 2u * RowWords(width);
   for (uint16_t segment : kRowPlaneSegments) {
     ClearShort(PlaneMemory(machine, segment) + offset, bytes);
   }

@@ -15,49 +15,49 @@ constexpr char32_t kGeta = 0x3013;         // a double-byte code with no charact
 
 // The console's own escape sequences. They are carried out, not shown, and
 // never reach the transcript.
-enum class Sequence { kHideKeyLine, kShowKeyLine, kLines20, kLines25, kLines31, kBit9On, kBit9Off };
+enum class Sequence { HideKeyLine, ShowKeyLine, Lines20, Lines25, Lines31, Bit9On, Bit9Off };
 
 struct SequenceText {
-  std::string_view text;
-  Sequence sequence;
+  std::string_view Text;
+  Sequence Action;
 };
 
 constexpr std::array<SequenceText, 7> kSequences = {{
-    {"\x1b[>1h", Sequence::kHideKeyLine},
-    {"\x1b[>1l", Sequence::kShowKeyLine},
-    {"\x1b[>3h", Sequence::kLines20},
-    {"\x1b[>3l", Sequence::kLines25},
-    {"\x1b[>3n", Sequence::kLines31},
-    {"\x1b[?5h", Sequence::kBit9On},
-    {"\x1b[?5l", Sequence::kBit9Off},
+    {"\x1b[>1h", Sequence::HideKeyLine},
+    {"\x1b[>1l", Sequence::ShowKeyLine},
+    {"\x1b[>3h", Sequence::Lines20},
+    {"\x1b[>3l", Sequence::Lines25},
+    {"\x1b[>3n", Sequence::Lines31},
+    {"\x1b[?5h", Sequence::Bit9On},
+    {"\x1b[?5l", Sequence::Bit9Off},
 }};
 
 // ---- Cells -------------------------------------------------------------------
 
-TextCell& Cell(Console& c, int column, int row) {
-  return c.cells[row - 1][column - 1];
+TextCell& Cell(ConsoleState& c, int column, int row) {
+  return c.Cells[row - 1][column - 1];
 }
 
 // A double-byte character whose other half was overwritten, cleared or moved
 // away cannot be shown: its remaining half becomes blank.
-void RepairRow(Console& c, int row) {
-  TextCell* cells = c.cells[row - 1];
+void RepairRow(ConsoleState& c, int row) {
+  TextCell* cells = c.Cells[row - 1];
   for (int i = 0; i < kTextColumns; ++i) {
     TextCell& cell = cells[i];
-    if (cell.wide_left) {
+    if (cell.WideLeft) {
       const bool whole =
-          i + 1 < kTextColumns && cells[i + 1].wide_right && cells[i + 1].ch == cell.ch;
+          i + 1 < kTextColumns && cells[i + 1].WideRight && cells[i + 1].Ch == cell.Ch;
       if (!whole)
         cell = TextCell{};
       else
         ++i;
-    } else if (cell.wide_right) {
+    } else if (cell.WideRight) {
       cell = TextCell{};
     }
   }
 }
 
-void BlankCells(Console& c, int left, int right, int top, int bottom) {
+void BlankCells(ConsoleState& c, int left, int right, int top, int bottom) {
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) Cell(c, column, row) = TextCell{};
     RepairRow(c, row);
@@ -66,7 +66,7 @@ void BlankCells(Console& c, int left, int right, int top, int bottom) {
 
 // Moves rows top+1..bottom of the columns left..right up by one row and
 // blanks the bottom row.
-void ScrollUp(Console& c, int left, int right, int top, int bottom) {
+void ScrollUp(ConsoleState& c, int left, int right, int top, int bottom) {
   for (int row = top; row < bottom; ++row) {
     std::copy(&Cell(c, left, row + 1), &Cell(c, right, row + 1) + 1, &Cell(c, left, row));
     RepairRow(c, row);
@@ -74,112 +74,112 @@ void ScrollUp(Console& c, int left, int right, int top, int bottom) {
   BlankCells(c, left, right, bottom, bottom);
 }
 
-void HomeCursor(Console& c) {
-  c.cursor_column = c.window_left;
-  c.cursor_row = c.window_top;
-  c.wrap_pending = false;
+void HomeCursor(ConsoleState& c) {
+  c.CursorColumn = c.WindowLeft;
+  c.CursorRow = c.WindowTop;
+  c.WrapPending = false;
 }
 
-void WholeScreenWindow(Console& c, int rows) {
-  c.window_left = 1;
-  c.window_top = 1;
-  c.window_right = kTextColumns;
-  c.window_bottom = rows;
+void WholeScreenWindow(ConsoleState& c, int rows) {
+  c.WindowLeft = 1;
+  c.WindowTop = 1;
+  c.WindowRight = kTextColumns;
+  c.WindowBottom = rows;
 }
 
-int VisibleRows(const Console& c) {
-  return c.text_lines - (c.function_key_line ? 1 : 0);
+int VisibleRows(const ConsoleState& c) {
+  return c.TextLines - (c.FunctionKeyLine ? 1 : 0);
 }
 
 // ---- Cursor movement of the text writer ---------------------------------------
 
-void LineFeed(Console& c) {
-  c.wrap_pending = false;
-  if (c.cursor_row >= c.window_bottom) {
-    ScrollUp(c, c.window_left, c.window_right, c.window_top, c.window_bottom);
-    c.cursor_row = c.window_bottom;
+void LineFeed(ConsoleState& c) {
+  c.WrapPending = false;
+  if (c.CursorRow >= c.WindowBottom) {
+    ScrollUp(c, c.WindowLeft, c.WindowRight, c.WindowTop, c.WindowBottom);
+    c.CursorRow = c.WindowBottom;
   } else {
-    ++c.cursor_row;
+    ++c.CursorRow;
   }
 }
 
-void CarriageReturn(Console& c) {
-  c.wrap_pending = false;
-  c.cursor_column = c.window_left;
+void CarriageReturn(ConsoleState& c) {
+  c.WrapPending = false;
+  c.CursorColumn = c.WindowLeft;
 }
 
-void PutCharacter(Console& c, char32_t ch, int cells) {
-  if (cells > c.window_right - c.window_left + 1) return;  // no room in so narrow a window
-  if (c.wrap_pending || (cells == 2 && c.cursor_column == c.window_right)) {
+void PutCharacter(ConsoleState& c, char32_t ch, int cells) {
+  if (cells > c.WindowRight - c.WindowLeft + 1) return;  // no room in so narrow a window
+  if (c.WrapPending || (cells == 2 && c.CursorColumn == c.WindowRight)) {
     CarriageReturn(c);
     LineFeed(c);
   }
-  TextCell& first = Cell(c, c.cursor_column, c.cursor_row);
+  TextCell& first = Cell(c, c.CursorColumn, c.CursorRow);
   if (cells == 1) {
     first = TextCell{ch, false, false};
   } else {
     first = TextCell{ch, true, false};
-    Cell(c, c.cursor_column + 1, c.cursor_row) = TextCell{ch, false, true};
+    Cell(c, c.CursorColumn + 1, c.CursorRow) = TextCell{ch, false, true};
   }
-  RepairRow(c, c.cursor_row);
-  c.cursor_column += cells;
-  if (c.cursor_column > c.window_right) {
-    c.cursor_column = c.window_right;
-    c.wrap_pending = true;
+  RepairRow(c, c.CursorRow);
+  c.CursorColumn += cells;
+  if (c.CursorColumn > c.WindowRight) {
+    c.CursorColumn = c.WindowRight;
+    c.WrapPending = true;
   }
 }
 
 // ---- The console's own sequences ------------------------------------------------
 
-void SetLineCount(Console& c, int lines) {
-  if (lines == c.text_lines) return;
+void SetLineCount(ConsoleState& c, int lines) {
+  if (lines == c.TextLines) return;
   // A new line count clears the text screen.
-  c.text_lines = lines;
+  c.TextLines = lines;
   BlankCells(c, 1, kTextColumns, 1, kMaxTextRows);
   WholeScreenWindow(c, VisibleRows(c));
   HomeCursor(c);
 }
 
-void ShowKeyLine(Console& c, bool show) {
-  if (show == c.function_key_line) return;
-  c.function_key_line = show;
+void ShowKeyLine(ConsoleState& c, bool show) {
+  if (show == c.FunctionKeyLine) return;
+  c.FunctionKeyLine = show;
   const int rows = VisibleRows(c);
   if (show) {
     // The key line takes the last row; a cursor standing there moves up with
     // the whole screen.
-    if (c.cursor_row > rows) {
-      ScrollUp(c, 1, kTextColumns, 1, c.text_lines);
-      c.cursor_row = rows;
+    if (c.CursorRow > rows) {
+      ScrollUp(c, 1, kTextColumns, 1, c.TextLines);
+      c.CursorRow = rows;
     }
-    BlankCells(c, 1, kTextColumns, c.text_lines, c.text_lines);
-    c.window_bottom = std::min(c.window_bottom, rows);
-    c.window_top = std::min(c.window_top, c.window_bottom);
-    c.cursor_row = std::clamp(c.cursor_row, c.window_top, c.window_bottom);
+    BlankCells(c, 1, kTextColumns, c.TextLines, c.TextLines);
+    c.WindowBottom = std::min(c.WindowBottom, rows);
+    c.WindowTop = std::min(c.WindowTop, c.WindowBottom);
+    c.CursorRow = std::clamp(c.CursorRow, c.WindowTop, c.WindowBottom);
   }
 }
 
-void CarryOut(Console& c, Sequence sequence) {
+void CarryOut(ConsoleState& c, Sequence sequence) {
   switch (sequence) {
-    case Sequence::kHideKeyLine:
+    case Sequence::HideKeyLine:
       ShowKeyLine(c, false);
       break;
-    case Sequence::kShowKeyLine:
+    case Sequence::ShowKeyLine:
       ShowKeyLine(c, true);
       break;
-    case Sequence::kLines20:
+    case Sequence::Lines20:
       SetLineCount(c, 20);
       break;
-    case Sequence::kLines25:
+    case Sequence::Lines25:
       SetLineCount(c, 25);
       break;
-    case Sequence::kLines31:
+    case Sequence::Lines31:
       SetLineCount(c, 31);
       break;
-    case Sequence::kBit9On:
-      c.bit9_state = true;
+    case Sequence::Bit9On:
+      c.Bit9State = true;
       break;
-    case Sequence::kBit9Off:
-      c.bit9_state = false;
+    case Sequence::Bit9Off:
+      c.Bit9State = false;
       break;
   }
 }
@@ -188,12 +188,12 @@ void CarryOut(Console& c, Sequence sequence) {
 
 // What stands at the start of the bytes.
 struct Piece {
-  enum Kind { kIncomplete, kCharacter, kSequence } kind = kIncomplete;
-  std::size_t length = 0;
-  char32_t ch = 0;
-  int cells = 1;
-  bool shift_jis = false;  // a double-byte pair still to be decoded
-  Sequence sequence = Sequence::kBit9Off;
+  enum Kind { Incomplete, Character, Escape } Type = Incomplete;
+  std::size_t Length = 0;
+  char32_t Ch = 0;
+  int Cells = 1;
+  bool ShiftJis = false;  // a double-byte pair still to be decoded
+  Sequence Action = Sequence::Bit9Off;
 };
 
 // Length of the valid UTF-8 sequence at the start, 0 when the bytes are no
@@ -245,38 +245,38 @@ Piece NextPiece(std::string_view s, bool at_end) {
   if (b0 == kEsc) {
     bool prefix = false;
     for (const SequenceText& known : kSequences) {
-      if (s.starts_with(known.text)) {
-        piece.kind = Piece::kSequence;
-        piece.length = known.text.size();
-        piece.sequence = known.sequence;
+      if (s.starts_with(known.Text)) {
+        piece.Type = Piece::Escape;
+        piece.Length = known.Text.size();
+        piece.Action = known.Action;
         return piece;
       }
-      if (known.text.starts_with(s)) prefix = true;
+      if (known.Text.starts_with(s)) prefix = true;
     }
     if (prefix && !at_end) return piece;
   }
-  piece.kind = Piece::kCharacter;
+  piece.Type = Piece::Character;
   char32_t ch = 0;
   const int utf8 = Utf8Length(s, ch);
   if (utf8 < 0 && !at_end) return Piece{};
   if (utf8 > 0) {
-    piece.length = static_cast<std::size_t>(utf8);
-    piece.ch = ch;
-    piece.cells = (ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F)) ? 1 : 2;
-    if (ch < 0x20 || ch == 0x7F) piece.ch = kReplacement;  // a control code shows no glyph
+    piece.Length = static_cast<std::size_t>(utf8);
+    piece.Ch = ch;
+    piece.Cells = (ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F)) ? 1 : 2;
+    if (ch < 0x20 || ch == 0x7F) piece.Ch = kReplacement;  // a control code shows no glyph
     return piece;
   }
   if (IsShiftJisLead(b0)) {
     if (s.size() < 2 && !at_end) return Piece{};
     if (s.size() >= 2 && IsShiftJisTrail(static_cast<uint8_t>(s[1]))) {
-      piece.length = 2;
-      piece.cells = 2;
-      piece.shift_jis = true;
+      piece.Length = 2;
+      piece.Cells = 2;
+      piece.ShiftJis = true;
       return piece;
     }
   }
-  piece.length = 1;
-  piece.ch = (b0 >= 0xA1 && b0 <= 0xDF) ? char32_t{0xFF61} + (b0 - 0xA1) : kReplacement;
+  piece.Length = 1;
+  piece.Ch = (b0 >= 0xA1 && b0 <= 0xDF) ? char32_t{0xFF61} + (b0 - 0xA1) : kReplacement;
   return piece;
 }
 
@@ -318,7 +318,7 @@ class ShiftJisDecoder {
 // Carries out the bytes on the screen and collects those for the transcript
 // (bytes before sent_prefix were passed on by an earlier write). Returns how
 // many bytes were used; the rest begin an unfinished character or sequence.
-std::size_t Interpret(Console& c, std::string_view data, std::size_t sent_prefix, bool at_end,
+std::size_t Interpret(ConsoleState& c, std::string_view data, std::size_t sent_prefix, bool at_end,
                       std::string& transcript) {
   ShiftJisDecoder shift_jis;
   auto pass_on = [&](std::size_t from, std::size_t to) {
@@ -338,36 +338,36 @@ std::size_t Interpret(Console& c, std::string_view data, std::size_t sent_prefix
       continue;
     }
     const Piece piece = NextPiece(data.substr(i), at_end);
-    if (piece.kind == Piece::kIncomplete) break;
-    if (piece.kind == Piece::kSequence) {
-      CarryOut(c, piece.sequence);
+    if (piece.Type == Piece::Incomplete) break;
+    if (piece.Type == Piece::Escape) {
+      CarryOut(c, piece.Action);
     } else {
-      char32_t ch = piece.ch;
-      if (piece.shift_jis) {
+      char32_t ch = piece.Ch;
+      if (piece.ShiftJis) {
         ch = shift_jis.Decode(static_cast<uint8_t>(data[i]), static_cast<uint8_t>(data[i + 1]));
       }
-      PutCharacter(c, ch, piece.cells);
-      pass_on(i, i + piece.length);
+      PutCharacter(c, ch, piece.Cells);
+      pass_on(i, i + piece.Length);
     }
-    i += piece.length;
+    i += piece.Length;
   }
   return i;
 }
 
 // Bytes of an unfinished character were passed on when they were written;
 // those of an unfinished escape sequence are held back until it is known.
-bool PendingPassedOn(const Console& c) {
-  return !c.pending_bytes.empty() && c.pending_bytes[0] != kEsc;
+bool PendingPassedOn(const ConsoleState& c) {
+  return !c.PendingBytes.empty() && c.PendingBytes[0] != kEsc;
 }
 
 void WriteBytes(Machine& machine, std::string_view text) {
-  Console& c = machine.console;
-  std::string data = c.pending_bytes;
+  ConsoleState& c = machine.Console;
+  std::string data = c.PendingBytes;
   const std::size_t sent_prefix = PendingPassedOn(c) ? data.size() : 0;
   data.append(text);
   std::string transcript;
   const std::size_t used = Interpret(c, data, sent_prefix, false, transcript);
-  c.pending_bytes = data.substr(used);
+  c.PendingBytes = data.substr(used);
   if (PendingPassedOn(c)) {
     const std::size_t from = std::max(used, sent_prefix);
     if (from < data.size()) transcript.append(data, from, std::string::npos);
@@ -377,16 +377,16 @@ void WriteBytes(Machine& machine, std::string_view text) {
 
 // An unfinished character is shown as it stands once the program waits for
 // a key, so that the screen shows everything written.
-void ShowPendingCharacter(Console& c) {
+void ShowPendingCharacter(ConsoleState& c) {
   if (!PendingPassedOn(c)) return;
-  const std::string data = std::move(c.pending_bytes);
-  c.pending_bytes.clear();
+  const std::string data = std::move(c.PendingBytes);
+  c.PendingBytes.clear();
   std::string ignored;
   Interpret(c, data, data.size(), true, ignored);
 }
 
 void ActOnStop(Machine& machine) {
-  machine.console.stop_pressed = 0;
+  machine.Console.StopPressed = 0;
   WriteBytes(machine, "^C\r\n");
   ExitProcess(machine, 255);
 }
@@ -412,39 +412,39 @@ void AppendUtf8(std::string& out, char32_t ch) {
 }  // namespace
 
 int ScreenRows(const Machine& machine) {
-  return VisibleRows(machine.console);
+  return VisibleRows(machine.Console);
 }
 
 void SetTextWindow(Machine& machine, int left, int top, int right, int bottom) {
   if (left < 1 || left > right || right > kTextColumns) return;
   if (top < 1 || top > bottom || bottom > ScreenRows(machine)) return;
-  Console& c = machine.console;
-  c.window_left = left;
-  c.window_top = top;
-  c.window_right = right;
-  c.window_bottom = bottom;
+  ConsoleState& c = machine.Console;
+  c.WindowLeft = left;
+  c.WindowTop = top;
+  c.WindowRight = right;
+  c.WindowBottom = bottom;
   HomeCursor(c);
 }
 
 void ClearTextWindow(Machine& machine) {
-  Console& c = machine.console;
-  BlankCells(c, c.window_left, c.window_right, c.window_top, c.window_bottom);
+  ConsoleState& c = machine.Console;
+  BlankCells(c, c.WindowLeft, c.WindowRight, c.WindowTop, c.WindowBottom);
   HomeCursor(c);
 }
 
 void MoveTextCursor(Machine& machine, int column, int row) {
-  Console& c = machine.console;
+  ConsoleState& c = machine.Console;
   if (column < 1 || row < 1) return;
-  if (column > c.window_right - c.window_left + 1 || row > c.window_bottom - c.window_top + 1) {
+  if (column > c.WindowRight - c.WindowLeft + 1 || row > c.WindowBottom - c.WindowTop + 1) {
     return;
   }
-  c.cursor_column = c.window_left + column - 1;
-  c.cursor_row = c.window_top + row - 1;
-  c.wrap_pending = false;
+  c.CursorColumn = c.WindowLeft + column - 1;
+  c.CursorRow = c.WindowTop + row - 1;
+  c.WrapPending = false;
 }
 
 void ConsoleWrite(Machine& machine, std::string_view text) {
-  if (machine.console.stop_pressed) ActOnStop(machine);
+  if (machine.Console.StopPressed) ActOnStop(machine);
   WriteBytes(machine, text);
 }
 
@@ -456,74 +456,74 @@ void ConsoleWriteLine(Machine& machine, std::string_view text) {
 
 bool KeyWaiting(Machine& machine) {
   Host(machine).PollKeys(machine);
-  return !machine.console.key_queue.empty();
+  return !machine.Console.KeyQueue.empty();
 }
 
 uint8_t ReadKeyByte(Machine& machine) {
-  Console& c = machine.console;
-  if (c.stop_pressed) ActOnStop(machine);
-  if (c.key_queue.empty()) {
+  ConsoleState& c = machine.Console;
+  if (c.StopPressed) ActOnStop(machine);
+  if (c.KeyQueue.empty()) {
     ShowPendingCharacter(c);
     Host(machine).WaitForKey(machine);
     // A host that queues nothing ends the wait as STOP does.
-    if (c.stop_pressed || c.key_queue.empty()) ActOnStop(machine);
+    if (c.StopPressed || c.KeyQueue.empty()) ActOnStop(machine);
   }
-  const uint8_t byte = c.key_queue.front();
-  c.key_queue.pop_front();
+  const uint8_t byte = c.KeyQueue.front();
+  c.KeyQueue.pop_front();
   return byte;
 }
 
 void TypeKeys(Machine& machine, std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) machine.console.key_queue.push_back(b);
+  for (uint8_t b : bytes) machine.Console.KeyQueue.push_back(b);
 }
 
 void SetConsoleMode(Machine& machine, uint16_t mode_word) {
-  Console& c = machine.console;
-  c.saved_mode_word = c.mode_word;
+  ConsoleState& c = machine.Console;
+  c.SavedModeWord = c.ModeWord;
   const int lines_code = mode_word & 3;
-  const bool high_resolution = machine.graphics.high_resolution;
+  const bool high_resolution = machine.Graphics.HighResolution;
   const bool lines_valid = lines_code == 2 || (lines_code == 1 && !high_resolution) ||
                            (lines_code == 3 && high_resolution);
   const bool bit9 = (mode_word & 0x200) != 0;
-  if (!lines_valid || (bit9 && !c.reports_bit9_feature)) return;
+  if (!lines_valid || (bit9 && !c.ReportsBit9Feature)) return;
 
   const int lines = lines_code == 1 ? 20 : lines_code == 2 ? 25 : 31;
-  if (lines != c.text_lines) {
+  if (lines != c.TextLines) {
     WriteBytes(machine, lines == 20 ? "\x1b[>3h" : lines == 25 ? "\x1b[>3l" : "\x1b[>3n");
   }
   WriteBytes(machine, (mode_word & 0x100) != 0 ? "\x1b[>1l" : "\x1b[>1h");
-  if (c.reports_bit9_feature) WriteBytes(machine, bit9 ? "\x1b[?5h" : "\x1b[?5l");
+  if (c.ReportsBit9Feature) WriteBytes(machine, bit9 ? "\x1b[?5h" : "\x1b[?5l");
   // The window becomes the whole screen; the cursor stays where it is.
   WholeScreenWindow(c, ScreenRows(machine));
-  c.cursor_row = std::min(c.cursor_row, c.window_bottom);
-  c.mode_word = mode_word;
+  c.CursorRow = std::min(c.CursorRow, c.WindowBottom);
+  c.ModeWord = mode_word;
 }
 
 void SetCursorForm(Machine& machine, uint16_t form_word) {
-  uint16_t& form = machine.console.cursor_form_word;
+  uint16_t& form = machine.Console.CursorFormWord;
   if (form_word & 0x0002) form = static_cast<uint16_t>((form & ~0x0003) | (form_word & 0x0003));
   if (form_word & 0x0080) form = static_cast<uint16_t>((form & ~0x00C0) | (form_word & 0x00C0));
   if (form_word & 0x1000) form = static_cast<uint16_t>((form & ~0x1F00) | (form_word & 0x1F00));
 }
 
 uint16_t ReadCursorForm(const Machine& machine) {
-  return machine.console.cursor_form_word;
+  return machine.Console.CursorFormWord;
 }
 
 void PressStop(Machine& machine) {
-  machine.console.stop_pressed = 1;
+  machine.Console.StopPressed = 1;
 }
 
 std::string ScreenRowText(const Machine& machine, int row) {
-  const Console& c = machine.console;
+  const ConsoleState& c = machine.Console;
   std::string text;
-  if (row < 1 || row > c.text_lines) return text;
-  for (const TextCell& cell : c.cells[row - 1]) {
-    if (cell.wide_right) continue;
-    if (cell.ch == 0)
+  if (row < 1 || row > c.TextLines) return text;
+  for (const TextCell& cell : c.Cells[row - 1]) {
+    if (cell.WideRight) continue;
+    if (cell.Ch == 0)
       text += ' ';
     else
-      AppendUtf8(text, cell.ch);
+      AppendUtf8(text, cell.Ch);
   }
   return text;
 }

@@ -24,28 +24,28 @@ std::string Row(const Machine& m, int row) {
 }
 
 std::pair<int, int> Cursor(const Machine& m) {
-  return {m.console.cursor_column, m.console.cursor_row};
+  return {m.Console.CursorColumn, m.Console.CursorRow};
 }
 
 TEST(ConsoleStart, TwentyFiveLinesWithTheKeyLineAndTheCursorShown) {
   auto m = NewMachine();
-  EXPECT_EQ(m->console.mode_word, 0x0102);
-  EXPECT_EQ(m->console.saved_mode_word, 0x0102);
-  EXPECT_EQ(m->console.text_lines, 25);
-  EXPECT_TRUE(m->console.function_key_line);
+  EXPECT_EQ(m->Console.ModeWord, 0x0102);
+  EXPECT_EQ(m->Console.SavedModeWord, 0x0102);
+  EXPECT_EQ(m->Console.TextLines, 25);
+  EXPECT_TRUE(m->Console.FunctionKeyLine);
   EXPECT_EQ(ScreenRows(*m), 24);
   EXPECT_EQ(ReadCursorForm(*m) & 1, 1);
 }
 
 struct WindowCase {
-  int left, top, right, bottom;
-  bool key_line;
-  bool accepted;
+  int Left, Top, Right, Bottom;
+  bool KeyLine;
+  bool Accepted;
 };
 
 void PrintTo(const WindowCase& w, std::ostream* os) {
-  *os << w.left << "," << w.top << "-" << w.right << "," << w.bottom
-      << (w.key_line ? " with key line" : " without key line");
+  *os << w.Left << "," << w.Top << "-" << w.Right << "," << w.Bottom
+      << (w.KeyLine ? " with key line" : " without key line");
 }
 
 class SetTextWindowTest : public ::testing::TestWithParam<WindowCase> {};
@@ -53,20 +53,20 @@ class SetTextWindowTest : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(SetTextWindowTest, AcceptsOnlyWindowsOnTheScreen) {
   const WindowCase& w = GetParam();
   auto m = NewMachine();
-  if (!w.key_line) ConsoleWrite(*m, "\x1b[>1h");
+  if (!w.KeyLine) ConsoleWrite(*m, "\x1b[>1h");
   SetTextWindow(*m, 3, 4, 10, 12);
   MoveTextCursor(*m, 2, 2);
-  SetTextWindow(*m, w.left, w.top, w.right, w.bottom);
-  const Console& c = m->console;
-  if (w.accepted) {
-    EXPECT_EQ(c.window_left, w.left);
-    EXPECT_EQ(c.window_top, w.top);
-    EXPECT_EQ(c.window_right, w.right);
-    EXPECT_EQ(c.window_bottom, w.bottom);
-    EXPECT_EQ(Cursor(*m), std::make_pair(w.left, w.top));
+  SetTextWindow(*m, w.Left, w.Top, w.Right, w.Bottom);
+  const ConsoleState& c = m->Console;
+  if (w.Accepted) {
+    EXPECT_EQ(c.WindowLeft, w.Left);
+    EXPECT_EQ(c.WindowTop, w.Top);
+    EXPECT_EQ(c.WindowRight, w.Right);
+    EXPECT_EQ(c.WindowBottom, w.Bottom);
+    EXPECT_EQ(Cursor(*m), std::make_pair(w.Left, w.Top));
   } else {
-    EXPECT_EQ(c.window_left, 3);
-    EXPECT_EQ(c.window_bottom, 12);
+    EXPECT_EQ(c.WindowLeft, 3);
+    EXPECT_EQ(c.WindowBottom, 12);
     EXPECT_EQ(Cursor(*m), std::make_pair(4, 5));
   }
 }
@@ -138,10 +138,10 @@ TEST(ConsoleWrite, ADoubleByteCharacterMovesWholeToTheNextRow) {
   EXPECT_EQ(Row(*m, 2),
             "\xe3\x81\x82"
             "E");
-  const Console& c = m->console;
-  EXPECT_EQ(c.cells[0][4].ch, 0u);
-  EXPECT_TRUE(c.cells[1][0].wide_left);
-  EXPECT_TRUE(c.cells[1][1].wide_right);
+  const ConsoleState& c = m->Console;
+  EXPECT_EQ(c.Cells[0][4].Ch, 0u);
+  EXPECT_TRUE(c.Cells[1][0].WideLeft);
+  EXPECT_TRUE(c.Cells[1][1].WideRight);
   EXPECT_EQ(Cursor(*m), std::make_pair(4, 2));
 }
 
@@ -152,7 +152,7 @@ TEST(ConsoleWrite, OverwritingHalfADoubleByteCharacterBlanksTheOtherHalf) {
   MoveTextCursor(*m, 4, 1);
   ConsoleWrite(*m, "y");
   EXPECT_EQ(Row(*m, 1), "x  y");
-  for (const TextCell& cell : m->console.cells[0]) EXPECT_FALSE(cell.wide_left || cell.wide_right);
+  for (const TextCell& cell : m->Console.Cells[0]) EXPECT_FALSE(cell.WideLeft || cell.WideRight);
 }
 
 TEST(ConsoleWrite, ADoubleByteCharacterFindsNoRoomInAOneColumnWindow) {
@@ -164,7 +164,7 @@ TEST(ConsoleWrite, ADoubleByteCharacterFindsNoRoomInAOneColumnWindow) {
                "b");
   EXPECT_EQ(Row(*m, 1), "    a");
   EXPECT_EQ(Row(*m, 2), "    b");
-  EXPECT_EQ(host.transcript,
+  EXPECT_EQ(host.Transcript,
             "a\xe3\x81\x82"
             "b");
 }
@@ -210,17 +210,17 @@ TEST(ConsoleWrite, TheTranscriptHoldsEveryByteButTheConsolesSequences) {
   const std::string path = "C:\\\x95\x5c\\\xff\x80.CEL";  // Shift-JIS with a trail byte 5Ch
   ConsoleWrite(*m, "\x1b[>1h" + path + " \xe8\xaa\xad\x1b[>3l");
   ConsoleWriteLine(*m, "\x1b[?5l\x1bx");
-  EXPECT_EQ(host.transcript, path + " \xe8\xaa\xad\x1bx\r\n");
+  EXPECT_EQ(host.Transcript, path + " \xe8\xaa\xad\x1bx\r\n");
 }
 
 struct DecodeCase {
-  const char* name;
-  std::string bytes;
-  std::vector<char32_t> cells;  // the cells of row 1; 0 for a continuation
+  const char* Name;
+  std::string Bytes;
+  std::vector<char32_t> Cells;  // the cells of row 1; 0 for a continuation
 };
 
 void PrintTo(const DecodeCase& d, std::ostream* os) {
-  *os << d.name;
+  *os << d.Name;
 }
 
 class ConsoleDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
@@ -229,20 +229,20 @@ class ConsoleDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 // the same transcript.
 TEST_P(ConsoleDecodeTest, SameCellsHoweverTheBytesAreSplit) {
   const DecodeCase& d = GetParam();
-  for (std::size_t split = 0; split <= d.bytes.size(); ++split) {
+  for (std::size_t split = 0; split <= d.Bytes.size(); ++split) {
     RecordingHost host;
     auto m = NewMachine(&host);
-    ConsoleWrite(*m, d.bytes.substr(0, split));
-    ConsoleWrite(*m, d.bytes.substr(split));
+    ConsoleWrite(*m, d.Bytes.substr(0, split));
+    ConsoleWrite(*m, d.Bytes.substr(split));
     ConsoleWrite(*m, "|");
     std::vector<char32_t> cells;
-    for (std::size_t i = 0; i < d.cells.size(); ++i) {
-      const TextCell& cell = m->console.cells[0][i];
-      cells.push_back(cell.wide_right ? 0 : cell.ch);
+    for (std::size_t i = 0; i < d.Cells.size(); ++i) {
+      const TextCell& cell = m->Console.Cells[0][i];
+      cells.push_back(cell.WideRight ? 0 : cell.Ch);
     }
-    EXPECT_EQ(cells, d.cells) << "split at " << split;
-    EXPECT_EQ(m->console.cells[0][d.cells.size()].ch, U'|') << "split at " << split;
-    EXPECT_EQ(host.transcript, d.bytes + "|") << "split at " << split;
+    EXPECT_EQ(cells, d.Cells) << "split at " << split;
+    EXPECT_EQ(m->Console.Cells[0][d.Cells.size()].Ch, U'|') << "split at " << split;
+    EXPECT_EQ(host.Transcript, d.Bytes + "|") << "split at " << split;
   }
 }
 
@@ -262,17 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf8SurrogateIsShiftJis", "\xed\xa0\x80", {U'恝', 0, 0xFFFD}},
         DecodeCase{"UndefinedDoubleByteCode", "\x85\x40", {U'〓', 0}},
         DecodeCase{"AnEscapeThatIsNoSequence", "\x1b[>2h", {0xFFFD, U'[', U'>', U'2', U'h'}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(ConsoleWrite, AnUnfinishedCharacterIsShownAtAKeyWait) {
   RecordingHost host;
-  host.key_groups = {{'y'}};
+  host.KeyGroups = {{'y'}};
   auto m = NewMachine(&host);
   ConsoleWrite(*m, "ab\xe3");
   EXPECT_EQ(Row(*m, 1), "ab");
   ReadKeyByte(*m);
-  EXPECT_EQ(m->console.cells[0][2].ch, 0xFFFDu);
-  EXPECT_EQ(host.transcript, "ab\xe3");  // passed on once, when it was written
+  EXPECT_EQ(m->Console.Cells[0][2].Ch, 0xFFFDu);
+  EXPECT_EQ(host.Transcript, "ab\xe3");  // passed on once, when it was written
 }
 
 // ---- Escape sequences and mode words ---------------------------------------------
@@ -280,24 +280,24 @@ TEST(ConsoleWrite, AnUnfinishedCharacterIsShownAtAKeyWait) {
 TEST(ConsoleSequences, KeyLineLineCountAndBit9SplitOverWrites) {
   RecordingHost host;
   auto m = NewMachine(&host);
-  const Console& c = m->console;
+  const ConsoleState& c = m->Console;
   const std::string all = "\x1b[>1h\x1b[>3h\x1b[?5h";
   for (std::size_t split = 0; split <= all.size(); ++split) {
     ResetMachine(*m);
     ConsoleWrite(*m, all.substr(0, split));
     ConsoleWrite(*m, all.substr(split));
-    EXPECT_FALSE(c.function_key_line);
-    EXPECT_EQ(c.text_lines, 20);
+    EXPECT_FALSE(c.FunctionKeyLine);
+    EXPECT_EQ(c.TextLines, 20);
     EXPECT_EQ(ScreenRows(*m), 20);
-    EXPECT_TRUE(c.bit9_state);
+    EXPECT_TRUE(c.Bit9State);
   }
   ConsoleWrite(*m, "\x1b[>1l\x1b[>3n\x1b[?5l");
-  EXPECT_TRUE(c.function_key_line);
+  EXPECT_TRUE(c.FunctionKeyLine);
   EXPECT_EQ(ScreenRows(*m), 30);
-  EXPECT_FALSE(c.bit9_state);
+  EXPECT_FALSE(c.Bit9State);
   ConsoleWrite(*m, "\x1b[>3l");
   EXPECT_EQ(ScreenRows(*m), 24);
-  EXPECT_EQ(host.transcript, "");
+  EXPECT_EQ(host.Transcript, "");
 }
 
 TEST(ConsoleSequences, ShowingTheKeyLineUnderTheCursorMovesTheScreenUp) {
@@ -309,22 +309,22 @@ TEST(ConsoleSequences, ShowingTheKeyLineUnderTheCursorMovesTheScreenUp) {
   EXPECT_EQ(Row(*m, 1), "2");
   EXPECT_EQ(Row(*m, 24), "25");
   EXPECT_EQ(Row(*m, 25), "");
-  EXPECT_EQ(m->console.window_bottom, 24);
+  EXPECT_EQ(m->Console.WindowBottom, 24);
   EXPECT_EQ(Cursor(*m), std::make_pair(3, 24));
 }
 
 struct ModeCase {
-  uint16_t word;
-  bool high_resolution;
-  bool bit9_feature;
-  bool valid;
-  int lines;
-  bool key_line;
+  uint16_t Word;
+  bool HighResolution;
+  bool Bit9Feature;
+  bool Valid;
+  int Lines;
+  bool KeyLine;
 };
 
 void PrintTo(const ModeCase& t, std::ostream* os) {
-  *os << "0x" << std::hex << t.word << (t.high_resolution ? " high resolution" : "")
-      << (t.bit9_feature ? " with bit 9" : "");
+  *os << "0x" << std::hex << t.Word << (t.HighResolution ? " high resolution" : "")
+      << (t.Bit9Feature ? " with bit 9" : "");
 }
 
 class SetConsoleModeTest : public ::testing::TestWithParam<ModeCase> {};
@@ -333,26 +333,26 @@ TEST_P(SetConsoleModeTest, ChecksTheWordAndSetsTheScreen) {
   const ModeCase& t = GetParam();
   RecordingHost host;
   auto m = NewMachine(&host);
-  m->graphics.high_resolution = t.high_resolution;
-  m->console.reports_bit9_feature = t.bit9_feature;
+  m->Graphics.HighResolution = t.HighResolution;
+  m->Console.ReportsBit9Feature = t.Bit9Feature;
   SetConsoleMode(*m, 0x0002);  // 25 lines without the key line
   SetTextWindow(*m, 2, 2, 3, 3);
-  SetConsoleMode(*m, t.word);
-  const Console& c = m->console;
-  EXPECT_EQ(c.saved_mode_word, 0x0002);
-  EXPECT_EQ(c.mode_word, t.valid ? t.word : 0x0002);
-  EXPECT_EQ(c.text_lines, t.lines);
-  EXPECT_EQ(c.function_key_line, t.key_line);
-  EXPECT_EQ(c.bit9_state, t.valid && (t.word & 0x200) != 0);
-  if (t.valid) {
-    EXPECT_EQ(c.window_left, 1);
-    EXPECT_EQ(c.window_top, 1);
-    EXPECT_EQ(c.window_right, 80);
-    EXPECT_EQ(c.window_bottom, ScreenRows(*m));
+  SetConsoleMode(*m, t.Word);
+  const ConsoleState& c = m->Console;
+  EXPECT_EQ(c.SavedModeWord, 0x0002);
+  EXPECT_EQ(c.ModeWord, t.Valid ? t.Word : 0x0002);
+  EXPECT_EQ(c.TextLines, t.Lines);
+  EXPECT_EQ(c.FunctionKeyLine, t.KeyLine);
+  EXPECT_EQ(c.Bit9State, t.Valid && (t.Word & 0x200) != 0);
+  if (t.Valid) {
+    EXPECT_EQ(c.WindowLeft, 1);
+    EXPECT_EQ(c.WindowTop, 1);
+    EXPECT_EQ(c.WindowRight, 80);
+    EXPECT_EQ(c.WindowBottom, ScreenRows(*m));
   } else {
-    EXPECT_EQ(c.window_right, 3);
+    EXPECT_EQ(c.WindowRight, 3);
   }
-  EXPECT_EQ(host.transcript, "");
+  EXPECT_EQ(host.Transcript, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, SetConsoleModeTest,
@@ -376,37 +376,37 @@ TEST(SetConsoleMode, AnUnchangedLineCountKeepsTheTextAChangedOneClearsIt) {
   EXPECT_EQ(Cursor(*m), std::make_pair(1, 2));  // the cursor stays
   SetConsoleMode(*m, 0x0101);
   EXPECT_EQ(Row(*m, 1), "");
-  EXPECT_EQ(m->console.text_lines, 20);
-  EXPECT_EQ(m->console.saved_mode_word, 0x0002);
+  EXPECT_EQ(m->Console.TextLines, 20);
+  EXPECT_EQ(m->Console.SavedModeWord, 0x0002);
 }
 
 TEST(SetConsoleMode, BitNineIsSentOnlyWhereTheMachineHasIt) {
   auto m = NewMachine();
-  m->console.bit9_state = true;  // set by an earlier program
+  m->Console.Bit9State = true;  // set by an earlier program
   SetConsoleMode(*m, 0x0002);
-  EXPECT_TRUE(m->console.bit9_state);
-  m->console.reports_bit9_feature = true;
+  EXPECT_TRUE(m->Console.Bit9State);
+  m->Console.ReportsBit9Feature = true;
   SetConsoleMode(*m, 0x0002);
-  EXPECT_FALSE(m->console.bit9_state);
+  EXPECT_FALSE(m->Console.Bit9State);
 }
 
 // ---- Cursor form ----------------------------------------------------------------
 
 struct FormCase {
-  uint16_t before, argument, after;
+  uint16_t Before, Argument, After;
 };
 
 void PrintTo(const FormCase& f, std::ostream* os) {
-  *os << "0x" << std::hex << f.before << " with 0x" << f.argument;
+  *os << "0x" << std::hex << f.Before << " with 0x" << f.Argument;
 }
 
 class SetCursorFormTest : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(SetCursorFormTest, TakesOnlyTheGroupsTheArgumentMarks) {
   auto m = NewMachine();
-  m->console.cursor_form_word = GetParam().before;
-  SetCursorForm(*m, GetParam().argument);
-  EXPECT_EQ(ReadCursorForm(*m), GetParam().after);
+  m->Console.CursorFormWord = GetParam().Before;
+  SetCursorForm(*m, GetParam().Argument);
+  EXPECT_EQ(ReadCursorForm(*m), GetParam().After);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, SetCursorFormTest,
@@ -432,14 +432,14 @@ TEST(ConsoleKeys, QueueDeliversBytesInOrderWithSpecialKeysAsZeroAndCode) {
 
 TEST(ConsoleKeys, AnEmptyQueueAsksTheHostOnceAndNothingTypedActsAsStop) {
   RecordingHost host;
-  host.key_groups = {{0, kKeyDown}};
+  host.KeyGroups = {{0, kKeyDown}};
   auto m = NewMachine(&host);
   EXPECT_EQ(ReadKeyByte(*m), 0);
   EXPECT_TRUE(KeyWaiting(*m));
   EXPECT_EQ(ReadKeyByte(*m), kKeyDown);
-  EXPECT_TRUE(host.key_groups.empty());
+  EXPECT_TRUE(host.KeyGroups.empty());
   EXPECT_EQ(RunUntilExit([&] { ReadKeyByte(*m); }), 255);
-  EXPECT_EQ(host.transcript, "^C\r\n");
+  EXPECT_EQ(host.Transcript, "^C\r\n");
 }
 
 // ---- STOP -----------------------------------------------------------------------------
@@ -452,10 +452,10 @@ TEST(ConsoleStop, AtAKeyWaitEvenWithKeysQueued) {
   PressStop(*m);
   EXPECT_TRUE(KeyWaiting(*m));  // asking is no wait
   EXPECT_EQ(RunUntilExit([&] { ReadKeyByte(*m); }), 255);
-  EXPECT_EQ(host.transcript, "wait^C\r\n");
+  EXPECT_EQ(host.Transcript, "wait^C\r\n");
   EXPECT_EQ(Row(*m, 1), "wait^C");
   EXPECT_EQ(Cursor(*m), std::make_pair(1, 2));
-  EXPECT_EQ(m->console.stop_pressed, 0);
+  EXPECT_EQ(m->Console.StopPressed, 0);
 }
 
 TEST(ConsoleStop, AtAWriteBeforeTheTextIsShown) {
@@ -464,7 +464,7 @@ TEST(ConsoleStop, AtAWriteBeforeTheTextIsShown) {
   ConsoleWriteLine(*m, "one");
   PressStop(*m);
   EXPECT_EQ(RunUntilExit([&] { ConsoleWriteLine(*m, "two"); }), 255);
-  EXPECT_EQ(host.transcript, "one\r\n^C\r\n");
+  EXPECT_EQ(host.Transcript, "one\r\n^C\r\n");
   EXPECT_EQ(Row(*m, 2), "^C");
 }
 
@@ -477,7 +477,7 @@ TEST(ConsoleStop, PressedByTheHostDuringTheWait) {
   } host;
   auto m = NewMachine(&host);
   EXPECT_EQ(RunUntilExit([&] { ReadKeyByte(*m); }), 255);
-  EXPECT_EQ(host.transcript, "^C\r\n");
+  EXPECT_EQ(host.Transcript, "^C\r\n");
 }
 
 }  // namespace

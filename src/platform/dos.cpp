@@ -141,7 +141,7 @@ std::string HostParent(std::string path) {
 PathParts SplitPath(std::string_view path) {
   PathParts parts;
   const std::size_t dir_end = DirectoryLength(path, "\\:/");
-  parts.directory = std::string(path.substr(0, dir_end));
+  parts.Directory = std::string(path.substr(0, dir_end));
 
   // The name: up to the first "." after the directory part, its first 8
   // characters (a multi-byte character counts as one and is never cut).
@@ -152,12 +152,12 @@ PathParts SplitPath(std::string_view path) {
     if (chars < 8) name_end = i + len;
     i += len;
   }
-  parts.name = std::string(path.substr(dir_end, name_end - dir_end));
+  parts.Name = std::string(path.substr(dir_end, name_end - dir_end));
 
   // The extension: from that "." on, its first 4 characters, "." included.
   std::size_t j = i;
   for (int chars = 0; j < path.size() && chars < 4; ++chars) j += CharLength(path, j);
-  parts.extension = std::string(path.substr(i, j - i));
+  parts.Extension = std::string(path.substr(i, j - i));
   return parts;
 }
 
@@ -175,7 +175,7 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
   FindResult result;
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) {
-    result.error = (errno == EACCES || errno == EPERM) ? kDosAccessDenied : kDosPathNotFound;
+    result.Error = (errno == EACCES || errno == EPERM) ? kDosAccessDenied : kDosPathNotFound;
     return result;
   }
   bool found = false;
@@ -190,18 +190,18 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
     // Dot files are the host's hidden files.
     if (host_name[0] == '.' && (attribute_mask & kAttrHidden) == 0) continue;
     if ((attribute_mask & kAttrDirectory) == 0 && IsDirectoryEntry(::dirfd(dir), *entry)) continue;
-    if (!found || name < result.name) {
-      result.name = std::string(name);
+    if (!found || name < result.Name) {
+      result.Name = std::string(name);
       found = true;
     }
   }
   ::closedir(dir);
-  if (!found) result.error = kDosFileNotFound;
+  if (!found) result.Error = kDosFileNotFound;
   return result;
 }
 
 uint8_t OpenForReading(const std::string& path, DosFile& file) {
-  file.fd = -1;
+  file.Fd = -1;
   // What is not a regular file is never opened: opening a FIFO lets a writer
   // waiting on it go on, opening a device can act on the device.
   struct stat named {};
@@ -228,15 +228,15 @@ uint8_t OpenForReading(const std::string& path, DosFile& file) {
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  file.fd = fd;
+  file.Fd = fd;
   return 0;
 }
 
 uint8_t ReadOneByte(DosFile& file, uint8_t& byte) {
   constexpr uint8_t kInvalidHandle = 6;
-  if (file.fd < 0) return kInvalidHandle;
+  if (file.Fd < 0) return kInvalidHandle;
   for (;;) {
-    const ssize_t got = ::read(file.fd, &byte, 1);
+    const ssize_t got = ::read(file.Fd, &byte, 1);
     if (got == 1) return 0;
     if (got == 0) return kReadPastEnd;
     if (errno != EINTR) return kDosAccessDenied;
@@ -244,11 +244,11 @@ uint8_t ReadOneByte(DosFile& file, uint8_t& byte) {
 }
 
 uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count) {
-  if (file.fd < 0) return 0;
+  if (file.Fd < 0) return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint16_t done = 0;
   while (done < count) {
-    const ssize_t got = ::read(file.fd, bytes + done, count - done);
+    const ssize_t got = ::read(file.Fd, bytes + done, count - done);
     if (got > 0) {
       done = static_cast<uint16_t>(done + got);
     } else if (got == 0 || errno != EINTR) {
@@ -260,29 +260,29 @@ uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count) {
 
 uint8_t CloseFile(DosFile& file) {
   constexpr uint8_t kInvalidHandle = 6;
-  if (file.fd < 0) return kInvalidHandle;
-  const int fd = file.fd;
-  file.fd = -1;
+  if (file.Fd < 0) return kInvalidHandle;
+  const int fd = file.Fd;
+  file.Fd = -1;
   // After close the descriptor is gone whatever close reports (EINTR too).
   return ::close(fd) == 0 || errno == EINTR ? 0 : kDosAccessDenied;
 }
 
 DosFile::~DosFile() {
-  if (fd >= 0) ::close(fd);
+  if (Fd >= 0) ::close(Fd);
 }
 
 void* HeapAllocate(Machine& machine, std::size_t bytes) {
-  if (bytes > machine.dos.heap_free_bytes) ExitProcess(machine, kExitHeapOverflow);
+  if (bytes > machine.Dos.HeapFreeBytes) ExitProcess(machine, kExitHeapOverflow);
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (block == nullptr) ExitProcess(machine, kExitHeapOverflow);
-  machine.dos.heap_free_bytes -= bytes;
+  machine.Dos.HeapFreeBytes -= bytes;
   return block;
 }
 
 void HeapRelease(Machine& machine, void* block, std::size_t bytes) {
   if (block == nullptr) return;
   std::free(block);
-  machine.dos.heap_free_bytes += bytes;
+  machine.Dos.HeapFreeBytes += bytes;
 }
 
 }  // namespace pavo

@@ -26,8 +26,8 @@ inline constexpr uint8_t kAttrDirectory = 0x10;
 inline constexpr uint8_t kAttrArchive = 0x20;
 
 struct FindResult {
-  uint8_t error = 0;  // 0 when found
-  std::string name;   // the entry's name as the directory holds it
+  uint8_t Error = 0;  // 0 when found
+  std::string Name;   // the entry's name as the directory holds it
 };
 
 // The first entry matching the pattern (a directory part followed by a name
@@ -49,9 +49,9 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask);
 // that starts neither a valid UTF-8 sequence nor a Shift-JIS pair (a lead
 // byte and a trail byte 40h-7Eh or 80h-FCh) is a character of its own.
 struct PathParts {
-  std::string directory;
-  std::string name;
-  std::string extension;
+  std::string Directory;
+  std::string Name;
+  std::string Extension;
 };
 PathParts SplitPath(std::string_view path);
 
@@ -59,7 +59,7 @@ PathParts SplitPath(std::string_view path);
 // DOS closes every handle a process still holds when it ends; here the handle
 // closes itself when the process ends (ProcessExit unwinds) with it open.
 struct DosFile {
-  int fd = -1;
+  int Fd = -1;
 
   DosFile() = default;
   DosFile(const DosFile&) = delete;

@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 // ---- Path split --------------------------------------------------------------
 
 struct SplitCase {
-  const char* path;
-  const char* directory;
-  const char* name;
-  const char* extension;
+  const char* Path;
+  const char* Directory;
+  const char* Name;
+  const char* Extension;
 };
 // Test names show the path with its high bytes as hex.
 void PrintTo(const SplitCase& c, std::ostream* os) {
-  for (const char* p = c.path; *p != 0; ++p) {
+  for (const char* p = c.Path; *p != 0; ++p) {
     const auto b = static_cast<unsigned char>(*p);
     if (b < 0x80) {
       *os << *p;
@@ -42,10 +42,10 @@ class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitPathTest, DividesDirectoryNameAndExtension) {
   const SplitCase& c = GetParam();
-  const PathParts parts = SplitPath(c.path);
-  EXPECT_EQ(parts.directory, c.directory);
-  EXPECT_EQ(parts.name, c.name);
-  EXPECT_EQ(parts.extension, c.extension);
+  const PathParts parts = SplitPath(c.Path);
+  EXPECT_EQ(parts.Directory, c.Directory);
+  EXPECT_EQ(parts.Name, c.Name);
+  EXPECT_EQ(parts.Extension, c.Extension);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,13 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Directory search -----------------------------------------------------------
 
 struct FindCase {
-  const char* pattern;
-  uint8_t mask;
-  uint8_t error;
-  const char* name;
+  const char* Pattern;
+  uint8_t Mask;
+  uint8_t Error;
+  const char* Name;
 };
 void PrintTo(const FindCase& c, std::ostream* os) {
-  *os << c.pattern << " mask " << int(c.mask);
+  *os << c.Pattern << " mask " << int(c.Mask);
 }
 
 class FindFirstTest : public ::testing::TestWithParam<FindCase> {
@@ -94,7 +94,7 @@ class FindFirstTest : public ::testing::TestWithParam<FindCase> {
     for (const char* file : {"a.kcf", "B.KCF", ".z.kcf", "c.CCB", "d.KCF.bak", "写真.KCF"}) {
       dir_->Write(file, {0});
     }
-    fs::create_directory(dir_->path() / "0DIR.KCF");
+    fs::create_directory(dir_->Path() / "0DIR.KCF");
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -106,10 +106,10 @@ ScratchDir* FindFirstTest::dir_ = nullptr;
 
 TEST_P(FindFirstTest, FirstMatchInByteOrder) {
   const FindCase& c = GetParam();
-  const FindResult found = FindFirst(dir_->path().string() + "/" + c.pattern, c.mask);
-  EXPECT_EQ(found.error, c.error);
-  if (c.error == 0) {
-    EXPECT_EQ(found.name, c.name);
+  const FindResult found = FindFirst(dir_->Path().string() + "/" + c.Pattern, c.Mask);
+  EXPECT_EQ(found.Error, c.Error);
+  if (c.Error == 0) {
+    EXPECT_EQ(found.Name, c.Name);
   }
 }
 
@@ -133,32 +133,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindFirstTest,
 
 TEST(FindFirst, NeverReportsDotEntries) {
   ScratchDir dir;
-  EXPECT_EQ(FindFirst(dir / "*", 0x3F).error, kDosFileNotFound);
-  EXPECT_EQ(FindFirst(dir / "*.*", 0x3F).error, kDosFileNotFound);
+  EXPECT_EQ(FindFirst(dir / "*", 0x3F).Error, kDosFileNotFound);
+  EXPECT_EQ(FindFirst(dir / "*.*", 0x3F).Error, kDosFileNotFound);
 }
 
 TEST(FindFirst, EmptyDirectoryPartSearchesTheCurrentDirectory) {
   ScratchDir dir;
   dir.Write("A.KCF", {0});
   const fs::path before = fs::current_path();
-  fs::current_path(dir.path());
+  fs::current_path(dir.Path());
   const FindResult found = FindFirst("*.KCF", 0x3F);
   fs::current_path(before);
-  EXPECT_EQ(found.error, 0);
-  EXPECT_EQ(found.name, "A.KCF");
+  EXPECT_EQ(found.Error, 0);
+  EXPECT_EQ(found.Name, "A.KCF");
 }
 
 TEST(FindFirst, DirectoryPartFollowedByTheNameIsTheEntrysPath) {
   // "x:" ends the directory part, but on the host it begins a name in dir.
   ScratchDir dir;
-  fs::create_directory(dir.path() / "x:");
+  fs::create_directory(dir.Path() / "x:");
   dir.Write("x:/A.KCF", {0});
   dir.Write("x:B.KCF", {0});
   const std::string pattern = dir / "x:*.KCF";
   const FindResult found = FindFirst(pattern, 0);
-  ASSERT_EQ(found.error, 0);
-  EXPECT_EQ(found.name, "B.KCF");
-  EXPECT_TRUE(fs::is_regular_file(SplitPath(pattern).directory + found.name));
+  ASSERT_EQ(found.Error, 0);
+  EXPECT_EQ(found.Name, "B.KCF");
+  EXPECT_TRUE(fs::is_regular_file(SplitPath(pattern).Directory + found.Name));
 }
 
 TEST(FindFirst, ShiftJisDirectoryWithTrailByte5Ch) {
@@ -167,19 +167,19 @@ TEST(FindFirst, ShiftJisDirectoryWithTrailByte5Ch) {
   fs::create_directory(sub);
   dir.Write("\x95\x5C/P.KCF", {0});
   const FindResult found = FindFirst(sub + "/*.KCF", 0);
-  EXPECT_EQ(found.error, 0);
-  EXPECT_EQ(found.name, "P.KCF");
+  EXPECT_EQ(found.Error, 0);
+  EXPECT_EQ(found.Name, "P.KCF");
 }
 
 // ---- Files -------------------------------------------------------------------------
 
 struct OpenCase {
-  const char* what;
-  const char* path;  // inside the fixture directory
-  uint8_t error;
+  const char* What;
+  const char* Path;  // inside the fixture directory
+  uint8_t Error;
 };
 void PrintTo(const OpenCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.What;
 }
 
 class OpenErrorTest : public ::testing::TestWithParam<OpenCase> {};
@@ -187,14 +187,14 @@ class OpenErrorTest : public ::testing::TestWithParam<OpenCase> {};
 TEST_P(OpenErrorTest, MapsToDosErrorNumbers) {
   ScratchDir dir;
   dir.Write("FILE.CEL", {1, 2, 3});
-  fs::create_directory(dir.path() / "DIR");
+  fs::create_directory(dir.Path() / "DIR");
   ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0644), 0);
-  fs::create_symlink("NOWHERE", dir.path() / "DANGLING");
-  fs::create_symlink("LOOP", dir.path() / "LOOP");
+  fs::create_symlink("NOWHERE", dir.Path() / "DANGLING");
+  fs::create_symlink("LOOP", dir.Path() / "LOOP");
   const OpenCase& c = GetParam();
   DosFile file;
-  EXPECT_EQ(OpenForReading(dir / c.path, file), c.error) << c.what;
-  EXPECT_EQ(file.fd, -1);
+  EXPECT_EQ(OpenForReading(dir / c.Path, file), c.Error) << c.What;
+  EXPECT_EQ(file.Fd, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,7 +239,7 @@ TEST(OpenForReading, ReadsBytesThenReportsTheEnd) {
   EXPECT_EQ(ReadFromHandle(file, buffer, 8), 0);
   EXPECT_EQ(ReadOneByte(file, byte), kReadPastEnd);
   EXPECT_EQ(CloseFile(file), 0);
-  EXPECT_EQ(file.fd, -1);
+  EXPECT_EQ(file.Fd, -1);
   EXPECT_NE(CloseFile(file), 0);  // no longer a handle
 }
 
@@ -270,23 +270,23 @@ TEST(OpenForReading, ReadOnlyFileStaysReadOnlyAndUnchanged) {
 
 TEST(Heap, BlocksComeFromTheFreeBytesAndGoBack) {
   auto m = testing::NewMachine();
-  m->dos.heap_free_bytes = 64000;
+  m->Dos.HeapFreeBytes = 64000;
   void* a = HeapAllocate(*m, 32000);
   void* b = HeapAllocate(*m, 32000);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(m->dos.heap_free_bytes, 0u);
+  EXPECT_EQ(m->Dos.HeapFreeBytes, 0u);
   HeapRelease(*m, b, 32000);
   HeapRelease(*m, a, 32000);
-  EXPECT_EQ(m->dos.heap_free_bytes, 64000u);
+  EXPECT_EQ(m->Dos.HeapFreeBytes, 64000u);
 }
 
 TEST(Heap, ABlockTooLargeEndsTheProcessWith203) {
   auto m = testing::NewMachine();
-  m->dos.heap_free_bytes = 63999;
+  m->Dos.HeapFreeBytes = 63999;
   void* a = HeapAllocate(*m, 32000);
   EXPECT_EQ(testing::RunUntilExit([&] { HeapAllocate(*m, 32000); }), kExitHeapOverflow);
-  EXPECT_EQ(m->dos.heap_free_bytes, 31999u);
+  EXPECT_EQ(m->Dos.HeapFreeBytes, 31999u);
   HeapRelease(*m, a, 32000);
 }
 

@@ -22,7 +22,7 @@ void FillDisplayMemory(Machine& m) {
   for (int page = 0; page < 2; ++page) {
     for (int plane = 0; plane < 4; ++plane) {
       for (int i = 0; i < kPlaneBytes; ++i) {
-        m.display.planes[page][plane][i] =
+        m.Display.Planes[page][plane][i] =
             static_cast<uint8_t>(1 + page * 64 + plane * 16 + i % 13);
       }
     }
@@ -30,7 +30,7 @@ void FillDisplayMemory(Machine& m) {
 }
 
 bool PageIsBlank(const Machine& m, int page) {
-  for (const auto& plane : m.display.planes[page]) {
+  for (const auto& plane : m.Display.Planes[page]) {
     for (uint8_t byte : plane) {
       if (byte != 0) return false;
     }
@@ -39,7 +39,7 @@ bool PageIsBlank(const Machine& m, int page) {
 }
 
 bool AnyText(const Machine& m) {
-  for (int row = 1; row <= m.console.text_lines; ++row) {
+  for (int row = 1; row <= m.Console.TextLines; ++row) {
     if (ScreenRowText(m, row).find_first_not_of(' ') != std::string::npos) return true;
   }
   return false;
@@ -62,35 +62,35 @@ TEST(InitGraph, ShowsAClearedPageZeroAndAClearedTextScreenWithoutCursorOrKeyLine
   InitGraph(*m, kPc98Driver, kPc98Mode16Colours, "");
   EXPECT_EQ(LastGraphError(*m), 0);
 
-  EXPECT_TRUE(m->graphics.graphics_on);
-  EXPECT_EQ(m->display.access_page, 0);
-  EXPECT_EQ(m->display.display_page, 0);
-  EXPECT_EQ(m->graphics.active_page, 0);
+  EXPECT_TRUE(m->Graphics.GraphicsOn);
+  EXPECT_EQ(m->Display.AccessPage, 0);
+  EXPECT_EQ(m->Display.DisplayPage, 0);
+  EXPECT_EQ(m->Graphics.ActivePage, 0);
   EXPECT_TRUE(PageIsBlank(*m, 0));
-  EXPECT_EQ(m->display.planes[1][2][100], 1 + 64 + 32 + 100 % 13);  // page 1 kept
+  EXPECT_EQ(m->Display.Planes[1][2][100], 1 + 64 + 32 + 100 % 13);  // page 1 kept
   EXPECT_FALSE(AnyText(*m));
   EXPECT_EQ(ReadCursorForm(*m) & 1, 0);
-  EXPECT_FALSE(m->console.function_key_line);
+  EXPECT_FALSE(m->Console.FunctionKeyLine);
   EXPECT_EQ(ScreenRows(*m), 25);
-  EXPECT_EQ(m->console.window_bottom, 25);
-  EXPECT_TRUE(m->graphics.recorded_cursor_shown);
-  EXPECT_TRUE(m->graphics.recorded_function_key_line);
-  EXPECT_EQ(m->console.saved_mode_word, 0x0102);  // the program's own record stays
-  EXPECT_EQ(host.graphics_mode_changes, 1);
-  EXPECT_EQ(host.transcript, "text before graphics\r\n");  // no sequences in it
+  EXPECT_EQ(m->Console.WindowBottom, 25);
+  EXPECT_TRUE(m->Graphics.RecordedCursorShown);
+  EXPECT_TRUE(m->Graphics.RecordedFunctionKeyLine);
+  EXPECT_EQ(m->Console.SavedModeWord, 0x0102);  // the program's own record stays
+  EXPECT_EQ(host.GraphicsModeChanges, 1);
+  EXPECT_EQ(host.Transcript, "text before graphics\r\n");  // no sequences in it
 }
 
 struct RefusalCase {
-  const char* name;
-  bool high_resolution;
-  bool registration_fails;
-  int16_t driver;
-  int16_t mode;
-  std::string path;
+  const char* Name;
+  bool HighResolution;
+  bool RegistrationFails;
+  int16_t Driver;
+  int16_t Mode;
+  std::string Path;
 };
 
 void PrintTo(const RefusalCase& r, std::ostream* os) {
-  *os << r.name;
+  *os << r.Name;
 }
 
 class InitGraphRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -99,21 +99,21 @@ TEST_P(InitGraphRefusalTest, ReportsAnErrorOnceAndChangesNothing) {
   const RefusalCase& r = GetParam();
   RecordingHost host;
   auto m = NewMachine(&host);
-  m->graphics.high_resolution = r.high_resolution;
-  m->graphics.driver_registration_fails = r.registration_fails;
+  m->Graphics.HighResolution = r.HighResolution;
+  m->Graphics.DriverRegistrationFails = r.RegistrationFails;
   FillDisplayMemory(*m);
   ConsoleWrite(*m, "kept");
   const int16_t driver = RegisterLinkedDriver(*m);
-  EXPECT_EQ(driver < 0, r.registration_fails);
-  InitGraph(*m, r.driver, r.mode, r.path);
+  EXPECT_EQ(driver < 0, r.RegistrationFails);
+  InitGraph(*m, r.Driver, r.Mode, r.Path);
   EXPECT_LT(LastGraphError(*m), 0);
   EXPECT_EQ(LastGraphError(*m), 0);  // reading reset it
-  EXPECT_FALSE(m->graphics.graphics_on);
+  EXPECT_FALSE(m->Graphics.GraphicsOn);
   EXPECT_FALSE(PageIsBlank(*m, 0));
   EXPECT_EQ(ScreenRowText(*m, 1).substr(0, 4), "kept");
-  EXPECT_TRUE(m->console.function_key_line);
+  EXPECT_TRUE(m->Console.FunctionKeyLine);
   EXPECT_EQ(ReadCursorForm(*m) & 1, 1);
-  EXPECT_EQ(host.graphics_mode_changes, 0);
+  EXPECT_EQ(host.GraphicsModeChanges, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, InitGraphRefusalTest,
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, InitGraphRefusalTest,
                                                        1, 1, "C:\\BGI"},
                                            RefusalCase{"OtherDriver", false, false, 2, 1, ""},
                                            RefusalCase{"OtherMode", false, false, 1, 2, ""}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(LastGraphError, IsZeroWithoutAFailure) {
   auto m = NewMachine();
@@ -131,13 +131,13 @@ TEST(LastGraphError, IsZeroWithoutAFailure) {
 }
 
 struct LeaveCase {
-  bool cursor_shown;
-  bool key_line;
+  bool CursorShown;
+  bool KeyLine;
 };
 
 void PrintTo(const LeaveCase& l, std::ostream* os) {
-  *os << (l.cursor_shown ? "cursor shown" : "cursor hidden")
-      << (l.key_line ? ", key line shown" : ", key line hidden");
+  *os << (l.CursorShown ? "cursor shown" : "cursor hidden")
+      << (l.KeyLine ? ", key line shown" : ", key line hidden");
 }
 
 class LeaveGraphicsTest : public ::testing::TestWithParam<LeaveCase> {};
@@ -146,23 +146,23 @@ TEST_P(LeaveGraphicsTest, RestoresWhatInitGraphRecordedAndKeepsDisplayMemory) {
   const LeaveCase& l = GetParam();
   RecordingHost host;
   auto m = NewMachine(&host);
-  SetCursorForm(*m, l.cursor_shown ? 3 : 2);
-  SetConsoleMode(*m, l.key_line ? 0x0102 : 0x0002);
-  const uint16_t saved = m->console.saved_mode_word;
+  SetCursorForm(*m, l.CursorShown ? 3 : 2);
+  SetConsoleMode(*m, l.KeyLine ? 0x0102 : 0x0002);
+  const uint16_t saved = m->Console.SavedModeWord;
   EnterGraphics(*m);
   FillDisplayMemory(*m);
   SelectActivePage(*m, 1);
-  auto before = std::make_unique<DisplayMemory>(m->display);
+  auto before = std::make_unique<DisplayMemory>(m->Display);
 
   LeaveGraphics(*m);
-  EXPECT_FALSE(m->graphics.graphics_on);
-  EXPECT_EQ((ReadCursorForm(*m) & 1) != 0, l.cursor_shown);
-  EXPECT_EQ(m->console.function_key_line, l.key_line);
-  EXPECT_EQ(m->console.saved_mode_word, saved);
-  EXPECT_EQ(std::memcmp(before->planes, m->display.planes, sizeof before->planes), 0);
-  EXPECT_EQ(m->display.access_page, before->access_page);
-  EXPECT_EQ(m->display.display_page, before->display_page);
-  EXPECT_EQ(host.graphics_mode_changes, 2);
+  EXPECT_FALSE(m->Graphics.GraphicsOn);
+  EXPECT_EQ((ReadCursorForm(*m) & 1) != 0, l.CursorShown);
+  EXPECT_EQ(m->Console.FunctionKeyLine, l.KeyLine);
+  EXPECT_EQ(m->Console.SavedModeWord, saved);
+  EXPECT_EQ(std::memcmp(before->Planes, m->Display.Planes, sizeof before->Planes), 0);
+  EXPECT_EQ(m->Display.AccessPage, before->AccessPage);
+  EXPECT_EQ(m->Display.DisplayPage, before->DisplayPage);
+  EXPECT_EQ(host.GraphicsModeChanges, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, LeaveGraphicsTest,
@@ -175,7 +175,7 @@ TEST(LeaveGraphics, AfterASecondInitGraphStillRestoresTheFirstRecord) {
   InitGraph(*m, kPc98Driver, kPc98Mode16Colours, "");
   LeaveGraphics(*m);
   EXPECT_EQ(ReadCursorForm(*m) & 1, 1);
-  EXPECT_TRUE(m->console.function_key_line);
+  EXPECT_TRUE(m->Console.FunctionKeyLine);
 }
 
 TEST(GraphicsPages, ClearingAndWritesReachTheActivePageOnly) {
@@ -183,7 +183,7 @@ TEST(GraphicsPages, ClearingAndWritesReachTheActivePageOnly) {
   EnterGraphics(*m);
   FillDisplayMemory(*m);
   SelectActivePage(*m, 1);
-  EXPECT_EQ(PlaneMemory(*m, kRedPlane), m->display.planes[1][1]);
+  EXPECT_EQ(PlaneMemory(*m, kRedPlane), m->Display.Planes[1][1]);
   ClearActivePage(*m);
   EXPECT_TRUE(PageIsBlank(*m, 1));
   EXPECT_FALSE(PageIsBlank(*m, 0));
@@ -191,18 +191,18 @@ TEST(GraphicsPages, ClearingAndWritesReachTheActivePageOnly) {
   ClearViewArea(*m);
   EXPECT_TRUE(PageIsBlank(*m, 0));
   SelectVisualPage(*m, 1);
-  EXPECT_EQ(m->display.display_page, 1);
+  EXPECT_EQ(m->Display.DisplayPage, 1);
 }
 
 struct PaletteCase {
-  int colour;
-  int red, green, blue;
-  int hardware;  // the register it reaches, -1 for none
-  uint8_t r, g, b;
+  int Colour;
+  int Red, Green, Blue;
+  int Hardware;  // the register it reaches, -1 for none
+  uint8_t R, G, B;
 };
 
 void PrintTo(const PaletteCase& p, std::ostream* os) {
-  *os << "colour " << p.colour;
+  *os << "colour " << p.Colour;
 }
 
 class SetPaletteRegisterTest : public ::testing::TestWithParam<PaletteCase> {};
@@ -211,18 +211,18 @@ TEST_P(SetPaletteRegisterTest, ExchangesBitsOneAndTwoAndKeepsTheLowFourBits) {
   const PaletteCase& p = GetParam();
   auto m = NewMachine();
   PaletteRegister before[16];
-  std::memcpy(before, m->palette, sizeof before);
-  SetPaletteRegister(*m, p.colour, p.red, p.green, p.blue);
+  std::memcpy(before, m->Palette, sizeof before);
+  SetPaletteRegister(*m, p.Colour, p.Red, p.Green, p.Blue);
   for (int k = 0; k < 16; ++k) {
-    const PaletteRegister& reg = m->palette[k];
-    if (k == p.hardware) {
-      EXPECT_EQ(reg.red, p.r);
-      EXPECT_EQ(reg.green, p.g);
-      EXPECT_EQ(reg.blue, p.b);
+    const PaletteRegister& reg = m->Palette[k];
+    if (k == p.Hardware) {
+      EXPECT_EQ(reg.Red, p.R);
+      EXPECT_EQ(reg.Green, p.G);
+      EXPECT_EQ(reg.Blue, p.B);
     } else {
-      EXPECT_EQ(reg.red, before[k].red) << k;
-      EXPECT_EQ(reg.green, before[k].green) << k;
-      EXPECT_EQ(reg.blue, before[k].blue) << k;
+      EXPECT_EQ(reg.Red, before[k].Red) << k;
+      EXPECT_EQ(reg.Green, before[k].Green) << k;
+      EXPECT_EQ(reg.Blue, before[k].Blue) << k;
     }
   }
 }
@@ -253,10 +253,10 @@ TEST(SetPaletteRegister, APixelOfEveryColourNumberShowsTheColourSetForIt) {
     auto plane_bit = [&](uint16_t segment) { return (PlaneMemory(*m, segment)[offset] >> 7) & 1; };
     const int hardware = plane_bit(kBluePlane) | plane_bit(kRedPlane) << 1 |
                          plane_bit(kGreenPlane) << 2 | plane_bit(kIntensityPlane) << 3;
-    const PaletteRegister& shown = m->palette[hardware];
-    EXPECT_EQ(shown.red, 15 - c) << c;
-    EXPECT_EQ(shown.green, c) << c;
-    EXPECT_EQ(shown.blue, (c * 7) % 16) << c;
+    const PaletteRegister& shown = m->Palette[hardware];
+    EXPECT_EQ(shown.Red, 15 - c) << c;
+    EXPECT_EQ(shown.Green, c) << c;
+    EXPECT_EQ(shown.Blue, (c * 7) % 16) << c;
   }
 }
 

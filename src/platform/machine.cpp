@@ -4,7 +4,7 @@ namespace pavo {
 
 HostPort& Host(Machine& machine) {
   static HostPort quiet_host;
-  return machine.host != nullptr ? *machine.host : quiet_host;
+  return machine.Host != nullptr ? *machine.Host : quiet_host;
 }
 
 namespace {
@@ -20,26 +20,26 @@ constexpr PaletteRegister kDefaultPalette[16] = {
 }  // namespace
 
 void ResetMachine(Machine& machine) {
-  for (auto& page : machine.display.planes) {
+  for (auto& page : machine.Display.Planes) {
     for (auto& plane : page) {
       for (auto& byte : plane) byte = 0;
     }
   }
-  machine.display.access_page = 0;
-  machine.display.display_page = 0;
-  for (int i = 0; i < 16; ++i) machine.palette[i] = kDefaultPalette[i];
+  machine.Display.AccessPage = 0;
+  machine.Display.DisplayPage = 0;
+  for (int i = 0; i < 16; ++i) machine.Palette[i] = kDefaultPalette[i];
 
-  GraphicsState& g = machine.graphics;
-  g.driver_registered = false;
-  g.graphics_on = false;
-  g.last_error = 0;
-  g.active_page = 0;
-  g.recorded = false;
+  GraphicsState& g = machine.Graphics;
+  g.DriverRegistered = false;
+  g.GraphicsOn = false;
+  g.LastError = 0;
+  g.ActivePage = 0;
+  g.Recorded = false;
 
-  Console& c = machine.console;
-  const bool bit9 = c.reports_bit9_feature;
-  c = Console{};
-  c.reports_bit9_feature = bit9;
+  ConsoleState& c = machine.Console;
+  const bool bit9 = c.ReportsBit9Feature;
+  c = ConsoleState{};
+  c.ReportsBit9Feature = bit9;
 }
 
 [[noreturn]] void ExitProcess(Machine& machine, int code) {
@@ -67,13 +67,13 @@ uint8_t* PlaneMemory(Machine& machine, uint16_t segment) {
     default:
       return nullptr;
   }
-  return machine.display.planes[machine.display.access_page & 1][index];
+  return machine.Display.Planes[machine.Display.AccessPage & 1][index];
 }
 
 void OutPort(Machine& machine, uint16_t port, uint8_t value) {
   // Only bit 0 selects the page on either port.
-  if (port == kPortAccessPage) machine.display.access_page = value & 1;
-  if (port == kPortDisplayPage) machine.display.display_page = value & 1;
+  if (port == kPortAccessPage) machine.Display.AccessPage = value & 1;
+  if (port == kPortDisplayPage) machine.Display.DisplayPage = value & 1;
 }
 
 }  // namespace pavo

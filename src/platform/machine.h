@@ -54,9 +54,9 @@ inline constexpr uint16_t kPortAccessPage = 0xA6;   // page the CPU reaches
 struct DisplayMemory {
   // planes[page][index]; index 0 blue (A800h), 1 red (B000h), 2 green
   // (B800h), 3 intensity (E000h). In each byte bit 7 is the leftmost pixel.
-  alignas(64) uint8_t planes[2][4][kPlaneBytes] = {};
-  uint8_t access_page = 0;   // port A6h
-  uint8_t display_page = 0;  // port A4h
+  alignas(64) uint8_t Planes[2][4][kPlaneBytes] = {};
+  uint8_t AccessPage = 0;   // port A6h
+  uint8_t DisplayPage = 0;  // port A4h
 };
 
 // ---- Palette registers -----------------------------------------------------
@@ -65,26 +65,26 @@ struct DisplayMemory {
 // the hardware's own numbering (bit 0 blue, bit 1 red, bit 2 green, bit 3
 // intensity of the planes' bits).
 struct PaletteRegister {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
 };
 
 // ---- Graphics library ------------------------------------------------------
 
 struct GraphicsState {
   // Facts of the machine, settable by tests.
-  bool high_resolution = false;            // InitGraph refuses driver 1 then
-  bool driver_registration_fails = false;  // RegisterLinkedDriver < 0 then
+  bool HighResolution = false;           // InitGraph refuses driver 1 then
+  bool DriverRegistrationFails = false;  // RegisterLinkedDriver < 0 then
 
-  bool driver_registered = false;
-  bool graphics_on = false;  // graphics shown on the monitor
-  int16_t last_error = 0;
-  uint8_t active_page = 0;  // the library's own record of the active page
+  bool DriverRegistered = false;
+  bool GraphicsOn = false;  // graphics shown on the monitor
+  int16_t LastError = 0;
+  uint8_t ActivePage = 0;  // the library's own record of the active page
   // What InitGraph recorded and LeaveGraphics restores.
-  bool recorded = false;
-  bool recorded_cursor_shown = false;
-  bool recorded_function_key_line = false;
+  bool Recorded = false;
+  bool RecordedCursorShown = false;
+  bool RecordedFunctionKeyLine = false;
 };
 
 // ---- Text console ----------------------------------------------------------
@@ -96,59 +96,59 @@ inline constexpr int kMaxTextRows = 31;
 // holds the character (wide_left), the right one is its continuation
 // (wide_right). A blank cell has ch == 0 and lets the graphics show through.
 struct TextCell {
-  char32_t ch = 0;
-  bool wide_left = false;
-  bool wide_right = false;
+  char32_t Ch = 0;
+  bool WideLeft = false;
+  bool WideRight = false;
 };
 
-struct Console {
+struct ConsoleState {
   // Facts of the machine.
-  bool reports_bit9_feature = false;
+  bool ReportsBit9Feature = false;
 
-  uint16_t mode_word = 0x0102;         // ConsoleModeWord: 25 lines, function-key line shown
-  uint16_t saved_mode_word = 0x0102;   // SavedConsoleMode
-  uint16_t cursor_form_word = 0x0141;  // CursorFormWord: shown, blinking, an underline
-  int text_lines = 25;                 // 20, 25 or 31 physical rows
-  bool function_key_line = true;       // shown on the last physical row
-  bool bit9_state = false;             // the state set by ESC [?5h / [?5l
+  uint16_t ModeWord = 0x0102;        // ConsoleModeWord: 25 lines, function-key line shown
+  uint16_t SavedModeWord = 0x0102;   // SavedConsoleMode
+  uint16_t CursorFormWord = 0x0141;  // CursorFormWord: shown, blinking, an underline
+  int TextLines = 25;                // 20, 25 or 31 physical rows
+  bool FunctionKeyLine = true;       // shown on the last physical row
+  bool Bit9State = false;            // the state set by ESC [?5h / [?5l
 
   // Window, 1-based and inclusive, in screen rows; cursor in screen
   // coordinates (1-based).
-  int window_left = 1, window_top = 1, window_right = 80, window_bottom = 24;
-  int cursor_column = 1, cursor_row = 1;
+  int WindowLeft = 1, WindowTop = 1, WindowRight = 80, WindowBottom = 24;
+  int CursorColumn = 1, CursorRow = 1;
   // The last character filled the window's last column: the cursor stays on
   // it and the next character starts a new row.
-  bool wrap_pending = false;
+  bool WrapPending = false;
 
-  TextCell cells[kMaxTextRows][kTextColumns] = {};
+  TextCell Cells[kMaxTextRows][kTextColumns] = {};
 
-  std::string pending_bytes;  // an incomplete escape sequence or multi-byte character
+  std::string PendingBytes;  // an incomplete escape sequence or multi-byte character
 
   // Keys typed and not yet read. A special key is the byte 0 followed by its code.
-  std::deque<uint8_t> key_queue;
+  std::deque<uint8_t> KeyQueue;
   // The STOP key (set by the host's signal handler, a key script or a test).
-  volatile std::sig_atomic_t stop_pressed = 0;
+  volatile std::sig_atomic_t StopPressed = 0;
 };
 
 // ---- DOS ---------------------------------------------------------------------
 
 struct DosState {
-  std::vector<std::string> arguments;  // command-line arguments, number 1 first
+  std::vector<std::string> Arguments;  // command-line arguments, number 1 first
   // Bytes the heap can still supply; a block beyond it is a heap overflow.
-  std::size_t heap_free_bytes = 400 * 1024;
+  std::size_t HeapFreeBytes = 400 * 1024;
   // Reads from a file handle (function 3Fh) made on this machine and the bytes
   // they asked for, counted by the reader that makes them (the CEL reader).
-  uint32_t handle_reads = 0;
-  uint32_t handle_read_bytes = 0;
+  uint32_t HandleReads = 0;
+  uint32_t HandleReadBytes = 0;
 };
 
 struct Machine {
-  DisplayMemory display;
-  PaletteRegister palette[16];
-  GraphicsState graphics;
-  Console console;
-  DosState dos;
-  HostPort* host = nullptr;  // nullptr: a host with the do-nothing defaults
+  DisplayMemory Display;
+  PaletteRegister Palette[16];
+  GraphicsState Graphics;
+  ConsoleState Console;
+  DosState Dos;
+  HostPort* Host = nullptr;  // nullptr: a host with the do-nothing defaults
 };
 
 // The host to talk to: machine.host or a do-nothing one.
@@ -164,7 +164,7 @@ void ResetMachine(Machine& machine);
 // Thrown by ExitProcess and caught by the host edge (or a test): the one way a
 // program ends.
 struct ProcessExit {
-  int code = 0;
+  int Code = 0;
 };
 
 // Ends the DOS process with the exit code, after the console's own exit step.

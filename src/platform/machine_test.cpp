@@ -14,8 +14,8 @@ TEST(DisplayMemory, PortA6hSelectsThePageTheCpuReaches) {
   PlaneMemory(m, kRedPlane)[5] = 0x22;
   OutPort(m, kPortAccessPage, 0);
   EXPECT_EQ(PlaneMemory(m, kRedPlane)[5], 0x11);
-  EXPECT_EQ(m.display.planes[1][1][5], 0x22);
-  EXPECT_EQ(m.display.planes[0][1][5], 0x11);
+  EXPECT_EQ(m.Display.Planes[1][1][5], 0x22);
+  EXPECT_EQ(m.Display.Planes[0][1][5], 0x11);
   EXPECT_EQ(PlaneMemory(m, 0x1234), nullptr);
 }
 
@@ -25,7 +25,7 @@ TEST(ProcessExit, UnwindsWithTheCode) {
     ExitProcess(m, 203);
     FAIL();
   } catch (const ProcessExit& e) {
-    EXPECT_EQ(e.code, 203);
+    EXPECT_EQ(e.Code, 203);
   }
 }
 

@@ -49,14 +49,14 @@ void TakeOptionWord(Machine& machine, Viewer& viewer, const std::string& word) {
 // The extension must be exactly ".cel" or ".CEL" (cut to four characters, so
 // PIC.CELX and PIC.cel.bak pass and PIC.Cel does not).
 bool HasCelExtension(const std::string& path) {
-  const std::string extension = SplitPath(path).extension;
+  const std::string extension = SplitPath(path).Extension;
   return extension == texts::kCelExtensionLower || extension == texts::kCelExtension;
 }
 
 }  // namespace
 
 void TakeCommandLine(Machine& machine, Viewer& viewer) {
-  const auto& arguments = machine.dos.arguments;
+  const auto& arguments = machine.Dos.Arguments;
   if (arguments.empty()) ErrorExit(machine, viewer, {});
   for (const std::string& argument : arguments) {
     if (IsOptionWord(argument)) {
@@ -74,11 +74,11 @@ void TakeCommandLine(Machine& machine, Viewer& viewer) {
 
 void FindKcfBeside(Machine& machine, Viewer& viewer) {
   if (!viewer.KcfPath.empty()) return;
-  const std::string directory = SplitPath(viewer.CelPath).directory;
+  const std::string directory = SplitPath(viewer.CelPath).Directory;
   for (std::string_view pattern : {texts::kKcfPattern, texts::kCcbPattern}) {
     const FindResult found = FindFirst(directory + std::string(pattern), kAnyEntry);
-    if (found.error == 0) {
-      viewer.KcfPath = directory + found.name;
+    if (found.Error == 0) {
+      viewer.KcfPath = directory + found.Name;
       return;
     }
   }

@@ -16,8 +16,8 @@ namespace {
 // One key: an ordinary key's character, or (special = true) the code that a
 // special key sends after its 0.
 struct Key {
-  bool special = false;
-  uint8_t code = 0;
+  bool Special = false;
+  uint8_t Code = 0;
 };
 
 // A key typed while the program was busy is dropped, a special key whole
@@ -79,10 +79,10 @@ void CarryOutSpecialKey(Machine& machine, Viewer& viewer, uint8_t code) {
       PlaceAnew(machine, viewer);
       break;
     case kKeyUp:
-      ScrollView(machine, viewer, ScrollUp);
+      ScrollView(machine, viewer, kScrollUp);
       break;
     case kKeyDown:
-      ScrollView(machine, viewer, ScrollDown);
+      ScrollView(machine, viewer, kScrollDown);
       break;
     case kKeyHelp:
       ShowHelpScreen(machine, viewer);
@@ -122,10 +122,10 @@ void CarryOutKey(Machine& machine, Viewer& viewer, uint8_t character) {
 [[noreturn]] void CommandLoop(Machine& machine, Viewer& viewer) {
   while (viewer.State.Running) {
     const Key key = ReadCommandKey(machine);
-    if (key.special) {
-      CarryOutSpecialKey(machine, viewer, key.code);
+    if (key.Special) {
+      CarryOutSpecialKey(machine, viewer, key.Code);
     } else {
-      CarryOutKey(machine, viewer, key.code);
+      CarryOutKey(machine, viewer, key.Code);
     }
   }
   NormalExit(machine, viewer);

@@ -14,7 +14,7 @@ inline constexpr uint16_t kCursorShown = 3;
 
 // The line mode in force at start, with the function-key line shown.
 inline uint16_t StartConsoleModeWithKeyLine(const Machine& machine) {
-  return static_cast<uint16_t>(machine.console.saved_mode_word | kFunctionKeyLineBit);
+  return static_cast<uint16_t>(machine.Console.SavedModeWord | kFunctionKeyLineBit);
 }
 
 }  // namespace pavo

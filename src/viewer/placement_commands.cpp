@@ -35,7 +35,7 @@ uint8_t FollowingCorner(uint8_t mode) {
 // Ends the status line when something stands on it, so that a message gets a
 // line of its own.
 void EndOpenLine(Machine& machine) {
-  if (machine.console.cursor_column != machine.console.window_left) ConsoleWriteLine(machine);
+  if (machine.Console.CursorColumn != machine.Console.WindowLeft) ConsoleWriteLine(machine);
 }
 
 // A failure in the middle of a redraw: the picture can no longer be shown.
@@ -108,9 +108,9 @@ void PlaceAnew(Machine& machine, Viewer& viewer) {
   ClearTextWindow(machine);
 }
 
-void ScrollView(Machine& machine, Viewer& viewer, uint8_t Direction) {
+void ScrollView(Machine& machine, Viewer& viewer, uint8_t direction) {
   if (!viewer.Options.TwoPage) return;
-  ScrollCanvas(machine, Direction);
+  ScrollCanvas(machine, direction);
   viewer.State.Scrolled = true;
 }
 

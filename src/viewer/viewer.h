@@ -52,6 +52,6 @@ void ShowHelp(Machine& machine);
 // RETURN, DEL, UP (direction 1) and DOWN (direction 0).
 void NextCorner(Machine& machine, Viewer& viewer);
 void PlaceAnew(Machine& machine, Viewer& viewer);
-void ScrollView(Machine& machine, Viewer& viewer, uint8_t Direction);
+void ScrollView(Machine& machine, Viewer& viewer, uint8_t direction);
 
 }  // namespace pavo

@@ -4,9 +4,8 @@
 
 // Module is the module object the page made with createPavo(); the page
 // defines these three members before it runs the program.
-EM_JS(void, PavoPageAppendTranscript, (const char* bytes, std::size_t length), {
-  Module.pavoTranscript(HEAPU8.subarray(bytes, bytes + length));
-});
+EM_JS(void, PavoPageAppendTranscript, (const char* bytes, std::size_t length),
+      { Module.pavoTranscript(HEAPU8.subarray(bytes, bytes + length)); });
 EM_JS(void, PavoPageScreenChanged, (), { Module.pavoScreenChanged(); });
 EM_ASYNC_JS(void, PavoPageWaitForInput, (), { await Module.pavoNextInput(); });
 

@@ -12,8 +12,8 @@
 
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "screen/shown_pixels.h"
 #include "viewer/viewer.h"
-#include "host/window_screen.h"
 #include "web/web_host.h"
 #include "web/web_screen.h"
 
@@ -24,7 +24,7 @@ namespace {
 constexpr int kExitInternal = 70;  // the run failed inside the host
 
 // How the last run ended, for the page's status line.
-enum class Ending : int { kNone = 0, kClear = 1, kHalfBrightness = 2, kFullBrightness = 3 };
+enum class Ending : int { None = 0, Clear = 1, HalfBrightness = 2, FullBrightness = 3 };
 
 Machine machine;
 Viewer viewer;
@@ -55,32 +55,28 @@ EMSCRIPTEN_KEEPALIVE int PavoRun() {
   if (running) return -1;
   running = true;
   ResetMachine(machine);
-  machine.dos.arguments = arguments;
+  machine.Dos.Arguments = arguments;
   WebHost host;
-  machine.host = &host;
+  machine.Host = &host;
   viewer = Viewer{};
   int code = 0;
   try {
     StartUp(machine, viewer);
   } catch (const ProcessExit& exit) {
-    code = exit.code;
+    code = exit.Code;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
     code = kExitInternal;
   }
   host.Finish();
-  machine.host = nullptr;
+  machine.Host = nullptr;
   running = false;
   return code;
 }
 
-EMSCRIPTEN_KEEPALIVE int PavoRunning() {
-  return running ? 1 : 0;
-}
-
 // A byte typed (a special key types 0 and its code); ignored between runs.
 EMSCRIPTEN_KEEPALIVE void PavoTypeKey(int byte) {
-  if (running) machine.console.key_queue.push_back(static_cast<uint8_t>(byte));
+  if (running) TypeKeys(machine, {static_cast<uint8_t>(byte)});
 }
 
 EMSCRIPTEN_KEEPALIVE void PavoPressStop() {
@@ -95,8 +91,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* PavoRenderScreen(double milliseconds, int wi
 
 // Whether the cursor shows at this moment of the blink clock.
 EMSCRIPTEN_KEEPALIVE int PavoCursorShown(double milliseconds) {
-  return running && CursorVisible(machine.console.cursor_form_word,
-                                  static_cast<uint64_t>(milliseconds))
+  return running &&
+                 CursorVisible(machine.Console.CursorFormWord, static_cast<uint64_t>(milliseconds))
              ? 1
              : 0;
 }
@@ -104,10 +100,10 @@ EMSCRIPTEN_KEEPALIVE int PavoCursorShown(double milliseconds) {
 // How the last run ended with exit code 0: which of BS, ESC and TAB ended it.
 EMSCRIPTEN_KEEPALIVE int PavoEnding() {
   const ViewState& state = viewer.State;
-  if (state.Running) return static_cast<int>(Ending::kNone);
-  if (state.ClearOnExit) return static_cast<int>(Ending::kClear);
-  return static_cast<int>(state.ExitBrightness == kHalfBrightness ? Ending::kHalfBrightness
-                                                                  : Ending::kFullBrightness);
+  if (state.Running) return static_cast<int>(Ending::None);
+  if (state.ClearOnExit) return static_cast<int>(Ending::Clear);
+  return static_cast<int>(state.ExitBrightness == kHalfBrightness ? Ending::HalfBrightness
+                                                                  : Ending::FullBrightness);
 }
 
 }  // extern "C"

@@ -16,8 +16,8 @@ void Append(const std::string& text) {
 
 void WebHost::WaitForKey(Machine& machine) {
   PageScreenChanged();
-  const Console& console = machine.console;
-  while (console.key_queue.empty() && !console.stop_pressed) PageWaitForInput();
+  const ConsoleState& console = machine.Console;
+  while (console.KeyQueue.empty() && !console.StopPressed) PageWaitForInput();
 }
 
 void WebHost::ConsoleOutput(Machine&, std::string_view bytes) {

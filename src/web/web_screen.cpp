@@ -1,6 +1,6 @@
 #include "web/web_screen.h"
 
-#include "host/window_screen.h"
+#include "screen/shown_pixels.h"
 
 namespace pavo {
 
@@ -8,7 +8,7 @@ void RenderScreen(const Machine& machine, bool with_cursor, uint64_t millisecond
                   WebScreen& screen) {
   ComposeFrame(machine, screen.frame);
   FrameToArgb(screen.frame, screen.argb);
-  if (with_cursor && CursorVisible(machine.console.cursor_form_word, milliseconds)) {
+  if (with_cursor && CursorVisible(machine.Console.CursorFormWord, milliseconds)) {
     DrawTextCursor(machine, screen.frame, screen.argb);
   }
   uint8_t* out = screen.rgba;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "host/frame.h"
 #include "platform/machine.h"
+#include "screen/frame.h"
 
 namespace pavo {
 

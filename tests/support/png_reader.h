@@ -13,17 +13,17 @@
 namespace pavo::testing {
 
 struct DecodedPng {
-  bool ok = false;
-  std::string error;
-  int width = 0;
-  int height = 0;
-  int bit_depth = 0;
-  std::vector<std::array<uint8_t, 3>> palette;
-  std::vector<uint8_t> indices;  // width x height, row by row
+  bool Ok = false;
+  std::string Error;
+  int Width = 0;
+  int Height = 0;
+  int BitDepth = 0;
+  std::vector<std::array<uint8_t, 3>> Palette;
+  std::vector<uint8_t> Indices;  // width x height, row by row
 
-  int Index(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
+  int Index(int x, int y) const { return Indices[static_cast<size_t>(y) * Width + x]; }
   // The colour shown at (x, y).
-  std::array<uint8_t, 3> Colour(int x, int y) const { return palette[Index(x, y)]; }
+  std::array<uint8_t, 3> Colour(int x, int y) const { return Palette[Index(x, y)]; }
 };
 
 namespace png_reader_detail {
@@ -38,10 +38,10 @@ inline bool Decode(FILE* file, DecodedPng& png) {
   }
   png_init_io(reader, file);
   png_read_info(reader, info);
-  png.width = static_cast<int>(png_get_image_width(reader, info));
-  png.height = static_cast<int>(png_get_image_height(reader, info));
-  png.bit_depth = png_get_bit_depth(reader, info);
-  if (png_get_color_type(reader, info) != PNG_COLOR_TYPE_PALETTE || png.bit_depth != 8) {
+  png.Width = static_cast<int>(png_get_image_width(reader, info));
+  png.Height = static_cast<int>(png_get_image_height(reader, info));
+  png.BitDepth = png_get_bit_depth(reader, info);
+  if (png_get_color_type(reader, info) != PNG_COLOR_TYPE_PALETTE || png.BitDepth != 8) {
     png_destroy_read_struct(&reader, &info, nullptr);
     return false;
   }
@@ -49,10 +49,10 @@ inline bool Decode(FILE* file, DecodedPng& png) {
   int count = 0;
   png_get_PLTE(reader, info, &colours, &count);
   for (int i = 0; i < count; ++i)
-    png.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
-  png.indices.resize(static_cast<size_t>(png.width) * png.height);
-  for (int y = 0; y < png.height; ++y)
-    png_read_row(reader, &png.indices[static_cast<size_t>(y) * png.width], nullptr);
+    png.Palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+  png.Indices.resize(static_cast<size_t>(png.Width) * png.Height);
+  for (int y = 0; y < png.Height; ++y)
+    png_read_row(reader, &png.Indices[static_cast<size_t>(y) * png.Width], nullptr);
   png_read_end(reader, nullptr);
   png_destroy_read_struct(&reader, &info, nullptr);
   return true;
@@ -64,11 +64,11 @@ inline DecodedPng ReadPng(const std::string& path) {
   DecodedPng png;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    png.error = "cannot open " + path;
+    png.Error = "cannot open " + path;
     return png;
   }
-  png.ok = png_reader_detail::Decode(file, png);
-  if (!png.ok) png.error = "not a PNG of 8-bit palette indices: " + path;
+  png.Ok = png_reader_detail::Decode(file, png);
+  if (!png.Ok) png.Error = "not a PNG of 8-bit palette indices: " + path;
   std::fclose(file);
   return png;
 }

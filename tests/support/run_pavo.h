@@ -23,30 +23,30 @@
 namespace pavo::testing {
 
 struct PavoRun {
-  std::string out;     // standard output
-  std::string err;     // standard error
-  int exit_code = -1;  // -1 when the process ended by a signal
-  int signal = 0;      // the signal that ended it, if one did
+  std::string Out;    // standard output
+  std::string Err;    // standard error
+  int ExitCode = -1;  // -1 when the process ended by a signal
+  int Signal = 0;     // the signal that ended it, if one did
 };
 
 struct PavoRunOptions {
-  std::string directory;  // working directory; empty: the test's own
-  std::string input;      // bytes on standard input (a pipe) when keep_input_open or non-empty
-  bool keep_input_open = false;  // the pipe stays open until the process ends
-  int input_fd = -1;  // standard input instead (a terminal: it becomes the controlling one)
+  std::string Directory;       // working directory; empty: the test's own
+  std::string Input;           // bytes on standard input (a pipe) when keep_input_open or non-empty
+  bool KeepInputOpen = false;  // the pipe stays open until the process ends
+  int InputFd = -1;  // standard input instead (a terminal: it becomes the controlling one)
   // Bytes written to late_input_fd (a terminal's master side, say) once
   // standard output holds late_input_when_out_has and the process has gone to
   // sleep (it waits for a key, so nothing it reads counts as typed ahead).
-  int late_input_fd = -1;
-  std::string late_input;
-  std::string late_input_when_out_has;
-  int signal = 0;                   // sent once, when the conditions below are met
-  int signal_after_ms = 0;          // ...this long after the start
-  std::string signal_when_out_has;  // ...and once standard output holds this text
-  int timeout_ms = 30000;           // then the process is killed (and the run reports it)
-  bool allow_display = false;  // false: DISPLAY and WAYLAND_DISPLAY are unset, so no window opens
-  int run_as_uid = -1;         // >= 0: the child takes this user and run_as_gid (no other groups)
-  int run_as_gid = -1;
+  int LateInputFd = -1;
+  std::string LateInput;
+  std::string LateInputWhenOutHas;
+  int Signal = 0;                // sent once, when the conditions below are met
+  int SignalAfterMs = 0;         // ...this long after the start
+  std::string SignalWhenOutHas;  // ...and once standard output holds this text
+  int TimeoutMs = 30000;         // then the process is killed (and the run reports it)
+  bool AllowDisplay = false;     // false: DISPLAY and WAYLAND_DISPLAY are unset, so no window opens
+  int RunAsUid = -1;             // >= 0: the child takes this user and run_as_gid (no other groups)
+  int RunAsGid = -1;
 };
 
 inline long long NowMs() {
@@ -78,7 +78,7 @@ class PavoArgv {
   }
   PavoArgv(const PavoArgv&) = delete;
   PavoArgv& operator=(const PavoArgv&) = delete;
-  char** data() { return pointers_.data(); }
+  char** Data() { return pointers_.data(); }
 
  private:
   std::vector<std::string> strings_;
@@ -89,70 +89,69 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   PavoRun run;
   int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return run;
-  const bool piped_input =
-      options.input_fd < 0 && (options.keep_input_open || !options.input.empty());
+  const bool piped_input = options.InputFd < 0 && (options.KeepInputOpen || !options.Input.empty());
   if (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
 
   PavoArgv argv(args);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(127);
-    if (options.run_as_uid >= 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.run_as_gid)) != 0 ||
-         ::setuid(static_cast<uid_t>(options.run_as_uid)) != 0)) {
+    if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) ::_exit(127);
+    if (options.RunAsUid >= 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.RunAsGid)) != 0 ||
+         ::setuid(static_cast<uid_t>(options.RunAsUid)) != 0)) {
       ::_exit(127);
     }
-    if (!options.allow_display) {
+    if (!options.AllowDisplay) {
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
     }
-    if (options.input_fd >= 0 && ::isatty(options.input_fd)) {
+    if (options.InputFd >= 0 && ::isatty(options.InputFd)) {
       ::setsid();  // a session of its own, with the terminal as its controlling one
-      ::ioctl(options.input_fd, TIOCSCTTY, 0);
+      ::ioctl(options.InputFd, TIOCSCTTY, 0);
     }
-    const int in = options.input_fd >= 0 ? options.input_fd
-                   : piped_input         ? in_pipe[0]
-                                         : ::open("/dev/null", O_RDONLY);
+    const int in = options.InputFd >= 0 ? options.InputFd
+                   : piped_input        ? in_pipe[0]
+                                        : ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
-    ::execv(PAVO_BINARY, argv.data());
+    ::execv(PAVO_BINARY, argv.Data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   if (piped_input) {
     ::close(in_pipe[0]);
-    std::string_view left = options.input;
+    std::string_view left = options.Input;
     while (!left.empty()) {
       const ssize_t n = ::write(in_pipe[1], left.data(), left.size());
       if (n <= 0) break;
       left.remove_prefix(static_cast<size_t>(n));
     }
-    if (!options.keep_input_open) ::close(in_pipe[1]);
+    if (!options.KeepInputOpen) ::close(in_pipe[1]);
   }
 
   const long long start = NowMs();
-  bool signalled = options.signal == 0;
-  bool late_input_written = options.late_input_fd < 0;
+  bool signalled = options.Signal == 0;
+  bool late_input_written = options.LateInputFd < 0;
   bool out_open = true, err_open = true;
   while (out_open || err_open) {
     const long long elapsed = NowMs() - start;
-    if (!signalled && elapsed >= options.signal_after_ms &&
-        run.out.find(options.signal_when_out_has) != std::string::npos) {
-      ::kill(pid, options.signal);
+    if (!signalled && elapsed >= options.SignalAfterMs &&
+        run.Out.find(options.SignalWhenOutHas) != std::string::npos) {
+      ::kill(pid, options.Signal);
       signalled = true;
     }
-    if (!late_input_written && run.out.find(options.late_input_when_out_has) != std::string::npos &&
+    if (!late_input_written && run.Out.find(options.LateInputWhenOutHas) != std::string::npos &&
         Sleeping(pid)) {
       const ssize_t n =
-          ::write(options.late_input_fd, options.late_input.data(), options.late_input.size());
-      late_input_written = n == static_cast<ssize_t>(options.late_input.size());
+          ::write(options.LateInputFd, options.LateInput.data(), options.LateInput.size());
+      late_input_written = n == static_cast<ssize_t>(options.LateInput.size());
     }
-    if (elapsed > options.timeout_ms) {
+    if (elapsed > options.TimeoutMs) {
       ::kill(pid, SIGKILL);
-      run.err += "\n[run_pavo: killed after the timeout]\n";
+      run.Err += "\n[run_pavo: killed after the timeout]\n";
       break;
     }
     pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
@@ -163,7 +162,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
       if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
-        (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
+        (i == 0 ? run.Out : run.Err).append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || errno != EINTR) {
         (i == 0 ? out_open : err_open) = false;
       }
@@ -171,11 +170,11 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   }
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
-  if (piped_input && options.keep_input_open) ::close(in_pipe[1]);
+  if (piped_input && options.KeepInputOpen) ::close(in_pipe[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
   return run;
 }
 

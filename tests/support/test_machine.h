@@ -20,24 +20,24 @@ namespace pavo::testing {
 // Records what the program writes and types one group of keys at each wait
 // that finds the queue empty; when the groups are used up the wait acts as STOP.
 struct RecordingHost : HostPort {
-  std::string transcript;
-  std::deque<std::vector<uint8_t>> key_groups;
-  int graphics_mode_changes = 0;
+  std::string Transcript;
+  std::deque<std::vector<uint8_t>> KeyGroups;
+  int GraphicsModeChanges = 0;
 
   void WaitForKey(Machine& machine) override {
-    if (key_groups.empty()) return;
-    for (uint8_t b : key_groups.front()) machine.console.key_queue.push_back(b);
-    key_groups.pop_front();
+    if (KeyGroups.empty()) return;
+    for (uint8_t b : KeyGroups.front()) machine.Console.KeyQueue.push_back(b);
+    KeyGroups.pop_front();
   }
-  void ConsoleOutput(Machine&, std::string_view bytes) override { transcript.append(bytes); }
-  void GraphicsModeChanged(Machine&) override { ++graphics_mode_changes; }
+  void ConsoleOutput(Machine&, std::string_view bytes) override { Transcript.append(bytes); }
+  void GraphicsModeChanged(Machine&) override { ++GraphicsModeChanges; }
 };
 
 // A machine in its power-on state, wired to host (which must outlive it).
 inline std::unique_ptr<Machine> NewMachine(RecordingHost* host = nullptr) {
   auto machine = std::make_unique<Machine>();
   ResetMachine(*machine);
-  machine->host = host;
+  machine->Host = host;
   return machine;
 }
 
@@ -47,7 +47,7 @@ inline int RunUntilExit(const std::function<void()>& body) {
   try {
     body();
   } catch (const ProcessExit& exit) {
-    return exit.code;
+    return exit.Code;
   }
   return -1;
 }
@@ -71,7 +71,7 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
   // Writes a file of the given bytes and returns its path.

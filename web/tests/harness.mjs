@@ -4,7 +4,7 @@
 //
 // Environment: PAVO_PAGE (the page), PAVO_BINARY (the native pavo),
 // PAVO_CHROMIUM (the browser; else chromium on the PATH).
-import { after, before } from "node:test";
+import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -24,7 +24,7 @@ const pavoBinary = process.env.PAVO_BINARY ?? path.join(root, "build-test/pavo")
 export const kWidth = 640;
 export const kHeight = 400;
 
-function findChromium() {
+export function findChromium() {
   if (process.env.PAVO_CHROMIUM) return process.env.PAVO_CHROMIUM;
   for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
     for (const name of ["chromium", "chromium-browser"]) {
@@ -231,6 +231,15 @@ export async function runInPage(page, run, by, via) {
   }));
 }
 
+// Headless, and nothing that reaches out of the machine. Chromium does not
+// start as root without --no-sandbox, which turns its sandbox off.
+export function browserArgs() {
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  return args;
+}
+
 let browser;
 let server;
 let serverUrl;
@@ -271,12 +280,8 @@ export function useBrowser() {
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     serverUrl = `http://127.0.0.1:${server.address().port}/pavo.html`;
-    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-    // Chromium does not start as root without it; it turns the sandbox off.
-    if (process.getuid?.() === 0) args.push("--no-sandbox");
     browser = await puppeteer.launch({
-      executablePath: findChromium(), headless: false, args,
+      executablePath: findChromium(), headless: false, args: browserArgs(),
       userDataDir: fs.mkdtempSync(path.join(scratch, "profile-")),
     });
   });
@@ -285,5 +290,40 @@ export function useBrowser() {
     await browser?.close();
     server?.close();
     if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+  });
+}
+
+// The cases run against the native program in one page opened from the
+// origin: from disk ("file", files given through the file chooser) or from
+// the server ("server", files dropped on the page). The keys are typed as
+// each case says on disk and the other way (keyboard or buttons) from the
+// server. The page runs again for each case without a reload.
+const endings = { BS: "BS:", ESC: "ESC:", TAB: "TAB:", STOP: "STOP", "CTRL+C": "STOP" };
+
+export function describeRuns(origin) {
+  useBrowser();
+  describe(`the page opened from ${origin === "file" ? "disk" : "a server on 127.0.0.1"}`, () => {
+    let page;
+    before(async () => {
+      page = await openPage(origin);
+      assert.equal(await page.$eval("#screen", (c) => c.dataset.scale), "1");
+    });
+    after(() => page?.close());
+
+    for (const run of cases) {
+      test(run.name, async () => {
+        const by = origin === "file" ? "chooser" : "drop";
+        const via = origin === "file" ? run.via : run.via === "keyboard" ? "buttons" : "keyboard";
+        const expected = native(run);
+        const shown = await runInPage(page, run, by, via);
+        assert.equal(shown.code, expected.code, "exit code");
+        assert.match(shown.status, new RegExp(`exit code ${expected.code}: `));
+        const ending = endings[run.keys.at(-1)];
+        if (ending) assert.ok(shown.status.includes(ending), shown.status);
+        assert.equal(shown.transcript, expected.transcript, "transcript");
+        assertSameScreen(await canvasRgb(page), expected.rgb, "the canvas");
+        assert.deepEqual(page.errors, []);
+      });
+    }
   });
 }

@@ -1,0 +1,257 @@
+// The window host in-process, on an X server of the test's own: when the
+// window opens, the order of scripted and typed keys, the keys that stay with
+// the host, and STOP. Key presses are SDL events put in SDL's queue.
+#include "window/window_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "screen/frame.h"
+#include "support/png_reader.h"
+#include "support/test_machine.h"
+#include "window_support.h"
+
+namespace pavo::testing {
+namespace {
+
+// One X server for every test of this process: SDL's video, once started,
+// stays connected to it.
+const XvfbServer& SharedServer() {
+  static XvfbServer server;
+  return server;
+}
+
+void PushKey(SDL_Keycode key, uint16_t modifiers = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = key;
+  event.key.keysym.mod = modifiers;
+  event.key.state = SDL_PRESSED;
+  SDL_PushEvent(&event);
+}
+
+void PushText(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+  SDL_PushEvent(&event);
+}
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SharedServer().Display().empty()) {
+      GTEST_SKIP() << "no X server can be started here: " << SharedServer().Why();
+    }
+    ::setenv("DISPLAY", SharedServer().Display().c_str(), 1);
+    std::string why;
+    ASSERT_TRUE(WindowVideoAvailable(why)) << why;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    auto recording = std::make_unique<RecordingHost>();
+    inner_ = recording.get();
+    WindowOptions options;
+    options.Scale = 1;
+    options.ScreenshotDirectory = dir_.Path().string();
+    options.Notice = [this](std::string_view text) { notices_ += text; };
+    host_ = std::make_unique<WindowHost>(std::move(recording), std::move(options));
+    machine_ = NewMachine();
+    machine_->Host = host_.get();
+    machine_->Dos.Arguments = {"-5", "PIC.CEL"};
+  }
+
+  void EnterGraphics() {
+    machine_->Graphics.GraphicsOn = true;
+    host_->GraphicsModeChanged(*machine_);
+  }
+
+  std::vector<uint8_t> TakeQueue() {
+    std::vector<uint8_t> keys(machine_->Console.KeyQueue.begin(), machine_->Console.KeyQueue.end());
+    machine_->Console.KeyQueue.clear();
+    return keys;
+  }
+
+  ScratchDir dir_;
+  RecordingHost* inner_ = nullptr;
+  std::string notices_;
+  std::unique_ptr<WindowHost> host_;
+  std::unique_ptr<Machine> machine_;
+};
+
+TEST_F(WindowHostTest, OpensOnlyWhenGraphicsModeIsEntered) {
+  host_->ConsoleOutput(*machine_, "banner\r\n");
+  host_->GraphicsModeChanged(*machine_);  // graphics still off
+  EXPECT_FALSE(host_->WindowOpen());
+  // A wait before graphics mode is the inner host's alone.
+  inner_->KeyGroups = {{'7'}};
+  host_->WaitForKey(*machine_);
+  EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{'7'});
+  host_->WaitForKey(*machine_);
+  EXPECT_TRUE(TakeQueue().empty());
+  EXPECT_FALSE(host_->WindowOpen());
+
+  EnterGraphics();
+  EXPECT_TRUE(host_->WindowOpen());
+  EXPECT_EQ(inner_->GraphicsModeChanges, 2);
+  machine_->Graphics.GraphicsOn = false;
+  host_->GraphicsModeChanged(*machine_);  // leaving graphics mode keeps the window
+  EXPECT_TRUE(host_->WindowOpen());
+  host_->Close();
+  EXPECT_FALSE(host_->WindowOpen());
+  EXPECT_EQ(inner_->Transcript, "banner\r\n");
+}
+
+TEST_F(WindowHostTest, ShowsTheComposedFrameWithTheFunctionKeyLine) {
+  // The power-on console shows the function-key line and a blinking
+  // underline cursor in the first cell.
+  ASSERT_TRUE(machine_->Console.FunctionKeyLine);
+  machine_->Palette[0] = {0, 0, 9};
+  machine_->Console.Cells[2][4].Ch = U'K';
+  EnterGraphics();
+  const std::string& display = SharedServer().Display();
+  const ToolRun found =
+      RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - PIC\\.CEL$"},
+              display, dir_.Path().string());
+  ASSERT_EQ(found.ExitCode, 0) << found.Err;
+  const std::string grab_file = dir_ / "grab.ppm";
+  RunTool({"import", "-window", std::to_string(std::stoul(found.Out)), "-depth", "8",
+           "ppm:" + grab_file},
+          display, dir_.Path().string());
+  const RgbImage grab = ReadPpm(grab_file);
+  ASSERT_EQ(grab.Width, kFrameWidth);
+  ASSERT_EQ(grab.Height, kFrameHeight);
+
+  auto frame = std::make_unique<Frame>();
+  ComposeFrame(*machine_, *frame);
+  int differing_outside_cursor = 0, bottom_row_white = 0;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const uint8_t* rgb = frame->Rgb[frame->Pixels[y][x]];
+      const uint32_t expected = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+      const bool cursor = x < 8 && y >= 14 && y < 16;
+      if (grab.At(x, y) != expected && !cursor) ++differing_outside_cursor;
+      if (y >= 384 && grab.At(x, y) == 0xFFFFFF) ++bottom_row_white;
+    }
+  }
+  EXPECT_EQ(differing_outside_cursor, 0);
+  // Ten reverse-video fields of six cells, less their labels.
+  EXPECT_GT(bottom_row_white, 10 * 6 * 8 * 16 / 2);
+}
+
+TEST_F(WindowHostTest, ScriptKeysComeFirstThenTheUsersOnce) {
+  EnterGraphics();
+  inner_->KeyGroups = {{'1'}, {0, 0x38}};
+  PushKey(SDLK_2);  // a digit key types through its text
+  PushText("2");
+  PushKey(SDLK_KP_3);  // a keypad digit types on its key, not again as text
+  PushText("3");
+  PushKey(SDLK_INSERT);
+  PushKey(SDLK_F11);  // the host's keys never reach the program
+  PushKey(SDLK_F11);
+  PushKey(SDLK_LSHIFT);
+  PushText("x");
+  PushKey(SDLK_END);
+
+  host_->WaitForKey(*machine_);
+  EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{'1'});
+  host_->PollKeys(*machine_);  // the user's keys wait for the script's end
+  EXPECT_TRUE(TakeQueue().empty());
+  host_->WaitForKey(*machine_);
+  EXPECT_EQ(TakeQueue(), (std::vector<uint8_t>{0, 0x38}));
+  host_->WaitForKey(*machine_);
+  EXPECT_EQ(TakeQueue(), (std::vector<uint8_t>{'2', '3', 0, 0x38, 'x', 0, 0x3F}));
+  EXPECT_EQ(machine_->Console.StopPressed, 0);
+
+  // Once the script is used up, a poll hands over what was typed.
+  PushKey(SDLK_PAGEDOWN);
+  host_->PollKeys(*machine_);
+  EXPECT_EQ(TakeQueue(), (std::vector<uint8_t>{0, 0x36}));
+  host_->PollKeys(*machine_);
+  EXPECT_TRUE(TakeQueue().empty());
+}
+
+TEST_F(WindowHostTest, StopComesFromItsKeysAndFromClosingTheWindow) {
+  EnterGraphics();
+  struct Case {
+    const char* Name;
+    std::function<void()> Press;
+  };
+  const Case cases[] = {
+      {"Ctrl+C", [] { PushKey(SDLK_c, KMOD_LCTRL); }},
+      {"Pause", [] { PushKey(SDLK_PAUSE); }},
+      {"quit",
+       [] {
+         SDL_Event event{};
+         event.type = SDL_QUIT;
+         SDL_PushEvent(&event);
+       }},
+      {"close",
+       [] {
+         SDL_Event event{};
+         event.type = SDL_WINDOWEVENT;
+         event.window.event = SDL_WINDOWEVENT_CLOSE;
+         SDL_PushEvent(&event);
+       }},
+  };
+  for (const Case& c : cases) {
+    machine_->Console.StopPressed = 0;
+    c.Press();
+    host_->WaitForKey(*machine_);
+    EXPECT_EQ(machine_->Console.StopPressed, 1) << c.Name;
+    EXPECT_TRUE(TakeQueue().empty()) << c.Name;
+  }
+}
+
+TEST_F(WindowHostTest, F12WritesTheScreenAndSaysSoOnALineOfItsOwn) {
+  EnterGraphics();
+  machine_->Palette[0] = {15, 0, 8};
+  machine_->Console.Cells[0][0].Ch = U'A';
+  host_->ConsoleOutput(*machine_, "PIC.CEL 96 x 64 pixcel");
+  PushKey(SDLK_F12);
+  PushKey(SDLK_F12);
+  PushKey(SDLK_RETURN);
+  host_->WaitForKey(*machine_);
+  EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{13});
+
+  // Two notices, the first after a line end, each naming a file of its own.
+  const std::string prefix = "pavo: screenshot written to ";
+  ASSERT_EQ(notices_.substr(0, 2), "\r\n");
+  std::vector<std::string> paths;
+  for (size_t at = 2; at < notices_.size();) {
+    const size_t end = notices_.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << notices_;
+    ASSERT_EQ(notices_.substr(at, prefix.size()), prefix) << notices_;
+    paths.push_back(notices_.substr(at + prefix.size(), end - at - prefix.size()));
+    at = end + 2;
+  }
+  ASSERT_EQ(paths.size(), 2u) << notices_;
+  EXPECT_NE(paths[0], paths[1]);
+  for (const std::string& path : paths) {
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir_.Path()) << path;
+    EXPECT_EQ(std::filesystem::path(path).filename().string().substr(0, 5), "pavo-") << path;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  EXPECT_EQ(inner_->Transcript, "PIC.CEL 96 x 64 pixcel");
+
+  auto frame = std::make_unique<Frame>();
+  ComposeFrame(*machine_, *frame);
+  const DecodedPng png = ReadPng(paths[0]);
+  ASSERT_TRUE(png.Ok) << png.Error;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const uint8_t* rgb = frame->Rgb[frame->Pixels[y][x]];
+      ASSERT_EQ(png.Colour(x, y), (std::array<uint8_t, 3>{rgb[0], rgb[1], rgb[2]}))
+          << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(png.Colour(639, 399), (std::array<uint8_t, 3>{255, 0, 136}));
+}
+
+}  // namespace
+}  // namespace pavo::testing

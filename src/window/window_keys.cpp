@@ -1,0 +1,103 @@
+#include "window/window_keys.h"
+
+#include "platform/keys.h"
+
+namespace pavo {
+
+namespace {
+
+constexpr WindowKey Ordinary(uint8_t byte) {
+  return {WindowKeyAction::Type, 1, {byte, 0}};
+}
+constexpr WindowKey Special(uint8_t code) {
+  return {WindowKeyAction::Type, 2, {0, code}};
+}
+constexpr WindowKey HostKey(WindowKeyAction action) {
+  return {action, 0, {0, 0}};
+}
+
+}  // namespace
+
+WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers) {
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+    WindowKey digit = Ordinary(static_cast<uint8_t>('1' + (key - SDLK_KP_1)));
+    digit.SwallowText = true;
+    return digit;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F10) {
+    return Special(static_cast<uint8_t>(kKeyF1 + (key - SDLK_F1)));
+  }
+  switch (key) {
+    case SDLK_KP_0: {
+      WindowKey zero = Ordinary('0');
+      zero.SwallowText = true;
+      return zero;
+    }
+    case SDLK_BACKSPACE:
+      return Ordinary(kKeyBs);
+    case SDLK_TAB:
+      return Ordinary(kKeyTab);
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Ordinary(kKeyReturn);
+    case SDLK_ESCAPE:
+      return Ordinary(kKeyEsc);
+    case SDLK_PAGEDOWN:
+      return Special(kKeyRollUp);
+    case SDLK_PAGEUP:
+      return Special(kKeyRollDown);
+    case SDLK_INSERT:
+      return Special(kKeyIns);
+    case SDLK_DELETE:
+      return Special(kKeyDel);
+    case SDLK_UP:
+      return Special(kKeyUp);
+    case SDLK_LEFT:
+      return Special(kKeyLeft);
+    case SDLK_RIGHT:
+      return Special(kKeyRight);
+    case SDLK_DOWN:
+      return Special(kKeyDown);
+    case SDLK_HOME:
+      return Special(kKeyHomeClr);
+    case SDLK_END:
+      return Special(kKeyHelp);
+    case SDLK_PAUSE:
+      return HostKey(WindowKeyAction::Stop);
+    case SDLK_c:
+      if ((modifiers & KMOD_CTRL) != 0) return HostKey(WindowKeyAction::Stop);
+      return {};
+    case SDLK_F11:
+      return HostKey(WindowKeyAction::ToggleFullScreen);
+    case SDLK_F12:
+      return HostKey(WindowKeyAction::Screenshot);
+    default:
+      return {};
+  }
+}
+
+std::string TextInputBytes(std::string_view utf8) {
+  std::string bytes;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(utf8[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      bytes += static_cast<char>(byte);
+      continue;
+    }
+    // U+FF61 to U+FF9F: EF BD A1..BF and EF BE 80..9F.
+    if (byte == 0xEF && i + 2 < utf8.size()) {
+      const auto second = static_cast<uint8_t>(utf8[i + 1]);
+      const auto third = static_cast<uint8_t>(utf8[i + 2]);
+      const int code = second == 0xBD && third >= 0xA1 && third <= 0xBF   ? third
+                       : second == 0xBE && third >= 0x80 && third <= 0x9F ? third + 0x40
+                                                                          : 0;
+      if (code != 0) {
+        bytes += static_cast<char>(code);
+        i += 2;
+      }
+    }
+  }
+  return bytes;
+}
+
+}  // namespace pavo
