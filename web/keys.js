@@ -39,7 +39,9 @@ const PavoKeys = (() => {
     if (pad !== null && !event.ctrlKey && !event.altKey && !event.metaKey) {
       return [0x30 + Number(pad[1])];
     }
-    if (event.ctrlKey && !event.altKey && !event.metaKey && event.code === "KeyC") return kStop;
+    if (event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === "c") {
+      return kStop;
+    }
     if (event.ctrlKey || event.altKey || event.metaKey) return null;
     if (named.has(event.key)) return named.get(event.key);
     return fromText(event.key);
@@ -80,5 +82,5 @@ const PavoKeys = (() => {
     { name: "STOP", bytes: kStop, pc: "Pause, Ctrl+C", title: "end at once" },
   ];
 
-  return { fromKeyboardEvent, fromText, buttons, kStop };
+  return { fromKeyboardEvent, buttons, kStop };
 })();
