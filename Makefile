@@ -26,7 +26,7 @@ run: build
 # Debian's folder for them, also when the node on the PATH is not Debian's.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 web: deps-web
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPAVO_WERROR=ON >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build build-web -j $(JOBS)
 
 # The page's tests drive the system's Chromium with puppeteer-core, which

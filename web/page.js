@@ -148,14 +148,22 @@
   }
 
   // The largest whole scale at which 640 x 400 fits the screen area, in the
-  // display's own pixels, so that every screen pixel stays a crisp square.
+  // display's own pixels, centred on a whole pixel of the display, so that
+  // every screen pixel stays a crisp square.
   function fitScreen() {
     const area = $("screen-area");
     const ratio = window.devicePixelRatio || 1;
     const scale = Math.max(1, Math.floor(Math.min(area.clientWidth * ratio / kWidth,
                                                   area.clientHeight * ratio / kHeight)));
-    canvas.style.width = `${kWidth * scale / ratio}px`;
-    canvas.style.height = `${kHeight * scale / ratio}px`;
+    const width = kWidth * scale / ratio;
+    const height = kHeight * scale / ratio;
+    const box = area.getBoundingClientRect();
+    const centred = (start, room) =>
+      Math.round((start + Math.max(0, room) / 2) * ratio) / ratio - start;
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${height}px`;
+    canvas.style.left = `${centred(box.left + area.clientLeft, area.clientWidth - width)}px`;
+    canvas.style.top = `${centred(box.top + area.clientTop, area.clientHeight - height)}px`;
     canvas.dataset.scale = String(scale);
   }
 

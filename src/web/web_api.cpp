@@ -86,15 +86,13 @@ EMSCRIPTEN_KEEPALIVE void PavoPressStop() {
 // The screen as RGBA bytes, 640 x 400; the cursor drawn only while a run goes on.
 EMSCRIPTEN_KEEPALIVE const uint8_t* PavoRenderScreen(double milliseconds, int with_cursor) {
   RenderScreen(machine, running && with_cursor != 0, static_cast<uint64_t>(milliseconds), screen);
-  return screen.rgba;
+  return screen.Rgba;
 }
 
 // Whether the cursor shows at this moment of the blink clock.
 EMSCRIPTEN_KEEPALIVE int PavoCursorShown(double milliseconds) {
-  return running &&
-                 CursorVisible(machine.Console.CursorFormWord, static_cast<uint64_t>(milliseconds))
-             ? 1
-             : 0;
+  const auto now = static_cast<uint64_t>(milliseconds);
+  return running && CursorVisible(machine.Console.CursorFormWord, now) ? 1 : 0;
 }
 
 // How the last run ended with exit code 0: which of BS, ESC and TAB ended it.

@@ -12,12 +12,12 @@ namespace pavo {
 inline constexpr int kScreenRgbaBytes = kFrameWidth * kFrameHeight * 4;
 
 struct WebScreen {
-  Frame frame;
-  uint32_t argb[kFrameWidth * kFrameHeight] = {};
-  uint8_t rgba[kScreenRgbaBytes] = {};
+  Frame Composed;
+  uint32_t Argb[kFrameWidth * kFrameHeight] = {};
+  uint8_t Rgba[kScreenRgbaBytes] = {};
 };
 
-// Composes the machine's screen into screen.rgba; with_cursor draws the text
+// Composes the machine's screen into screen.Rgba; with_cursor draws the text
 // cursor as it shows at this moment of the blink clock (milliseconds).
 void RenderScreen(const Machine& machine, bool with_cursor, uint64_t milliseconds,
                   WebScreen& screen);
