@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/console.h"
 #include "web/page_bridge.h"
 
 namespace pavo {
@@ -16,8 +17,7 @@ void Append(const std::string& text) {
 
 void WebHost::WaitForKey(Machine& machine) {
   PageScreenChanged();
-  const ConsoleState& console = machine.Console;
-  while (console.KeyQueue.empty() && !console.StopPressed) PageWaitForInput();
+  while (!InputPending(machine)) PageWaitForInput();
 }
 
 void WebHost::ConsoleOutput(Machine&, std::string_view bytes) {
