@@ -115,7 +115,9 @@
   }
 
   function showCommandLine() {
-    const quoted = commandLine().map((word) => (/^[\w.\-/]+$/.test(word) ? word : `"${word}"`));
+    // Quoted as a shell would need it: a word with spaces or quotes in it.
+    const plain = /^[^\s"'`$\\]+$/;
+    const quoted = commandLine().map((word) => (plain.test(word) ? word : `"${word}"`));
     $("command-line").textContent = ["pavo", ...quoted].join(" ");
   }
 

@@ -46,3 +46,5 @@ export const fixtureFiles = {
   "SHORT.CEL": new Uint8Array([0x10, 0x00, 0x10]),  // ends inside its header
   "PIC.BMP": cel(16, 16, pattern),    // not a CEL file's name
 };
+// A name in Japanese: UTF-8 on disk and in the module's file system alike.
+fixtureFiles["絵の具.CEL"] = fixtureFiles["PIC.CEL"];

@@ -76,6 +76,8 @@ export const cases = [
     palette: "PAL.KCF", keys: ["6", "TAB"], via: "keyboard" },
   { name: "no palette: the notice and the grey ramp", files: ["PIC.CEL"], keys: ["ESC"],
     via: "keyboard" },
+  { name: "a picture named in Japanese, its path on the help screen",
+    files: ["絵の具.CEL", "PAL.KCF"], keys: ["RET", "HELP", "ESC", "ESC"], via: "keyboard" },
   { name: "a picture wider than the screen", files: ["WIDE.CEL", "PAL.KCF"], keys: [] },
   { name: "a file that is not named as a CEL file", files: ["PIC.BMP"], picture: "PIC.BMP",
     keys: [] },
