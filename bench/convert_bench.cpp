@@ -56,8 +56,9 @@ PaletteTable Table() {
   PaletteTable table;
   for (auto& group : table) {
     for (int k = 0; k < 16; ++k) {
-      group[k] = PaletteEntry{static_cast<uint8_t>(k * 7 % 16), static_cast<uint8_t>((k * 11 + 3) % 16),
-                              static_cast<uint8_t>(15 - k)};
+      group[k] =
+          PaletteEntry{static_cast<uint8_t>(k * 7 % 16), static_cast<uint8_t>((k * 11 + 3) % 16),
+                       static_cast<uint8_t>(15 - k)};
     }
   }
   return table;

@@ -26,7 +26,7 @@ constexpr uint8_t kSheetLabel = kSheetBackground + 1;
 constexpr PngColour kBackgroundColour{0x33, 0x33, 0x33};
 constexpr PngColour kLabelColour{0xFF, 0xFF, 0xFF};
 
-PngColour Shown(const PaletteEntry& entry, uint8_t brightness) {
+PngColour Shown(const PaletteEntry& entry, Brightness brightness) {
   const ShownRgb rgb = ShownColour(entry, brightness);
   return {rgb.Red, rgb.Green, rgb.Blue};
 }

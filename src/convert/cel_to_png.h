@@ -22,7 +22,7 @@ struct CelToPngJob {
   std::string Output;
   const PaletteTable* Palette = nullptr;
   uint8_t Group = 0;
-  uint8_t Brightness = kFullBrightness;
+  pavo::Brightness Brightness = pavo::Brightness::Full;
   bool Transparent = false;  // colour 0 (of every group) fully transparent
   PngLayout Layout = PngLayout::Picture;
   int ThumbnailSize = 0;

@@ -40,7 +40,7 @@ std::size_t Entries(const ScratchDir& dir) {
 struct ColourCase {
   const char* Name;
   uint8_t Group;
-  uint8_t Brightness;
+  pavo::Brightness Brightness;
   bool Transparent;
 };
 
@@ -82,10 +82,10 @@ TEST_P(CelToPngColours, KeepsEveryPixelInTheGroupsShownColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, CelToPngColours,
-                         ::testing::Values(ColourCase{"Group0", 0, kFullBrightness, false},
-                                           ColourCase{"Group7", 7, kFullBrightness, false},
-                                           ColourCase{"Group9Half", 9, kHalfBrightness, false},
-                                           ColourCase{"Group3Transparent", 3, kFullBrightness,
+                         ::testing::Values(ColourCase{"Group0", 0, Brightness::Full, false},
+                                           ColourCase{"Group7", 7, Brightness::Full, false},
+                                           ColourCase{"Group9Half", 9, Brightness::Half, false},
+                                           ColourCase{"Group3Transparent", 3, Brightness::Full,
                                                       true}),
                          [](const ::testing::TestParamInfo<ColourCase>& param_info) {
                            return std::string(param_info.param.Name);
@@ -199,7 +199,7 @@ TEST(CelToPngSheet, ShowsEveryGroupLabelledWithItsDigit) {
       for (uint32_t x = 0; x < kWidth; ++x) {
         const int index = out.Png.IndexAt(left + x, top + kLabel + y);
         EXPECT_EQ(index, g * 16 + Mixed(x, y)) << g;
-        const ShownRgb shown = ShownColour(table[g][Mixed(x, y)], kFullBrightness);
+        const ShownRgb shown = ShownColour(table[g][Mixed(x, y)], Brightness::Full);
         EXPECT_EQ(header.Palette[index].Blue, shown.Blue);
       }
     }

@@ -58,7 +58,7 @@ TEST(ConvertProgram, ConvertsAPictureBesideItNamingThePaletteItFound) {
   ASSERT_TRUE(png.Ok);
   EXPECT_EQ(png.Header.Width, 12u);
   EXPECT_EQ(png.IndexAt(5, 2), Mixed(5, 2));
-  EXPECT_EQ(png.Header.Palette[3].Green, ShownColour(f.Table[0][3], kFullBrightness).Green);
+  EXPECT_EQ(png.Header.Palette[3].Green, ShownColour(f.Table[0][3], Brightness::Full).Green);
   ExpectNoTemporaryFiles(f.Dir.Path());
 }
 

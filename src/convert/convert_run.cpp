@@ -138,7 +138,7 @@ std::string OptionsWithoutInputs(const ConvertOptions& options, const std::vecto
 // Reads a palette file named on the command line. False with a message.
 bool ReadNamedPalette(const std::string& option, const std::string& path, PaletteTable& table,
                       InputFiles& inputs) {
-  const uint8_t error = ReadKcf(table, path);
+  const auto error = static_cast<uint8_t>(ReadKcf(table, path));
   if (error != 0) {
     std::fprintf(stderr, "pavo-convert: %s %s: %s\n", option.c_str(), path.c_str(),
                  WhyUnreadable(path, error).c_str());
@@ -172,7 +172,7 @@ void FindPalettes(std::vector<Plan>& plans, const PaletteTable& grey,
       told[directory] = true;
       palette.Path = FindKcfFor(plan.Input);
       if (!palette.Path.empty()) {
-        const uint8_t error = ReadKcf(palette.Table, palette.Path);
+        const auto error = static_cast<uint8_t>(ReadKcf(palette.Table, palette.Path));
         if (error != 0) palette.Error = WhyUnreadable(palette.Path, error);
         if (const auto identity = IdentityOf(palette.Path)) inputs.Add(*identity);
       }
@@ -253,7 +253,7 @@ ConversionReport Convert(const ConvertOptions& options, const Plan& plan,
   job.Output = plan.Output;
   job.Palette = plan.Palette;
   job.Group = static_cast<uint8_t>(options.Group);
-  job.Brightness = options.Half ? kHalfBrightness : kFullBrightness;
+  job.Brightness = options.Half ? Brightness::Half : Brightness::Full;
   job.Transparent = options.Transparent;
   job.Layout = options.ThumbnailSize > 0 ? PngLayout::Thumbnail
                : options.Sheet           ? PngLayout::Sheet

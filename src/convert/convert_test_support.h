@@ -72,7 +72,7 @@ inline std::vector<uint8_t> FileBytes(const std::string& path) {
 
 inline PaletteTable KcfTable(const std::string& path) {
   PaletteTable table{};
-  EXPECT_EQ(ReadKcf(table, path), 0) << path;
+  EXPECT_EQ(ReadKcf(table, path), ReadResult::Success) << path;
   return table;
 }
 

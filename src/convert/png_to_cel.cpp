@@ -368,7 +368,7 @@ ConversionReport ConvertPngToCel(const PngToCelJob& job, const InputFiles& input
     mapping.TargetFirst = job.Transparent ? 1 : 0;
     std::vector<QuantColour> distinct;
     for (const PaletteEntry& entry : *job.Target) {
-      const ShownRgb rgb = ShownColour(entry, kFullBrightness);
+      const ShownRgb rgb = ShownColour(entry, Brightness::Full);
       mapping.TargetShown.push_back({rgb.Red, rgb.Green, rgb.Blue, 0xFF});
     }
     for (int k = mapping.TargetFirst; k < kLevels; ++k) {

@@ -314,7 +314,7 @@ TEST(PngToCel, OntoAGivenGroupEachColourTakesTheFirstEntryShowingIt) {
   PaletteGroup group = table[2];
   group[9] = group[4];  // shown twice: entry 4 is taken
   const auto colour_of = [&](int k) {
-    const ShownRgb s = ShownColour(group[k], kFullBrightness);
+    const ShownRgb s = ShownColour(group[k], Brightness::Full);
     return std::array<uint8_t, 4>{s.Red, s.Green, s.Blue, 255};
   };
   for (bool transparent : {false, true}) {
@@ -417,7 +417,7 @@ TEST(RoundTrip, CelToPngToCelGivesBackTheSameBytesAndGroup) {
         EXPECT_EQ(FileBytes(dir / "OUT.CEL"), picture.Cel)
             << picture.Name << " group " << int(group);
         for (int k = 0; k < 16; ++k) {
-          const ShownRgb shown = ShownColour(picture.Table[group][k], kFullBrightness);
+          const ShownRgb shown = ShownColour(picture.Table[group][k], Brightness::Full);
           EXPECT_EQ(Shown(out.Kcf[0][k]),
                     (std::array<uint8_t, 3>{shown.Red, shown.Green, shown.Blue}))
               << picture.Name << " group " << int(group) << " colour " << k;

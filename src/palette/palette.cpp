@@ -12,10 +12,10 @@ namespace {
 constexpr uint8_t kAnyEntry =
     kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory | kAttrArchive;
 
-// A component as the register receives it at a brightness (the register
-// keeps its low four bits).
-int LevelAt(uint8_t component, uint8_t brightness) {
-  return component / brightness;
+// A component as the register receives it at a brightness, divided by it
+// (the register keeps its low four bits).
+int LevelAt(uint8_t component, Brightness brightness) {
+  return component / static_cast<int>(brightness);
 }
 
 }  // namespace
@@ -37,16 +37,16 @@ void EncodeKcf(const PaletteTable& table, uint8_t (&bytes)[kKcfBytes]) {
   }
 }
 
-uint8_t ReadKcf(PaletteTable& table, const std::string& path) {
+ReadResult ReadKcf(PaletteTable& table, const std::string& path) {
   // Records beyond the end of a short file read as black.
   uint8_t bytes[kKcfBytes] = {};
   DosFile file;
   const uint8_t opened = OpenForReading(path, file);
-  if (opened != 0) return opened;
+  if (opened != 0) return static_cast<ReadResult>(opened);
   // One read; a short count leaves the rest of the buffer black.
   ReadFromHandle(file, bytes, kKcfBytes);
   DecodeKcf(bytes, table);
-  return CloseFile(file);
+  return static_cast<ReadResult>(CloseFile(file));
 }
 
 std::string FindKcfFor(const std::string& cel_path) {
@@ -67,9 +67,11 @@ void FillGreyRamp(PaletteTable& table) {
   }
 }
 
-void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group, uint8_t brightness) {
+void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group,
+                  Brightness brightness) {
+  const int divisor = static_cast<int>(brightness);
   // A group beyond the table would read past it: nothing is programmed.
-  if (brightness == 0 || group >= table.size()) return;
+  if (divisor == 0 || group >= table.size()) return;
   for (int k = 0; k < 16; ++k) {
     const PaletteEntry& entry = table[group][k];
     SetPaletteRegister(machine, k, LevelAt(entry.Red, brightness), LevelAt(entry.Green, brightness),
@@ -77,7 +79,7 @@ void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group, ui
   }
 }
 
-ShownRgb ShownColour(const PaletteEntry& entry, uint8_t brightness) {
+ShownRgb ShownColour(const PaletteEntry& entry, Brightness brightness) {
   return {ShownIntensity(LevelAt(entry.Red, brightness)),
           ShownIntensity(LevelAt(entry.Green, brightness)),
           ShownIntensity(LevelAt(entry.Blue, brightness))};

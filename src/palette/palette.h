@@ -23,9 +23,9 @@ void DecodeKcf(const uint8_t (&bytes)[kKcfBytes], PaletteTable& table);
 // The file's bytes for the table; red and blue keep their low four bits.
 void EncodeKcf(const PaletteTable& table, uint8_t (&bytes)[kKcfBytes]);
 
-// Fills the table from the KCF file's 320 bytes. 0, or the DOS error number
-// of the failed open or close (the table untouched on a failed open).
-uint8_t ReadKcf(PaletteTable& table, const std::string& path);
+// Fills the table from the KCF file's 320 bytes. Success, or the DOS error
+// number of the failed open or close (the table untouched on a failed open).
+ReadResult ReadKcf(PaletteTable& table, const std::string& path);
 
 // The palette file for a picture when none is named: the directory part of
 // the picture's path followed by the first entry that matches *.KCF, else
@@ -36,17 +36,18 @@ std::string FindKcfFor(const std::string& cel_path);
 void FillGreyRamp(PaletteTable& table);
 
 // Programs the sixteen registers from the group, each component divided by
-// brightness; brightness 0 does nothing.
-void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group, uint8_t brightness);
+// the brightness; a brightness of 0 does nothing.
+void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group,
+                  Brightness brightness);
 
-// The 8-bit colour the screen shows for the entry applied at brightness (1
-// or 2): each component divided as ApplyPalette divides it, then shown as
-// its palette register shows it.
+// The 8-bit colour the screen shows for the entry applied at the brightness:
+// each component divided as ApplyPalette divides it, then shown as its
+// palette register shows it.
 struct ShownRgb {
   uint8_t Red = 0;
   uint8_t Green = 0;
   uint8_t Blue = 0;
 };
-ShownRgb ShownColour(const PaletteEntry& entry, uint8_t brightness);
+ShownRgb ShownColour(const PaletteEntry& entry, Brightness brightness);
 
 }  // namespace pavo
