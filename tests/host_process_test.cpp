@@ -381,13 +381,12 @@ class StopBySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
   Fixture fixture;
-  PavoRunOptions options;
-  options.KeepInputOpen = true;  // no key ever comes: the viewer waits
-  options.Signal = GetParam();
-  options.SignalWhenOutHas = "pixcel";
-  options.SignalAfterMs = 100;
-  const PavoRun run =
-      fixture.Run({"--display=headless", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"}, options);
+  PavoProcess process({"--display=headless", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+                      {.Directory = fixture.Dir.Path().string(),
+                       .KeepInputOpen = true});  // no key ever comes: the viewer waits
+  ASSERT_TRUE(process.WaitForKeyWait("pixcel")) << process.Err() << process.Out();
+  process.Signal(GetParam());
+  const PavoRun run = process.Finish();
   EXPECT_EQ(run.Signal, 0);
   EXPECT_EQ(run.ExitCode, 255) << run.Err;
   EXPECT_TRUE(EndsWith(run.Out, "^C\n")) << run.Out;
@@ -399,37 +398,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTER
 // In a terminal the keys come one by one without echo, and the terminal gets
 // its modes back however the program ends.
 TEST(HostProcess, KeysFromATerminalWhichGetsItsModesBack) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  termios before{};
-  ASSERT_EQ(::tcgetattr(terminal, &before), 0);
-  before.c_lflag |= ICANON | ECHO | ISIG;
-  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &before), 0);
-
   Fixture fixture;
   struct TerminalRun {
     const char* Keys;  // typed once the picture is shown
     int ExitCode;
   };
   for (TerminalRun typed : {TerminalRun{"\t", 0}, TerminalRun{"\x03", 255}}) {  // TAB; Ctrl+C
-    PavoRunOptions options;
-    options.InputFd = terminal;
-    options.LateInputFd = master;
-    options.LateInput = typed.Keys;
-    options.LateInputWhenOutHas = "pixcel";
-    const PavoRun run = fixture.Run({"--display=headless", "PIC.CEL", "PIC.KCF"}, options);
+    PavoProcess process({"--display=headless", "PIC.CEL", "PIC.KCF"},
+                        {.Directory = fixture.Dir.Path().string(), .Terminal = true});
+    ASSERT_TRUE(process.WaitForKeyWait("pixcel")) << process.Err() << process.Out();
+    process.Type(typed.Keys);
+    const PavoRun run = process.Finish();
     EXPECT_EQ(run.ExitCode, typed.ExitCode) << run.Err << run.Out;
-    termios after{};
-    ASSERT_EQ(::tcgetattr(terminal, &after), 0);
+    const termios& before = run.TerminalBefore;
+    const termios& after = run.TerminalAfter;
+    ASSERT_EQ(before.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
     EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
   }
-  ::close(terminal);
-  ::close(master);
 }
 
 TEST(HostProcess, KeysFromStandardInput) {

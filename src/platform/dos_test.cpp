@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ordinary_user.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -213,13 +214,23 @@ TEST(OpenForReading, DeviceIsRefused) {
   EXPECT_EQ(OpenForReading("/dev/null", file), kDosAccessDenied);
 }
 
+// Root reads every file: the open is made in a child that has become
+// another user, after it has opened a readable file beside.
 TEST(OpenForReading, UnreadableFileIsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (!testing::PermissionsBindChildren()) GTEST_SKIP() << "root, and no user nobody to become";
   ScratchDir dir;
-  const std::string path = dir.Write("LOCKED.CEL", {1});
-  fs::permissions(path, fs::perms::none);
-  DosFile file;
-  EXPECT_EQ(OpenForReading(path, file), kDosAccessDenied);
+  fs::permissions(dir.Path(), fs::perms::others_exec, fs::perm_options::add);
+  const std::string readable = dir.Write("PIC.CEL", {1});
+  const std::string locked = dir.Write("LOCKED.CEL", {1});
+  fs::permissions(locked, fs::perms::none);
+  constexpr int kReadableRefused = 200;
+  const int error = testing::InChildAs(testing::OrdinaryUser(), [&] {
+    DosFile beside, file;
+    if (OpenForReading(readable, beside) != 0) return kReadableRefused;
+    return static_cast<int>(OpenForReading(locked, file));
+  });
+  EXPECT_NE(error, kReadableRefused) << "the child cannot reach " << dir.Path();
+  EXPECT_EQ(error, int{kDosAccessDenied});
 }
 
 TEST(OpenForReading, ReadsBytesThenReportsTheEnd) {
