@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "screen/glyphs.h"
+#include "support/param_names.h"
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
 #include "support/test_machine.h"
@@ -69,9 +70,16 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 // ---- Refusals ---------------------------------------------------------------
 
+// Arguments as a test name shows them.
+void PrintArguments(const std::vector<std::string>& args, std::ostream* os) {
+  if (args.empty()) *os << "no arguments";
+  for (const std::string& a : args) *os << a << " ";
+}
+
 struct Refusal {
   std::vector<std::string> Args;
   std::string Named;  // what the message must name
+  friend void PrintTo(const Refusal& c, std::ostream* os) { PrintArguments(c.Args, os); }
 };
 
 class HostRefuses : public ::testing::TestWithParam<Refusal> {};
@@ -97,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(BadOptions, HostRefuses,
                                            Refusal{{"--keys", "PIC.CEL"}, "--keys"},
                                            Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
                                            Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
-                                           Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}));
+                                           Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}),
+                         PrintedName());
 
 TEST(HostProcess, AScreenshotNeverOverwritesAFileThatIsNotAPng) {
   Fixture fixture;
@@ -129,6 +138,7 @@ TEST(HostProcess, AWindowThatCannotBeOpenedIsRefused) {
 struct Ending {
   std::vector<std::string> Args;
   int ExitCode;
+  friend void PrintTo(const Ending& c, std::ostream* os) { PrintArguments(c.Args, os); }
 };
 
 class ScreenshotOnEveryEnding : public ::testing::TestWithParam<Ending> {};
@@ -151,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, ScreenshotOnEveryEnding,
                                            Ending{{"--keys=STOP", "PIC.CEL"}, 255},  // STOP
                                            Ending{{"--keys=", "PIC.CEL"}, 255},  // used-up script
                                            Ending{{"--keys=TAB", "PIC.TXT"},
-                                                  1}));  // a start-up error
+                                                  1}),  // a start-up error
+                         PrintedName());
 
 TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
   Fixture fixture;
@@ -170,6 +181,7 @@ TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
 struct PictureEnding {
   const char* Key;
   int Brightness;  // the palette divisor the end leaves; 0: graphics mode left
+  friend void PrintTo(const PictureEnding& c, std::ostream* os) { *os << c.Key; }
 };
 
 class ScreenshotOfThePicture : public ::testing::TestWithParam<PictureEnding> {};
@@ -211,7 +223,8 @@ TEST_P(ScreenshotOfThePicture, ShowsTheDisplayMemoryInThePaletteColours) {
 INSTANTIATE_TEST_SUITE_P(EndKeys, ScreenshotOfThePicture,
                          ::testing::Values(PictureEnding{"TAB", 1}, PictureEnding{"ESC", 2},
                                            PictureEnding{"INS TAB", 1}, PictureEnding{"1 0 ESC", 2},
-                                           PictureEnding{"BS", 0}));
+                                           PictureEnding{"BS", 0}),
+                         PrintedName());
 
 // The text screen's characters in white over black graphics: the banner on
 // the second row, the message on the third, no cursor on the fourth.
@@ -375,7 +388,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, StopByKeys,
                                            std::vector<std::string>{"--keys=RET+STOP"},
                                            std::vector<std::string>{"--keys="},  // used up at once
                                            std::vector<std::string>{"--keys=5 ROLLDOWN"},
-                                           std::vector<std::string>{}));  // standard input ends
+                                           std::vector<std::string>{}),  // standard input ends
+                         [](const auto& named) {
+                           if (named.param.empty()) return std::string("StandardInputEnds");
+                           if (named.param[0] == "--keys=") return std::string("EmptyScript");
+                           return NameOf(named.param[0]);
+                         });
 
 class StopBySignal : public ::testing::TestWithParam<int> {};
 
@@ -393,7 +411,10 @@ TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
   EXPECT_TRUE(ReadPng(fixture.Dir / "shot.png").Ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& named) {
+                           return std::string(named.param == SIGINT ? "Sigint" : "Sigterm");
+                         });
 
 // In a terminal the keys come one by one without echo, and the terminal gets
 // its modes back however the program ends.

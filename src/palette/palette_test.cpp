@@ -13,6 +13,7 @@
 #include "planar/planar_row.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -136,7 +137,8 @@ TEST_P(ReadKcfFailedOpen, ReturnsTheErrorAndLeavesTheTable) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReadKcfFailedOpen,
                          ::testing::Values(FailedOpenCase{"NONE.KCF", kDosFileNotFound},
                                            FailedOpenCase{"NODIR/A.KCF", kDosPathNotFound},
-                                           FailedOpenCase{"SUB.KCF", kDosAccessDenied}));
+                                           FailedOpenCase{"SUB.KCF", kDosAccessDenied}),
+                         testing::PrintedName());
 
 TEST(ReadKcf, ReadOnlyFileIsReadAndStaysReadOnly) {
   ScratchDir dir;

@@ -10,6 +10,7 @@
 
 #include "cel/placement.h"
 #include "planar/planar_row.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -148,6 +149,9 @@ void CheckMoveEqualsFreshDraw(uint16_t width, uint16_t height, uint8_t from, uin
 struct MoveSize {
   uint16_t Width, Height;
 };
+void PrintTo(const MoveSize& s, std::ostream* os) {
+  *os << s.Width << "x" << s.Height;
+}
 
 class MoveBetweenCorners : public ::testing::TestWithParam<MoveSize> {};
 
@@ -168,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(PictureMove, MoveBetweenCorners,
                          ::testing::Values(MoveSize{100, 50}, MoveSize{100, 100}, MoveSize{8, 1},
                                            MoveSize{1, 400}, MoveSize{200, 399}, MoveSize{312, 200},
                                            MoveSize{313, 201}, MoveSize{316, 300},
-                                           MoveSize{319, 257}, MoveSize{320, 400}));
+                                           MoveSize{319, 257}, MoveSize{320, 400}),
+                         testing::PrintedName());
 
 TEST(PictureMove, TopLeftToTopRightCopiesTheWordsAndClearsTheOldOnes) {
   auto m = NewMachine();
@@ -244,6 +249,9 @@ struct EraseCase {
   uint8_t Mode;
   bool TwoPage;
 };
+void PrintTo(const EraseCase& c, std::ostream* os) {
+  *os << c.Width << "x" << c.Height << " mode " << int(c.Mode) << (c.TwoPage ? " two pages" : "");
+}
 
 class EraseAtCorner : public ::testing::TestWithParam<EraseCase> {};
 
@@ -267,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EraseCase{200, 500, BottomLeft, false}, EraseCase{200, 500, TopRight, true},
                       EraseCase{633, 20, TopRight, false}, EraseCase{100, 50, BottomLeft, true},
                       EraseCase{320, 400, BottomRight, true}, EraseCase{17, 1, BottomRight, false},
-                      EraseCase{300, 0, TopLeft, true}));
+                      EraseCase{300, 0, TopLeft, true}),
+    testing::PrintedName());
 
 TEST(PictureErase, NarrowPictureAtTopRightClearsColumns78And79) {
   auto m = NewMachine();
