@@ -20,7 +20,7 @@ case "$kind" in
   run) ;;
   test)
     packages+=(
-      clang-format
+      clang-format clang-tidy
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-dev
       xvfb xdotool imagemagick
