@@ -253,7 +253,8 @@ TEST_P(ShortHeader, EndsWithCode100) {
   EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3), PrintedName());
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& named) { return std::to_string(named.param) + "Bytes"; });
 
 // ---- Pictures that are reported and not drawn ----------------------------------
 

@@ -110,7 +110,9 @@ TEST_P(ScrollHeap, ShortOfTwoBandsEndsTheProcessWith203) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CanvasScroll, ScrollHeap, ::testing::Values(0, 31999, 32000, 63999),
-                         testing::PrintedName());
+                         [](const auto& named) {
+                           return std::to_string(named.param) + "BytesFree";
+                         });
 
 TEST(CanvasScroll, TwoBandsOfHeapAreEnough) {
   auto m = NewMachine();
