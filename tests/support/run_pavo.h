@@ -49,8 +49,9 @@ struct PavoRunOptions {
   std::string Program = {};    // a program found on PATH to run in place of pavo
   std::string Directory = {};  // working directory; empty: the test's own
   std::string Display = {};    // the DISPLAY it sees; empty: none, and no WAYLAND_DISPLAY
-  std::string Input =
-      {};  // bytes on standard input at the start (a pipe, or typed on the terminal)
+  // Bytes on standard input (a pipe, or typed on the terminal) before the
+  // program starts, so they are always typed ahead; at most what a pipe holds.
+  std::string Input = {};
   bool KeepInputOpen = false;  // the pipe stays open (until CloseInput or the end)
   bool Terminal = false;       // standard input is a new pseudo-terminal, its controlling terminal
   bool DiscardErr = false;     // standard error goes to /dev/null (a server's log)
@@ -140,6 +141,8 @@ class PavoProcess {
       return;
     }
     if (options.Terminal) ::tcgetattr(slave_, &run_.TerminalBefore);
+    in_ = in_pipe[1];
+    Type(options.Input);
 
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -172,7 +175,6 @@ class PavoProcess {
     if (in_pipe[0] >= 0) ::close(in_pipe[0]);
     out_ = out_pipe[0];
     err_ = err_pipe[0];
-    in_ = in_pipe[1];
     out_open_ = true;
     err_open_ = err_ >= 0;
     if (pid_ < 0) {
@@ -180,7 +182,6 @@ class PavoProcess {
       CloseAll();
       return;
     }
-    Type(options.Input);
     if (piped_input && !options.KeepInputOpen) CloseInput();
   }
 
