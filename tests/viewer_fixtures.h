@@ -165,8 +165,8 @@ inline std::unique_ptr<Pages> PagesOf(const Machine& machine) {
   return pages;
 }
 
-inline std::unique_ptr<Pages> DrawnAtCorner(const std::vector<uint8_t>& cel_bytes, uint8_t mode,
-                                            bool two_page) {
+inline std::unique_ptr<Pages> DrawnAtCorner(const std::vector<uint8_t>& cel_bytes,
+                                            PositionMode mode, bool two_page) {
   auto machine = NewMachine();
   CelInfo cel;
   cel.Width = static_cast<uint16_t>(cel_bytes[0] | cel_bytes[1] << 8);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
@@ -15,6 +16,8 @@
 
 namespace pavo::testing {
 namespace {
+
+using enum PositionMode;
 
 std::string ToShiftJis(std::string_view utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");
@@ -174,7 +177,7 @@ struct ShotCase {
   uint16_t Width;
   uint16_t Height;
   const char* Keys;  // before ROLLDOWN TAB
-  uint8_t Corner;
+  PositionMode Corner;
   friend void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.What; }
 };
 
@@ -224,8 +227,8 @@ struct ProgramKeyCase {
   std::vector<std::string> Options;
   const char* Keys;
   PaletteSource Palette;
-  uint8_t Corner;  // 0: graphics off, the screen black
-  int Group;       // -1: the grey ramp
+  std::optional<PositionMode> Corner;  // none: graphics off, the screen black
+  int Group;                           // -1: the grey ramp
   int Brightness;
   bool KeyLine;
   friend void PrintTo(const ProgramKeyCase& c, std::ostream* os) { *os << c.What; }
@@ -253,9 +256,9 @@ TEST_P(ViewerProgramKeys, EndWithTheScreenAsExpected) {
   const bool two_page = std::find(c.Options.begin(), c.Options.end(), "-P") != c.Options.end();
   auto blank = std::make_unique<Pages>();
   ExpectScreenshotOfPicture(
-      dir / "shot.png", c.Corner == 0 ? *blank : *DrawnAtCorner(bytes, c.Corner, two_page),
+      dir / "shot.png", !c.Corner ? *blank : *DrawnAtCorner(bytes, *c.Corner, two_page),
       [&](int k) {
-        if (c.Corner == 0) return PaletteEntry{};
+        if (!c.Corner) return PaletteEntry{};
         const PaletteEntry e = c.Group < 0
                                    ? PaletteEntry{static_cast<uint8_t>(k), static_cast<uint8_t>(k),
                                                   static_cast<uint8_t>(k)}
@@ -315,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        1,
                        true},
-        ProgramKeyCase{"Bs", {}, "BS", PaletteSource::Named, 0, 0, 2, true},
+        ProgramKeyCase{"Bs", {}, "BS", PaletteSource::Named, std::nullopt, 0, 2, true},
         ProgramKeyCase{"HelpAndBackWithADigit",
                        {},
                        "HELP 5 ROLLDOWN TAB",

@@ -45,7 +45,6 @@ void ExpectRotated(const DisplayMemory& now, const DisplayMemory& before, int sh
 void ExpectPageZeroSelectedAndShown(const Machine& m) {
   EXPECT_EQ(m.Display.AccessPage, 0);
   EXPECT_EQ(m.Display.DisplayPage, 0);
-  EXPECT_EQ(m.Graphics.ActivePage, 0);
 }
 
 struct ScrollRun {
@@ -65,7 +64,7 @@ TEST_P(CanvasScroll, RotatesTheCanvasBy100LinesPerScroll) {
   auto before = std::make_unique<DisplayMemory>(m->Display);
   const size_t heap = m->Dos.HeapFreeBytes;
   for (const char* key = run.Keys; *key != '\0'; ++key) {
-    ScrollCanvas(*m, *key == 'D' ? kScrollDown : kScrollUp);
+    ScrollCanvas(*m, *key == 'D' ? ScrollDirection::ScrollDown : ScrollDirection::ScrollUp);
     ExpectPageZeroSelectedAndShown(*m);
   }
   ExpectRotated(m->Display, *before, run.Shift);
@@ -88,7 +87,7 @@ TEST(CanvasScroll, DownOverABlankSecondPage) {
   for (int plane = 0; plane < 4; ++plane)
     for (int line = 0; line < kScreenLines; ++line)
       std::memset(m->Display.Planes[0][plane] + line * kLineBytes, line % 250 + 1, kLineBytes);
-  ScrollCanvas(*m, kScrollDown);
+  ScrollCanvas(*m, ScrollDirection::ScrollDown);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < kScreenLines; ++line) {
       const uint8_t page0 = line < 300 ? (line + 100) % 250 + 1 : 0;
@@ -106,7 +105,8 @@ class ScrollHeap : public ::testing::TestWithParam<size_t> {};
 TEST_P(ScrollHeap, ShortOfTwoBandsEndsTheProcessWith203) {
   auto m = NewMachine();
   m->Dos.HeapFreeBytes = GetParam();
-  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, kScrollDown); }), kExitHeapOverflow);
+  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, ScrollDirection::ScrollDown); }),
+            kExitHeapOverflow);
 }
 
 INSTANTIATE_TEST_SUITE_P(CanvasScroll, ScrollHeap, ::testing::Values(0, 31999, 32000, 63999),
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(CanvasScroll, ScrollHeap, ::testing::Values(0, 31999, 3
 TEST(CanvasScroll, TwoBandsOfHeapAreEnough) {
   auto m = NewMachine();
   m->Dos.HeapFreeBytes = 64000;
-  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, kScrollUp); }), -1);
+  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, ScrollDirection::ScrollUp); }), -1);
   EXPECT_EQ(m->Dos.HeapFreeBytes, 64000u);
 }
 

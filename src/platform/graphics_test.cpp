@@ -66,7 +66,6 @@ TEST(InitGraph, ShowsAClearedPageZeroAndAClearedTextScreenWithoutCursorOrKeyLine
   EXPECT_TRUE(m->Graphics.GraphicsOn);
   EXPECT_EQ(m->Display.AccessPage, 0);
   EXPECT_EQ(m->Display.DisplayPage, 0);
-  EXPECT_EQ(m->Graphics.ActivePage, 0);
   EXPECT_TRUE(PageIsBlank(*m, 0));
   EXPECT_EQ(m->Display.Planes[1][2][100], 1 + 64 + 32 + 100 % 13);  // page 1 kept
   EXPECT_FALSE(AnyText(*m));

@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "support/record_printers.h"
 #include "support/scratch_dir.h"
 
 namespace pavo::testing {
