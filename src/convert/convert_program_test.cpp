@@ -1,6 +1,5 @@
 // The real pavo-convert program: its messages, exit codes and outputs, and
 // that no run changes an input or leaves a file behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "convert/convert_test_support.h"
 #include "robust_files.h"
+#include "support/ordinary_user.h"
 #include "support/run_pavo.h"
 
 namespace pavo::testing {
@@ -118,26 +118,15 @@ TEST(ConvertProgram, OnATerminalManyInputsShowAProgressLine) {
   for (int i = 0; i < 8; ++i) {
     args.push_back(f.Dir.Write("T" + std::to_string(i) + ".CEL", CelOf(8, 8, Mixed)));
   }
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
   PavoRunOptions options = f.In();
-  options.ErrorFd = terminal;
+  options.Terminal = true;
+  options.ErrOnTerminal = true;
   const PavoRun run = RunConvert(args, options);
   EXPECT_EQ(run.ExitCode, 0);
-  std::string shown;
-  char buffer[4096];
-  ::fcntl(master, F_SETFL, O_NONBLOCK);
-  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
-  EXPECT_NE(shown.find("pavo-convert: 8 of 8 converted"), std::string::npos) << shown;
-  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K");  // taken away at the end
-  ::close(terminal);
-  ::close(master);
+  EXPECT_NE(run.Err.find("pavo-convert: 8 of 8 converted"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.substr(run.Err.size() - 4), "\r\x1b[K");  // taken away at the end
   // Not on a terminal: no progress line.
-  options.ErrorFd = -1;
+  options.Terminal = options.ErrOnTerminal = false;
   EXPECT_EQ(RunConvert(args, options).Err, "");
 }
 
@@ -268,11 +257,10 @@ TEST(ConvertProgram, AnUnreadableInputIsAnErrorForItAloneTheOthersConvert) {
   f.Dir.Write("LOCKED.CEL", CelOf(2, 2, Mixed));
   ::chmod((f / "LOCKED.CEL").c_str(), 0);
   ::chmod(f.Dir.Path().c_str(), 0777);
+  if (!PermissionsBindChildren()) GTEST_SKIP() << "root without a user to run as";
   PavoRunOptions options = f.In();
-  RunAsOrdinaryUser(options);
-  if (!PermissionsBind(options)) GTEST_SKIP() << "root without a user to run as";
-  options.Binary = PAVO_CONVERT_BINARY;
-  const PavoRun run = RunPavo({"--mono", "LOCKED.CEL", "A.CEL"}, options);
+  options.AsOrdinaryUser = true;
+  const PavoRun run = RunConvert({"--mono", "LOCKED.CEL", "A.CEL"}, options);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, "pavo-convert: LOCKED.CEL: cannot be read: permission denied\n");
   EXPECT_TRUE(ReadPngBack(f / "A.png").Ok);

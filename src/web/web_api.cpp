@@ -100,8 +100,8 @@ EMSCRIPTEN_KEEPALIVE int PavoEnding() {
   const ViewState& state = viewer.State;
   if (state.Running) return static_cast<int>(Ending::None);
   if (state.ClearOnExit) return static_cast<int>(Ending::Clear);
-  return static_cast<int>(state.ExitBrightness == kHalfBrightness ? Ending::HalfBrightness
-                                                                  : Ending::FullBrightness);
+  return static_cast<int>(state.ExitBrightness == Brightness::Half ? Ending::HalfBrightness
+                                                                   : Ending::FullBrightness);
 }
 
 }  // extern "C"
