@@ -49,8 +49,8 @@ struct PavoRun {
 struct PavoRunOptions {
   std::string Binary = PAVO_BINARY;  // the project's program to run: pavo, or pavo-convert
   std::string Program = {};          // a program found on PATH to run in place of it
-  std::string Directory = {};  // working directory; empty: the test's own
-  std::string Display = {};    // the DISPLAY it sees; empty: none, and no WAYLAND_DISPLAY
+  std::string Directory = {};        // working directory; empty: the test's own
+  std::string Display = {};          // the DISPLAY it sees; empty: none, and no WAYLAND_DISPLAY
   // Bytes on standard input (a pipe, or typed on the terminal) before the
   // program starts, so they are always typed ahead; at most what a pipe holds.
   std::string Input = {};
@@ -303,8 +303,8 @@ class PavoProcess {
     if (WIFSIGNALED(status)) run_.Signal = WTERMSIG(status);
     if (slave_ >= 0) ::tcgetattr(slave_, &run_.TerminalAfter);
     // What the terminal still holds.
-    for (pollfd fd{master_, POLLIN, 0}; master_ >= 0 && ::poll(&fd, 1, 0) > 0 &&
-                                        (fd.revents & POLLIN) != 0 && ReadTerminal();) {
+    for (pollfd fd{master_, POLLIN, 0};
+         master_ >= 0 && ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0 && ReadTerminal();) {
     }
     CloseAll();
     return run_;
