@@ -1,6 +1,7 @@
 #include "convert/cel_to_png.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "cel/cel_file.h"
@@ -31,29 +32,37 @@ PngColour Shown(const PaletteEntry& entry, Brightness brightness) {
   return {rgb.Red, rgb.Green, rgb.Blue};
 }
 
-// The PNG stream of a job into the output file, reading the picture's rows.
+// The PNG stream of a job into its output file.
 class PngOut {
  public:
-  bool Begin(OutputFile& file, const PngImage& image, ConversionReport& report) {
+  PngOut(OutputFile& file, const std::string& path) : file_(file), path_(path) {}
+  bool Begin(const PngImage& image, ConversionReport& report) {
     std::string error;
-    if (writer_.Begin(file.Stream(), image, error)) return true;
-    report.Fail("cannot write the PNG image: " + error);
-    return false;
+    const auto bytes = [this](const uint8_t* data, std::size_t count) {
+      return file_.Write(data, count);
+    };
+    return writer_.Begin(bytes, image, error) || Failed(error, report);
   }
   bool Row(const uint8_t* row, ConversionReport& report) {
     std::string error;
-    if (writer_.WriteRow(row, error)) return true;
-    report.Fail("cannot write the PNG image: " + error);
-    return false;
+    return writer_.WriteRow(row, error) || Failed(error, report);
   }
   bool End(ConversionReport& report) {
     std::string error;
-    if (writer_.End(error)) return true;
-    report.Fail("cannot write the PNG image: " + error);
-    return false;
+    return writer_.End(error) || Failed(error, report);
   }
 
  private:
+  // A failed write says why the file could not be written; libpng says what
+  // else went wrong.
+  bool Failed(const std::string& error, ConversionReport& report) {
+    report.Fail("cannot write " + path_ + ": " +
+                (file_.WriteErrno() != 0 ? std::strerror(file_.WriteErrno()) : error));
+    return false;
+  }
+
+  OutputFile& file_;
+  const std::string& path_;
   PngRowWriter writer_;
 };
 
@@ -68,8 +77,8 @@ bool WritePicture(const CelToPngJob& job, CelSource& source, OutputFile& file,
     image.Palette.push_back(Shown(entry, job.Brightness));
   }
   if (job.Transparent) image.Alpha = {0};
-  PngOut png;
-  if (!png.Begin(file, image, report)) return false;
+  PngOut png(file, job.Output);
+  if (!png.Begin(image, report)) return false;
   for (uint32_t y = 0; y < image.Height; ++y) {
     if (!png.Row(NextCelRow(source), report)) return false;
   }
@@ -97,8 +106,8 @@ bool WriteSheet(const CelToPngJob& job, CelSource& source, OutputFile& file,
     image.Alpha.assign((kGroups - 1) * kColours + 1, 0xFF);
     for (int g = 0; g < kGroups; ++g) image.Alpha[g * kColours] = 0;
   }
-  PngOut png;
-  if (!png.Begin(file, image, report)) return false;
+  PngOut png(file, job.Output);
+  if (!png.Begin(image, report)) return false;
   std::vector<uint8_t> row(image.Width);
   for (uint32_t y = 0; y < image.Height; ++y) {
     std::fill(row.begin(), row.end(), kSheetBackground);
@@ -152,8 +161,8 @@ bool WriteThumbnail(const CelToPngJob& job, CelSource& source, OutputFile& file,
   image.Width = size.Width;
   image.Height = size.Height;
   image.Pixels = PngPixels::Rgb;
-  PngOut png;
-  if (!png.Begin(file, image, report)) return false;
+  PngOut png(file, job.Output);
+  if (!png.Begin(image, report)) return false;
   std::vector<uint32_t> sums(size.Width * 3);
   std::vector<uint8_t> row(size.Width * 3);
   std::vector<uint8_t> pixels(width);  // the colour numbers of the last row read
@@ -204,7 +213,7 @@ ConversionReport ConvertCelToPng(const CelToPngJob& job, const InputFiles& input
   if (!OpenCelSource(job.Input, job.InputIdentity, source, report)) return report;
   OutputFile file;
   std::string error;
-  if (!file.Open(job.Output, error))
+  if (!file.Create(job.Output, error))
     return report.Fail("cannot write " + job.Output + ": " + error);
   bool written = false;
   switch (job.Layout) {

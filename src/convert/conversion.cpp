@@ -38,7 +38,7 @@ bool CommitOutputs(const std::vector<std::pair<OutputFile*, std::string>>& outpu
                    const InputFiles& inputs, ConversionReport& report) {
   for (const auto& [file, path] : outputs) {
     if (inputs.Holds(path)) {
-      for (const auto& output : outputs) output.first->Drop();
+      for (const auto& output : outputs) output.first->Discard();
       report.Fail("the output " + path + " is one of the inputs; nothing written");
       return false;
     }
@@ -46,7 +46,7 @@ bool CommitOutputs(const std::vector<std::pair<OutputFile*, std::string>>& outpu
   for (const auto& [file, path] : outputs) {
     std::string error;
     if (!file->Commit(error)) {
-      for (const auto& output : outputs) output.first->Drop();
+      for (const auto& output : outputs) output.first->Discard();
       report.Fail("cannot write " + path + ": " + error);
       return false;
     }

@@ -30,11 +30,11 @@ std::string RandomSuffix() {
 }  // namespace
 
 OutputFile::~OutputFile() {
-  Drop();
+  Discard();
 }
 
-bool OutputFile::Open(const std::string& path, std::string& error) {
-  Drop();
+bool OutputFile::Create(const std::string& path, std::string& error) {
+  Discard();
   path_ = path;
   for (int attempt = 0; attempt < 10; ++attempt) {
     // A short name of its own beside the output, hidden from listings.
@@ -50,13 +50,20 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (stream_ == nullptr) {
       error = std::strerror(errno);
       ::close(fd);
-      Drop();
+      Discard();
       return false;
     }
     return true;
   }
   error = "no free temporary name";
   temporary_.clear();
+  return false;
+}
+
+bool OutputFile::Write(const void* data, std::size_t size) {
+  if (write_errno_ != 0 || stream_ == nullptr) return false;
+  if (std::fwrite(data, 1, size, stream_) == size) return true;
+  write_errno_ = errno != 0 ? errno : EIO;
   return false;
 }
 
@@ -67,8 +74,8 @@ bool OutputFile::Commit(std::string& error) {
   }
   FILE* stream = stream_;
   stream_ = nullptr;
-  bool written = std::fflush(stream) == 0;
-  if (!written) error = std::strerror(errno);
+  bool written = write_errno_ == 0 && std::fflush(stream) == 0;
+  if (!written) error = std::strerror(write_errno_ != 0 ? write_errno_ : errno);
   if (std::fclose(stream) != 0 && written) {
     written = false;
     error = std::strerror(errno);
@@ -78,14 +85,14 @@ bool OutputFile::Commit(std::string& error) {
     error = std::strerror(errno);
   }
   if (!written) {
-    Drop();
+    Discard();
     return false;
   }
   temporary_.clear();
   return true;
 }
 
-void OutputFile::Drop() {
+void OutputFile::Discard() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cel/cel_file.h"
@@ -98,7 +99,7 @@ class CelOut {
     width_ = static_cast<uint16_t>(width);
     row_.assign(CelRowBytes(width_), 0);
     std::string error;
-    if (!cel_.Open(job.CelOutput, error)) {
+    if (!cel_.Create(job.CelOutput, error)) {
       report.Fail("cannot write " + job.CelOutput + ": " + error);
       return false;
     }
@@ -117,11 +118,10 @@ class CelOut {
     uint8_t bytes[kKcfBytes];
     EncodeKcf(table, bytes);
     std::string error;
-    if (!kcf_.Open(path, error) ||
-        std::fwrite(bytes, 1, sizeof bytes, kcf_.Stream()) != sizeof bytes) {
-      report.Fail("cannot write " + path + ": " + (error.empty() ? "write error" : error));
-      return false;
-    }
+    if (!kcf_.Create(path, error))
+      return report.Fail("cannot write " + path + ": " + error).Written;
+    // A failed write is reported when the file is put in place.
+    kcf_.Write(bytes, sizeof bytes);
     return true;
   }
   bool Commit(const PngToCelJob& job, const InputFiles& inputs, ConversionReport& report) {
@@ -133,8 +133,8 @@ class CelOut {
  private:
   bool Put(const uint8_t* bytes, std::size_t count, const std::string& path,
            ConversionReport& report) {
-    if (std::fwrite(bytes, 1, count, cel_.Stream()) == count) return true;
-    report.Fail("cannot write " + path + ": write error");
+    if (cel_.Write(bytes, count)) return true;
+    report.Fail("cannot write " + path + ": " + std::strerror(cel_.WriteErrno()));
     return false;
   }
 

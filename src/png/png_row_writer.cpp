@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <csetjmp>
+#include <utility>
 
 namespace pavo {
 
@@ -19,6 +20,13 @@ extern "C" void PngWriteError(png_structp png, png_const_charp message) {
 
 extern "C" void PngWriteWarning(png_structp, png_const_charp) {}
 
+extern "C" void PngWriteBytes(png_structp png, png_bytep data, png_size_t size) {
+  const auto* bytes = static_cast<const PngBytes*>(png_get_io_ptr(png));
+  if (!(*bytes)(data, size)) png_error(png, "write failed");
+}
+
+extern "C" void PngFlushBytes(png_structp) {}
+
 }  // namespace
 
 PngRowWriter::~PngRowWriter() {
@@ -32,7 +40,14 @@ void PngRowWriter::Destroy() {
 }
 
 bool PngRowWriter::Begin(FILE* file, const PngImage& image, std::string& error) {
+  return Begin([file](const uint8_t* bytes,
+                      std::size_t count) { return std::fwrite(bytes, 1, count, file) == count; },
+               image, error);
+}
+
+bool PngRowWriter::Begin(PngBytes bytes, const PngImage& image, std::string& error) {
   Destroy();
+  bytes_ = std::move(bytes);
   message_.clear();
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, PngWriteError, PngWriteWarning);
   if (png_ != nullptr) info_ = png_create_info_struct(png_);
@@ -50,7 +65,7 @@ bool PngRowWriter::Begin(FILE* file, const PngImage& image, std::string& error) 
     Destroy();
     return false;
   }
-  png_init_io(png_, file);
+  png_set_write_fn(png_, &bytes_, PngWriteBytes, PngFlushBytes);
   // Pictures of few colours in areas, or noise: unfiltered rows coded as runs
   // of one byte and Huffman codes of the bytes are fastest and stay small (a
   // noise picture near its bits a pixel); matches further back cost much

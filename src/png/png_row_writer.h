@@ -3,8 +3,10 @@
 // being written is held, so memory does not grow with the height.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,10 @@ struct PngImage {
   bool PackedRows = false;
 };
 
+// Where the file's bytes go, in order; false when they could not be written
+// (the stream then ends with an error).
+using PngBytes = std::function<bool(const uint8_t* bytes, std::size_t count)>;
+
 class PngRowWriter {
  public:
   PngRowWriter() = default;
@@ -41,8 +47,11 @@ class PngRowWriter {
   PngRowWriter& operator=(const PngRowWriter&) = delete;
   ~PngRowWriter();
 
-  // Writes the signature and the header chunks to file. False with a message
-  // in error when libpng refuses the image or the file cannot be written.
+  // Writes the signature and the header chunks to the bytes' destination.
+  // False with a message in error when libpng refuses the image or the bytes
+  // cannot be written.
+  bool Begin(PngBytes bytes, const PngImage& image, std::string& error);
+  // The same into an open stdio stream.
   bool Begin(FILE* file, const PngImage& image, std::string& error);
   // One row, top first: Width indices (one a byte, or packed), or Width x 3
   // bytes of red, green and blue.
@@ -55,6 +64,7 @@ class PngRowWriter {
 
   png_struct_def* png_ = nullptr;  // libpng's, kept out of this header
   png_info_def* info_ = nullptr;
+  PngBytes bytes_;
   std::string message_;  // what libpng said before it gave up
 };
 
