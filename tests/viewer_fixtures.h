@@ -18,25 +18,11 @@
 #include "host/key_script.h"
 #include "planar/planar_row.h"
 #include "platform/graphics.h"
+#include "support/cel_files.h"
 #include "support/test_machine.h"
 #include "viewer/viewer.h"
 
 namespace pavo::testing {
-
-// A CEL file: the four-byte header and packed rows, pixel(x, y) giving each
-// pixel's colour number.
-inline std::vector<uint8_t> CelBytes(uint16_t width, uint16_t height,
-                                     const std::function<int(int, int)>& pixel) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; x += 2) {
-      const int right = x + 1 < width ? pixel(x + 1, y) : 0;
-      bytes.push_back(static_cast<uint8_t>((pixel(x, y) & 15) << 4 | (right & 15)));
-    }
-  }
-  return bytes;
-}
 
 // Every colour number in stripes that differ from row to row, so a picture
 // drawn at a wrong place or from wrong rows never matches.

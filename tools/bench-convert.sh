@@ -20,34 +20,7 @@ if [ ! -x "$convert_bin" ]; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
-"${CXX:-c++}" -O2 -std=c++20 -o "$work/bench_picture" tools/bench_picture.cpp
-
-if [ -x /usr/bin/time ]; then
-  peak=(/usr/bin/time -v)
-else
-  "${CXX:-c++}" -O2 -std=c++20 -o "$work/bench_peak_memory" tools/bench_peak_memory.cpp
-  peak=("$work/bench_peak_memory")
-fi
-peak_kib() {
-  "${peak[@]}" "$@" 2>&1 >/dev/null | awk -F': *' '/Maximum resident set size/ { print $2 }'
-}
-imagemagick=""
-for candidate in $(type -ap magick convert 2>/dev/null); do
-  if [ "$(head -c 2 "$candidate")" != "#!" ]; then
-    imagemagick=$candidate
-    break
-  fi
-done
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-# Milliseconds of one run of the command.
-time_ms() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null
-  local end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { print (b - a) * 1000 }'
-}
+. tools/bench-support.sh
 
 echo "== One 640 x 400 picture to PNG: pavo-convert against ${imagemagick:-no ImageMagick}; $runs runs each, in turn"
 printf '%-7s %12s %12s %7s %11s  %s\n' picture pavo-convert ImageMagick ratio "peak" "same pixels"

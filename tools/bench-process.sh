@@ -16,31 +16,7 @@ if [ ! -x "$pavo" ]; then
   exit 1
 fi
 mkdir -p "$work"
-"${CXX:-c++}" -O2 -std=c++20 -o "$work/bench_picture" tools/bench_picture.cpp
-
-# Peak memory by /usr/bin/time, or else by a wrapper of our own.
-if [ -x /usr/bin/time ]; then
-  peak=(/usr/bin/time -v)
-else
-  "${CXX:-c++}" -O2 -std=c++20 -o "$work/bench_peak_memory" tools/bench_peak_memory.cpp
-  peak=("$work/bench_peak_memory")
-fi
-peak_kib() {
-  "${peak[@]}" "$@" 2>&1 >/dev/null | awk -F': *' '/Maximum resident set size/ { print $2 }'
-}
-
-# ImageMagick's own program, not a script standing in front of it.
-imagemagick=""
-for candidate in $(type -ap magick convert 2>/dev/null); do
-  if [ "$(head -c 2 "$candidate")" != "#!" ]; then
-    imagemagick=$candidate
-    break
-  fi
-done
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+. tools/bench-support.sh
 
 echo "pavo against ${imagemagick:-no ImageMagick (not installed)}; $runs runs each, in turn"
 printf '%-7s %12s %12s %7s %11s %11s  %s\n' picture "pavo" "ImageMagick" ratio "pavo peak" "IM peak" "same pixels"

@@ -54,7 +54,7 @@ TEST_P(CelToPngColours, KeepsEveryPixelInTheGroupsShownColours) {
   ScratchDir dir;
   const PaletteTable table = DistinctTable();
   CelToPngJob job;
-  job.Input = dir.Write("PIC.CEL", CelOf(7, 5, Mixed));
+  job.Input = dir.Write("PIC.CEL", CelBytes(7, 5, Mixed));
   job.Output = dir / "PIC.png";
   job.Palette = &table;
   job.Group = c.Group;
@@ -95,7 +95,7 @@ TEST(CelToPng, TheWholePictureWhateverItsHeightAndPaddingNibblesLeftOut) {
   ScratchDir dir;
   PaletteTable grey;
   FillGreyRamp(grey);
-  std::vector<uint8_t> cel = CelOf(3, 1200, Mixed);
+  std::vector<uint8_t> cel = CelBytes(3, 1200, Mixed);
   for (std::size_t i = 4 + 1; i < cel.size(); i += 2) cel[i] |= 0x0F;  // padding of every row set
   CelToPngJob job;
   job.Input = dir.Write("TALL.CEL", cel);
@@ -115,7 +115,7 @@ TEST(CelToPng, TheWholePictureWhateverItsHeightAndPaddingNibblesLeftOut) {
 TEST(CelToPng, RowsTheFileDoesNotHaveAreColourZeroWithAWarning) {
   ScratchDir dir;
   const PaletteTable table = DistinctTable();
-  std::vector<uint8_t> cel = CelOf(10, 6, [](int, int) { return 9; });
+  std::vector<uint8_t> cel = CelBytes(10, 6, [](int, int) { return 9; });
   cel.resize(4 + 5 * 2 + 3);  // two rows and three bytes of the third
   CelToPngJob job;
   job.Input = dir.Write("CUT.CEL", cel);
@@ -180,7 +180,7 @@ TEST(CelToPngSheet, ShowsEveryGroupLabelledWithItsDigit) {
   const PaletteTable table = DistinctTable();
   constexpr uint32_t kWidth = 9, kHeight = 4, kGap = 8, kLabel = 18;
   CelToPngJob job;
-  job.Input = dir.Write("PIC.CEL", CelOf(kWidth, kHeight, Mixed));
+  job.Input = dir.Write("PIC.CEL", CelBytes(kWidth, kHeight, Mixed));
   job.Output = dir / "SHEET.png";
   job.Palette = &table;
   job.Layout = PngLayout::Sheet;
@@ -242,7 +242,7 @@ TEST(CelToPngThumbnail, EachPixelIsTheMeanOfThePixelsItCovers) {
   // the mean of 0 and 15 (0 and 255), 13 of one and 12 of the other.
   const auto pixel = [](int x, int y) { return (x / 5 + y / 5) % 2 == 0 ? ((x + y) % 2) * 15 : 6; };
   CelToPngJob job;
-  job.Input = dir.Write("PIC.CEL", CelOf(640, 400, pixel));
+  job.Input = dir.Write("PIC.CEL", CelBytes(640, 400, pixel));
   job.Output = dir / "thumb.png";
   job.Palette = &grey;
   job.Group = 0;
@@ -264,7 +264,7 @@ TEST(CelToPngThumbnail, APictureSmallerThanTheSizeGrowsPixelByPixel) {
   PaletteTable grey;
   FillGreyRamp(grey);
   CelToPngJob job;
-  job.Input = dir.Write("PIC.CEL", CelOf(4, 2, [](int x, int y) { return x + 4 * y; }));
+  job.Input = dir.Write("PIC.CEL", CelBytes(4, 2, [](int x, int y) { return x + 4 * y; }));
   job.Output = dir / "thumb.png";
   job.Palette = &grey;
   job.Group = 5;  // the falling ramp

@@ -29,7 +29,7 @@ struct Fixture {
   PaletteTable Table = DistinctTable();
 
   Fixture() {
-    Dir.Write("A.CEL", CelOf(12, 5, Mixed));
+    Dir.Write("A.CEL", CelBytes(12, 5, Mixed));
     Dir.Write("PAL.KCF", KcfOf(Table));
   }
   PavoRunOptions In() const {
@@ -64,7 +64,7 @@ TEST(ConvertProgram, ConvertsAPictureBesideItNamingThePaletteItFound) {
 
 TEST(ConvertProgram, WithNoPaletteBesideThePictureTheGreyRampIsUsedAndSaid) {
   ScratchDir dir;
-  dir.Write("P.CEL", CelOf(4, 4, Mixed));
+  dir.Write("P.CEL", CelBytes(4, 4, Mixed));
   PavoRunOptions options;
   options.Directory = dir.Path().string();
   PavoRun run = RunConvert({"P.CEL"}, options);
@@ -96,7 +96,7 @@ TEST(ConvertProgram, ManyInputsInParallelIntoADirectory) {
   fs::create_directory(f.Dir.Path() / "out");
   for (int i = 0; i < 40; ++i) {
     const std::string name = "P" + std::to_string(i) + ".CEL";
-    f.Dir.Write(name, CelOf(static_cast<uint16_t>(i + 1), 3, Mixed));
+    f.Dir.Write(name, CelBytes(static_cast<uint16_t>(i + 1), 3, Mixed));
     args.push_back(name);
   }
   args.push_back("MISSING.CEL");
@@ -116,7 +116,7 @@ TEST(ConvertProgram, OnATerminalManyInputsShowAProgressLine) {
   std::vector<std::string> args = {"--mono", "-d", "out"};
   fs::create_directory(f.Dir.Path() / "out");
   for (int i = 0; i < 8; ++i) {
-    args.push_back(f.Dir.Write("T" + std::to_string(i) + ".CEL", CelOf(8, 8, Mixed)));
+    args.push_back(f.Dir.Write("T" + std::to_string(i) + ".CEL", CelBytes(8, 8, Mixed)));
   }
   PavoRunOptions options = f.In();
   options.Terminal = true;
@@ -152,8 +152,8 @@ TEST_P(ConvertRefused, SaysWhyAndWritesNothing) {
   ::mkfifo((f / "FIFO.CEL").c_str(), 0644);
   fs::create_directories(f.Dir.Path() / "a");
   fs::create_directories(f.Dir.Path() / "b");
-  f.Dir.Write("a/X.CEL", CelOf(2, 2, Mixed));
-  f.Dir.Write("b/X.CEL", CelOf(2, 2, Mixed));
+  f.Dir.Write("a/X.CEL", CelBytes(2, 2, Mixed));
+  f.Dir.Write("b/X.CEL", CelBytes(2, 2, Mixed));
   fs::create_symlink("A.CEL", f.Dir.Path() / "LINK.png");
   fs::create_hard_link(f / "A.CEL", f.Dir.Path() / "HARD.png");
   fs::create_directory(f.Dir.Path() / "out");
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConvertProgram, AnUnreadableInputIsAnErrorForItAloneTheOthersConvert) {
   Fixture f;
-  f.Dir.Write("LOCKED.CEL", CelOf(2, 2, Mixed));
+  f.Dir.Write("LOCKED.CEL", CelBytes(2, 2, Mixed));
   ::chmod((f / "LOCKED.CEL").c_str(), 0);
   ::chmod(f.Dir.Path().c_str(), 0777);
   if (!PermissionsBindChildren()) GTEST_SKIP() << "root without a user to run as";
@@ -269,7 +269,7 @@ TEST(ConvertProgram, AnUnreadableInputIsAnErrorForItAloneTheOthersConvert) {
 
 TEST(ConvertProgram, APictureCutShortConvertsWithAWarningAndExitCodeZero) {
   Fixture f;
-  std::vector<uint8_t> cel = CelOf(12, 5, Mixed);
+  std::vector<uint8_t> cel = CelBytes(12, 5, Mixed);
   cel.resize(4 + 6 * 2);
   f.Dir.Write("CUT.CEL", cel);
   const PavoRun run = f.Run({"--mono", "CUT.CEL"});

@@ -15,24 +15,11 @@
 #include "palette/palette.h"
 #include "png/png_row_reader.h"
 #include "png/png_row_writer.h"
+#include "support/cel_files.h"
 #include "support/png_files.h"
 #include "support/test_machine.h"
 
 namespace pavo::testing {
-
-// A CEL file of the picture pixel(x, y) (0..15), padding nibbles 0.
-inline std::vector<uint8_t> CelOf(uint16_t width, uint16_t height,
-                                  const std::function<int(int, int)>& pixel) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; x += 2) {
-      const int right = x + 1 < width ? pixel(x + 1, y) : 0;
-      bytes.push_back(static_cast<uint8_t>(pixel(x, y) << 4 | right));
-    }
-  }
-  return bytes;
-}
 
 // Every colour number, in an order that differs from row to row.
 inline int Mixed(int x, int y) {

@@ -385,13 +385,13 @@ std::vector<Picture> ProjectPictures() {
                       KcfTable(std::string(PAVO_SAMPLE_DIR) + "/SAMPLE.KCF")});
   std::mt19937 rng(7);
   pictures.push_back({"Noise640",
-                      CelOf(640, 400, [&](int, int) { return static_cast<int>(rng() % 16); }),
+                      CelBytes(640, 400, [&](int, int) { return static_cast<int>(rng() % 16); }),
                       DistinctTable()});
-  pictures.push_back({"Odd7", CelOf(7, 3, Mixed), DistinctTable()});
-  pictures.push_back({"OnePixel", CelOf(1, 1, [](int, int) { return 13; }), DistinctTable()});
+  pictures.push_back({"Odd7", CelBytes(7, 3, Mixed), DistinctTable()});
+  pictures.push_back({"OnePixel", CelBytes(1, 1, [](int, int) { return 13; }), DistinctTable()});
   PaletteTable grey;
   FillGreyRamp(grey);
-  pictures.push_back({"Grey", CelOf(33, 20, Mixed), grey});
+  pictures.push_back({"Grey", CelBytes(33, 20, Mixed), grey});
   return pictures;
 }
 
