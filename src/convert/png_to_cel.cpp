@@ -303,6 +303,63 @@ bool MapStrip(ColourMapping& mapping, const uint8_t* rgba, uint32_t width, uint3
   return true;
 }
 
+// The given group's distinct colours as the screen shows them at full
+// brightness (from entry 1 with transparent), for libimagequant to map onto.
+bool MapOntoGroup(const PngToCelJob& job, ColourMapping& mapping, ConversionReport& report) {
+  mapping.TargetFirst = job.Transparent ? 1 : 0;
+  std::vector<QuantColour> distinct;
+  for (const PaletteEntry& entry : *job.Target) {
+    const ShownRgb rgb = ShownColour(entry, Brightness::Full);
+    mapping.TargetShown.push_back({rgb.Red, rgb.Green, rgb.Blue, 0xFF});
+  }
+  for (int k = mapping.TargetFirst; k < kLevels; ++k) {
+    const QuantColour& c = mapping.TargetShown[k];
+    if (std::none_of(distinct.begin(), distinct.end(), [&](const QuantColour& d) {
+          return d.Red == c.Red && d.Green == c.Green && d.Blue == c.Blue;
+        })) {
+      distinct.push_back(c);
+    }
+  }
+  std::string error;
+  if (mapping.Quant.Fix(distinct, job.Transparent, job.Dither, error)) return true;
+  return report.Fail(error + "; nothing written").Written;
+}
+
+// The first pass over the image: its colours counted, then taken as they are
+// when they are few and all of the levels, else chosen by libimagequant. The
+// strip holds the image's last rows afterwards (all of them when it is one
+// strip tall).
+bool ChooseColours(const PngToCelJob& job, PngInput& input, std::vector<uint8_t>& strip,
+                   uint32_t strip_rows, ColourMapping& mapping, ConversionReport& report) {
+  const uint32_t width = input.First.Width, height = input.First.Height;
+  ColourCensus census;
+  census.Limit = static_cast<std::size_t>(job.Colours - (job.Transparent ? 1 : 0));
+  for (uint32_t top = 0; top < height; top += strip_rows) {
+    const uint32_t rows = std::min(strip_rows, height - top);
+    for (uint32_t r = 0; r < rows; ++r) {
+      if (!ReadRow(input, strip.data() + static_cast<std::size_t>(r) * width * 4, report)) {
+        return false;
+      }
+    }
+    census.Add(strip.data(), static_cast<std::size_t>(width) * rows, job.Transparent);
+  }
+  if (census.Few) {
+    TakeExactColours(census.Exact, mapping);
+    return true;
+  }
+  std::vector<ColourCount> counts;
+  for (int key = 0; key < 4096; ++key) {
+    if (census.Counts[key] == 0) continue;
+    const QuantColour colour{static_cast<uint8_t>(17 * (key >> 8)),
+                             static_cast<uint8_t>(17 * (key >> 4 & 15)),
+                             static_cast<uint8_t>(17 * (key & 15)), 0xFF};
+    counts.push_back({colour, census.Counts[key]});
+  }
+  std::string error;
+  if (mapping.Quant.Choose(counts, job.Colours, job.Transparent, job.Dither, error)) return true;
+  return report.Fail(error + "; nothing written").Written;
+}
+
 // Reads every row once more (or takes the strip already held) and writes the
 // colour numbers the mapper gives.
 bool WriteStrips(const PngToCelJob& job, PngInput& input, std::vector<uint8_t>& strip,
@@ -364,52 +421,10 @@ ConversionReport ConvertPngToCel(const PngToCelJob& job, const InputFiles& input
   bool strip_held = false;
 
   if (job.Target != nullptr) {
-    // Onto the given group: its distinct colours, 1 to 15 with transparent.
-    mapping.TargetFirst = job.Transparent ? 1 : 0;
-    std::vector<QuantColour> distinct;
-    for (const PaletteEntry& entry : *job.Target) {
-      const ShownRgb rgb = ShownColour(entry, Brightness::Full);
-      mapping.TargetShown.push_back({rgb.Red, rgb.Green, rgb.Blue, 0xFF});
-    }
-    for (int k = mapping.TargetFirst; k < kLevels; ++k) {
-      const QuantColour& c = mapping.TargetShown[k];
-      if (std::none_of(distinct.begin(), distinct.end(), [&](const QuantColour& d) {
-            return d.Red == c.Red && d.Green == c.Green && d.Blue == c.Blue;
-          })) {
-        distinct.push_back(c);
-      }
-    }
-    if (!mapping.Quant.Fix(distinct, job.Transparent, job.Dither, error)) {
-      return report.Fail(error + "; nothing written");
-    }
+    if (!MapOntoGroup(job, mapping, report)) return report;
   } else {
-    ColourCensus census;
-    census.Limit = static_cast<std::size_t>(job.Colours - (job.Transparent ? 1 : 0));
-    for (uint32_t top = 0; top < height; top += strip_rows) {
-      const uint32_t rows = std::min(strip_rows, height - top);
-      for (uint32_t r = 0; r < rows; ++r) {
-        if (!ReadRow(input, strip.data() + static_cast<std::size_t>(r) * width * 4, report)) {
-          return report;
-        }
-      }
-      census.Add(strip.data(), static_cast<std::size_t>(width) * rows, job.Transparent);
-    }
+    if (!ChooseColours(job, input, strip, strip_rows, mapping, report)) return report;
     strip_held = strip_rows == height;
-    if (census.Few) {
-      TakeExactColours(census.Exact, mapping);
-    } else {
-      std::vector<ColourCount> counts;
-      for (int key = 0; key < 4096; ++key) {
-        if (census.Counts[key] == 0) continue;
-        const QuantColour colour{static_cast<uint8_t>(17 * (key >> 8)),
-                                 static_cast<uint8_t>(17 * (key >> 4 & 15)),
-                                 static_cast<uint8_t>(17 * (key & 15)), 0xFF};
-        counts.push_back({colour, census.Counts[key]});
-      }
-      if (!mapping.Quant.Choose(counts, job.Colours, job.Transparent, job.Dither, error)) {
-        return report.Fail(error + "; nothing written");
-      }
-    }
     if (!strip_held && !RestartPng(input, PngRows::Rgba, report)) return report;
   }
 
