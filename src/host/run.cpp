@@ -1,15 +1,13 @@
 #include "host/run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/front_end.h"
 #include "host/headless_host.h"
@@ -18,6 +16,7 @@
 #include "host/transcript.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "png/png_check.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
 #include "viewer/viewer.h"
@@ -36,22 +35,15 @@ void Refuse(const std::string& message, bool point_to_help = true) {
   if (point_to_help) std::fprintf(stderr, "pavo: see pavo --help\n");
 }
 
-// The screenshot is never written over a file that is not a PNG file: the
-// picture and palette files the program reads stay as they are.
-std::string ScreenshotTargetProblem(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return {};
-  if (S_ISDIR(status.st_mode)) return "the screenshot " + path + " is a directory";
-  if (!S_ISREG(status.st_mode)) return "the screenshot " + path + " is not a regular file";
-  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  unsigned char head[8] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  if (in.gcount() == 0 && status.st_size == 0) return {};
-  if (in.gcount() != 8 || std::memcmp(head, kSignature, 8) != 0) {
-    return "the screenshot " + path + " exists and is not a PNG file; it is left alone";
-  }
-  return {};
+// The screenshot replaces an existing file only when it is a whole PNG file
+// and none of the files the run reads (named on its command line, or the
+// picture and palette the viewer took): those stay as they are.
+OutputRules ScreenshotRules(const std::vector<std::string>& inputs) {
+  OutputRules rules;
+  rules.Inputs = IdentitiesOf(inputs);
+  rules.MayReplace = IsWholePngFile;
+  rules.Replaceable = "a PNG file";
+  return rules;
 }
 
 // --help: the viewer's help screen as the program shows it (an empty line,
@@ -80,14 +72,38 @@ int ShowHelpScreen(bool sjis) {
   return 0;
 }
 
-// Writes the screenshot; a failure is reported and, when the program itself
-// ended well, gives exit code 1.
-int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
+// Writes the screenshot. When its name holds what may not be replaced now, it
+// goes under the next free numbered name beside it; that, and a failure, are
+// reported and, when the program itself ended well, give exit code 1.
+int WriteScreenshot(const Machine& machine, const Viewer& viewer, const std::string& path,
+                    int code) {
   static Frame frame;
   ComposeFrame(machine, frame);
+  std::vector<std::string> inputs = machine.Dos.Arguments;
+  inputs.push_back(viewer.CelPath);
+  inputs.push_back(viewer.KcfPath);
+  OutputRules rules = ScreenshotRules(inputs);
+  rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
+  Placed placed;
   std::string error;
-  if (WritePng(frame, path, error)) return code;
-  std::fprintf(stderr, "pavo: %s\n", error.c_str());
+  switch (WritePng(frame, path, rules, placed, error)) {
+    case PlaceResult::AsAsked:
+      return code;
+    case PlaceResult::OtherName:
+      std::fprintf(
+          stderr,
+          "pavo: the screenshot %s %s; it is left alone and the screenshot was written to %s\n",
+          path.c_str(), placed.Refused.c_str(), placed.Path.c_str());
+      break;
+    case PlaceResult::Refused:
+      std::fprintf(stderr, "pavo: the screenshot %s %s; it is left alone\n", path.c_str(),
+                   placed.Refused.c_str());
+      break;
+    case PlaceResult::Failed:
+      std::fprintf(stderr, "pavo: cannot write the screenshot %s: %s\n", path.c_str(),
+                   error.c_str());
+      break;
+  }
   return code == 0 ? 1 : code;
 }
 
@@ -101,9 +117,10 @@ int RunProcess(int argc, char** argv) {
   }
   HostOptions& options = command_line.Options;
   if (!options.Screenshot.empty()) {
-    const std::string problem = ScreenshotTargetProblem(options.Screenshot);
+    const std::string problem =
+        NameProblem(options.Screenshot, ScreenshotRules(command_line.ViewerArguments));
     if (!problem.empty()) {
-      Refuse(problem);
+      Refuse("the screenshot " + options.Screenshot + " " + problem + "; it is left alone");
       return kExitRefused;
     }
   }
@@ -119,6 +136,8 @@ int RunProcess(int argc, char** argv) {
   machine.Dos.Arguments = std::move(command_line.ViewerArguments);
 
   int code = 0;
+  static Viewer viewer;
+  viewer = Viewer{};
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
     StopSignals signals(machine);
@@ -133,8 +152,6 @@ int RunProcess(int argc, char** argv) {
       return kExitRefused;
     }
     machine.Host = front_end.get();
-    static Viewer viewer;
-    viewer = Viewer{};
     try {
       StartUp(machine, viewer);
     } catch (const ProcessExit& exit) {
@@ -148,7 +165,8 @@ int RunProcess(int argc, char** argv) {
     front_end.reset();  // the terminal's modes, the window
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
-    if (!options.Screenshot.empty()) code = WriteScreenshot(machine, options.Screenshot, code);
+    if (!options.Screenshot.empty())
+      code = WriteScreenshot(machine, viewer, options.Screenshot, code);
     // The exit code stands from here: a signal now is held until the process
     // is gone, and one that came after the program's last key wait or text
     // write still ends the run as STOP.

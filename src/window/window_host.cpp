@@ -271,19 +271,24 @@ void WindowHost::TakeScreenshot(Machine& machine) {
   std::tm local{};
   localtime_r(&now, &local);
   const std::filesystem::path directory = options_.ScreenshotDirectory;
-  std::string name;
-  std::error_code ignored;
-  for (int attempt = 1;; ++attempt) {
-    name = ScreenshotFileName(local, attempt);
-    if (!std::filesystem::exists(directory / name, ignored)) break;
-  }
-  const std::string path = directory == "." ? name : (directory / name).string();
+  auto name = [&](int attempt) {
+    const std::string file = ScreenshotFileName(local, attempt);
+    return directory == "." ? file : (directory / file).string();
+  };
+  // Never in place of anything: the first of the names that is free at the
+  // moment it is taken.
+  OutputRules rules;
+  rules.OtherName = name;
   ComposeFrame(machine, *frame_);
+  Placed placed;
   std::string error;
-  if (!WritePng(*frame_, path, error)) {
-    std::fprintf(stderr, "pavo: %s\n", error.c_str());
+  const PlaceResult result = WritePng(*frame_, name(1), rules, placed, error);
+  if (result == PlaceResult::Failed || result == PlaceResult::Refused) {
+    std::fprintf(stderr, "pavo: cannot write the screenshot %s: %s\n", name(1).c_str(),
+                 result == PlaceResult::Failed ? error.c_str() : placed.Refused.c_str());
     return;
   }
+  const std::string path = placed.Path;
   std::string notice = last_output_byte_ == '\n' ? "" : "\r\n";
   notice += "pavo: screenshot written to " + path + "\r\n";
   last_output_byte_ = '\n';

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,16 @@ struct PavoRunOptions {
   int InputFd = -1;  // standard input instead (a terminal: it becomes the controlling one)
   // Bytes written to late_input_fd (a terminal's master side, say) once
   // standard output holds late_input_when_out_has and the process has gone to
-  // sleep (it waits for a key, so nothing it reads counts as typed ahead).
+  // sleep (it waits for a key, so nothing it reads counts as typed ahead);
+  // late_action runs just before, when given.
   int LateInputFd = -1;
   std::string LateInput;
   std::string LateInputWhenOutHas;
+  std::function<void()> LateAction;
+  // Runs in the child just before exec, its standard descriptors in place (a
+  // limit, a descriptor closed, a mount); when it returns false the child
+  // ends with exit code kInChildFailed instead.
+  std::function<bool()> InChild;
   int Signal = 0;                // sent once, when the conditions below are met
   int SignalAfterMs = 0;         // ...this long after the start
   std::string SignalWhenOutHas;  // ...and once standard output holds this text
@@ -48,6 +55,8 @@ struct PavoRunOptions {
   int RunAsUid = -1;             // >= 0: the child takes this user and run_as_gid (no other groups)
   int RunAsGid = -1;
 };
+
+inline constexpr int kInChildFailed = 125;
 
 inline long long NowMs() {
   timespec now{};
@@ -116,6 +125,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
     ::dup2(in, STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
+    if (options.InChild && !options.InChild()) ::_exit(kInChildFailed);
     ::execv(PAVO_BINARY, argv.Data());
     ::_exit(127);
   }
@@ -145,6 +155,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
     }
     if (!late_input_written && run.Out.find(options.LateInputWhenOutHas) != std::string::npos &&
         Sleeping(pid)) {
+      if (options.LateAction) options.LateAction();
       const ssize_t n =
           ::write(options.LateInputFd, options.LateInput.data(), options.LateInput.size());
       late_input_written = n == static_cast<ssize_t>(options.LateInput.size());
