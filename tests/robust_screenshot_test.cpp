@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,10 +47,13 @@ std::vector<uint8_t> Text(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-// The run's files: a picture, its palette, and the palette P.KCF that is a
+// The run's files: a picture, one of noise (its screenshot is larger than a
+// buffer of the C library), its palette, and the palette P.KCF that is a
 // whole PNG file as well.
 void MakeFixtures(const ScratchDir& dir) {
   dir.Write("PIC.CEL", StripedCel(40, 30));
+  dir.Write("NOISE.CEL",
+            CelBytes(640, 400, [](int x, int y) { return (x * 7919 + y * 104729) % 16; }));
   dir.Write("A.KCF", KcfBytes());
   dir.Write("P.KCF", PngBytes());
   dir.Write("E.KCF", {});
@@ -133,9 +137,11 @@ TEST_P(RobustScreenshot, NeverTakesThePlaceOfWhatMustStay) {
   EXPECT_EQ(DirectoryState(dir.Path()), before);
 }
 
-// The file size limit of the run, in bytes.
+// The file size limit of the run, in bytes, with the signal at the limit as
+// it comes (this process, which writes PNG files too, ignores it).
 std::function<bool()> FileSizeLimit(rlim_t bytes) {
   return [bytes] {
+    std::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
     limit.rlim_cur = bytes;
@@ -249,7 +255,7 @@ std::vector<ScreenshotCase> Cases() {
        .Message = "cannot write the screenshot shot.png: File too large",
        .InChild = FileSizeLimit(1024)},
       {.What = "OnAFullDisk",
-       .Arguments = {"--screenshot=FULL/shot.png", "PIC.CEL", "A.KCF"},
+       .Arguments = {"--screenshot=FULL/shot.png", "NOISE.CEL", "A.KCF"},
        .Before = [](const ScratchDir& d) { std::filesystem::create_directory(d / "FULL"); },
        .Code = 1,
        .Message = "cannot write the screenshot FULL/shot.png: No space left on device",

@@ -111,11 +111,14 @@ int WriteScreenshot(const Machine& machine, const Viewer& viewer, const std::str
 
 int RunProcess(int argc, char** argv) {
   ParsedCommandLine command_line = ParseCommandLine(argc, argv);
+  HostOptions& options = command_line.Options;
+  // Only a run of the program takes signals as STOP; everything before it
+  // ends by them as any program does.
+  if (!command_line.Error.empty() || options.Version || options.Help) ReleaseHeldSignals();
   if (!command_line.Error.empty()) {
     Refuse(command_line.Error);
     return kExitRefused;
   }
-  HostOptions& options = command_line.Options;
   if (!options.Screenshot.empty()) {
     const std::string problem =
         NameProblem(options.Screenshot, ScreenshotRules(command_line.ViewerArguments));

@@ -182,8 +182,18 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
   if (piped_input && options.KeepInputOpen) ::close(in_pipe[1]);
+  // A child that closed its standard output and error is still held to the
+  // time limit.
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (NowMs() - start > options.TimeoutMs) {
+      ::kill(pid, SIGKILL);
+      run.Err += "\n[run_pavo: killed after the timeout]\n";
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(2000);
+  }
   if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
   return run;
