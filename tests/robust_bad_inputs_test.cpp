@@ -1,5 +1,5 @@
 // Bad inputs through the real program: damaged CEL headers and rows, entries
-// that are not regular files, links that lead nowhere, names in other
+// that are not regular files, links that lead nowhere, files whose reads fail, names in other
 // encodings and beyond the host's limits, empty and oversized palette files.
 // Each ends with the message and exit code of its rule, and the run leaves
 // every file as it found it.
@@ -92,6 +92,8 @@ void MakeFixtures(const ScratchDir& dir) {
   std::filesystem::create_symlink("loop2.pal", dir / "loop1.pal");
   std::filesystem::create_symlink("loop1.pal", dir / "loop2.pal");
   std::filesystem::create_symlink("NOWHERE.CEL", dir / "DANGLING.CEL");
+  // A regular file whose reads fail: the process's own memory from address 0.
+  std::filesystem::create_symlink("/proc/self/mem", dir / "MEM.CEL");
   std::filesystem::create_symlink("nowhere.pal", dir / "dangling.pal");
 
   dir.Write(kInvalidUtf8 + ".CEL", picture);
@@ -176,6 +178,8 @@ std::vector<BadInput> Cases() {
       KcfNotFound("KcfLinkLoop", "loop1.pal"),
       CelNotFound("CelDanglingLink", "DANGLING.CEL"),
       KcfNotFound("KcfDanglingLink", "dangling.pal"),
+      CelNotFound("CelReadFails", "MEM.CEL"),
+      KcfNotFound("KcfReadFails", "/proc/self/mem"),
 
       Shown("CelNamedInInvalidUtf8", {kInvalidUtf8 + ".CEL", "A.KCF"}, "16 x 4 pixcel"),
       Shown("KcfNamedInInvalidUtf8", {"PIC.CEL", kInvalidUtf8 + ".pal"}, "16 x 4 pixcel"),

@@ -20,8 +20,9 @@ constexpr uint8_t ColumnBytesFor(uint16_t width) {
 }
 
 // Reads the CEL file at path, writes the size report, places the picture by
-// mode and draws it (when draw). 0, 255 for a Width above 640, the open's DOS
-// error number, or 100 for a header that ends early.
+// mode and draws it (when draw). 0, 255 for a Width above 640, the DOS error
+// number of the failed open or of a read that failed (the rows read before it
+// stay drawn), or 100 for a header that ends early.
 uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
                 const std::string& path, uint8_t mode, bool draw);
 
