@@ -144,10 +144,16 @@ int RunProcess(int argc, char** argv) {
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
     StopSignals signals(machine);
-    FrontEndSetup setup{
-        machine,           transcript,       options.HasScript ? &options.Script : nullptr,
-        STDIN_FILENO,      signals.WakeFd(), options.WindowScale,
-        options.FullScreen};
+    static Viewer viewer;
+    viewer = Viewer{};
+    FrontEndSetup setup{machine,
+                        transcript,
+                        options.HasScript ? &options.Script : nullptr,
+                        STDIN_FILENO,
+                        signals.WakeFd(),
+                        options.WindowScale,
+                        options.FullScreen,
+                        viewer.CelPath};
     std::string error;
     std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
@@ -178,7 +184,7 @@ int RunProcess(int argc, char** argv) {
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGTERM);
     sigprocmask(SIG_BLOCK, &held, nullptr);
-    if (machine.Console.StopPressed != 0) code = kExitStop;
+    if (StopPending(machine)) code = kExitStop;
   }  // the old signal handlers come back
   return code;
 }

@@ -42,6 +42,7 @@ std::unique_ptr<HostPort> OpenWindowHost(FrontEndSetup& setup, std::string& erro
   WindowOptions options;
   options.Scale = setup.WindowScale;
   options.FullScreen = setup.FullScreen;
+  options.CelPath = &setup.CelPath;
   TranscriptOutput& transcript = setup.Transcript;
   options.Notice = [&transcript](std::string_view text) { transcript.Write(text); };
   return std::make_unique<WindowHost>(
