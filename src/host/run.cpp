@@ -144,8 +144,6 @@ int RunProcess(int argc, char** argv) {
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
     StopSignals signals(machine);
-    static Viewer viewer;
-    viewer = Viewer{};
     FrontEndSetup setup{machine,
                         transcript,
                         options.HasScript ? &options.Script : nullptr,
@@ -174,8 +172,9 @@ int RunProcess(int argc, char** argv) {
     front_end.reset();  // the terminal's modes, the window
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
-    if (!options.Screenshot.empty())
+    if (!options.Screenshot.empty()) {
       code = WriteScreenshot(machine, viewer, options.Screenshot, code);
+    }
     // The exit code stands from here: a signal now is held until the process
     // is gone, and one that came after the program's last key wait or text
     // write still ends the run as STOP.
