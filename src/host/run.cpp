@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -152,6 +153,16 @@ int RunProcess(int argc, char** argv) {
                         options.WindowScale,
                         options.FullScreen,
                         viewer.CelPath};
+    // Xlib gives the process no way back from a lost display: the run ends
+    // here, with what it has.
+    setup.DisplayLost = [&](const std::string& why) {
+      std::fprintf(stderr, "pavo: the display was lost (%s)\n", why.c_str());
+      transcript.Finish();
+      int lost = kExitInternal;
+      if (!options.Screenshot.empty())
+        lost = WriteScreenshot(machine, viewer, options.Screenshot, lost);
+      std::_Exit(lost);
+    };
     std::string error;
     std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
+#include "window/display_loss.h"
 #include "window/window_keys.h"
 #include "window/window_layout.h"
 #include "window/window_screen.h"
@@ -77,10 +78,14 @@ WindowHost::WindowHost(std::unique_ptr<HostPort> inner, WindowOptions options)
     : inner_(std::move(inner)),
       options_(std::move(options)),
       frame_(std::make_unique<Frame>()),
-      pixels_(std::make_unique<uint32_t[]>(kFrameWidth * kFrameHeight)) {}
+      pixels_(std::make_unique<uint32_t[]>(kFrameWidth * kFrameHeight)) {
+  if (options_.DisplayLost) WatchForLostDisplay(options_.DisplayLost);
+}
 
 WindowHost::~WindowHost() {
   Close();
+  // The run's own ending is no longer there to call.
+  if (options_.DisplayLost) WatchForLostDisplay(nullptr);
 }
 
 void WindowHost::Close() {

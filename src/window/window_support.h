@@ -183,6 +183,12 @@ class XvfbServer {
   const std::string& Display() const { return display_; }
   const std::string& Why() const { return why_; }
 
+  // Ends the server at once, as a crash of it would.
+  void Kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    Stop();
+  }
+
  private:
   void Stop() {
     if (pid_ <= 0) return;
