@@ -51,6 +51,11 @@ const std::string kSjisCel = kSjisDirectory + "/\x83\x5c.CEL";
 const std::string kSjisKcf = kSjisDirectory + "/\x94\x5c.KCF";
 // Bytes that are neither UTF-8 nor Shift-JIS.
 const std::string kInvalidUtf8 = "\xff\xfe";
+// A name that would set a terminal's title, with a C1 code (CSI) besides.
+const std::string kEscapesCel =
+    "\x1b]0;owned\x07\xc2\x9b"
+    "1m.CEL";
+const std::string kEscapesCelShown = "^[]0;owned^G<U+009B>1m.CEL";
 
 // The files of every case, in the run's working directory. Only A.KCF (and
 // the Shift-JIS one in its own directory) ends in .KCF, so a KCF search
@@ -97,6 +102,7 @@ void MakeFixtures(const ScratchDir& dir) {
   std::filesystem::create_symlink("nowhere.pal", dir / "dangling.pal");
 
   dir.Write(kInvalidUtf8 + ".CEL", picture);
+  dir.Write(kEscapesCel, picture);
   dir.Write(kInvalidUtf8 + ".pal", KcfBytes());
   std::filesystem::create_directory(dir / kSjisDirectory);
   dir.Write(kSjisCel, picture);
@@ -184,6 +190,14 @@ std::vector<BadInput> Cases() {
       Shown("CelNamedInInvalidUtf8", {kInvalidUtf8 + ".CEL", "A.KCF"}, "16 x 4 pixcel"),
       Shown("KcfNamedInInvalidUtf8", {"PIC.CEL", kInvalidUtf8 + ".pal"}, "16 x 4 pixcel"),
       CelNotFound("MissingCelNamedInInvalidUtf8", "\xc3(" + kInvalidUtf8 + ".CEL"),
+      {"CelNamedWithControlCharacters",
+       {kEscapesCel, "A.KCF"},
+       0,
+       {Status(kEscapesCelShown, "16 x 4 pixcel")}},
+      {"MissingCelNamedWithControlCharacters",
+       {"\x1b[2J" + kEscapesCel},
+       1,
+       {Status("^[[2J" + kEscapesCelShown), std::string(texts::kCelNotFound)}},
       // The KCF is found beside the CEL: the split did not end the directory
       // part at a second byte 5Ch.
       Shown("ShiftJisNamesKcfFoundBeside", {kSjisCel}, "16 x 4 pixcel"),
@@ -236,6 +250,13 @@ TEST_P(RobustBadInput, EndsByItsRuleAndChangesNothing) {
             c.Tail)
       << run.Out;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(texts::kMonotoneNotice)), 0);
+  // Nothing that a terminal acts on but the line ends.
+  EXPECT_EQ(std::count_if(run.Out.begin(), run.Out.end(),
+                          [](char byte) {
+                            return (byte >= 0 && byte < 0x20 && byte != '\n') || byte == 0x7F;
+                          }),
+            0)
+      << run.Out;
 
   EXPECT_EQ(DirectoryState(dir.Path()), before);
 }

@@ -15,6 +15,7 @@
 #include "host/host_options.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
+#include "host/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "png/png_check.h"
@@ -32,8 +33,8 @@ constexpr int kExitInternal = 70;                       // the run failed inside
 constexpr int kExitStop = 255;                          // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
-  std::fprintf(stderr, "pavo: %s\n", message.c_str());
-  if (point_to_help) std::fprintf(stderr, "pavo: see pavo --help\n");
+  HostMessage(message);
+  if (point_to_help) HostMessage("see pavo --help");
 }
 
 // The screenshot replaces an existing file only when it is a whole PNG file
@@ -91,18 +92,14 @@ int WriteScreenshot(const Machine& machine, const Viewer& viewer, const std::str
     case PlaceResult::AsAsked:
       return code;
     case PlaceResult::OtherName:
-      std::fprintf(
-          stderr,
-          "pavo: the screenshot %s %s; it is left alone and the screenshot was written to %s\n",
-          path.c_str(), placed.Refused.c_str(), placed.Path.c_str());
+      HostMessage("the screenshot " + path + " " + placed.Refused +
+                  "; it is left alone and the screenshot was written to " + placed.Path);
       break;
     case PlaceResult::Refused:
-      std::fprintf(stderr, "pavo: the screenshot %s %s; it is left alone\n", path.c_str(),
-                   placed.Refused.c_str());
+      HostMessage("the screenshot " + path + " " + placed.Refused + "; it is left alone");
       break;
     case PlaceResult::Failed:
-      std::fprintf(stderr, "pavo: cannot write the screenshot %s: %s\n", path.c_str(),
-                   error.c_str());
+      HostMessage("cannot write the screenshot " + path + ": " + error);
       break;
   }
   return code == 0 ? 1 : code;
@@ -156,7 +153,7 @@ int RunProcess(int argc, char** argv) {
     // Xlib gives the process no way back from a lost display: the run ends
     // here, with what it has.
     setup.DisplayLost = [&](const std::string& why) {
-      std::fprintf(stderr, "pavo: the display was lost (%s)\n", why.c_str());
+      HostMessage("the display was lost (" + why + ")");
       transcript.Finish();
       int lost = kExitInternal;
       if (!options.Screenshot.empty())
@@ -175,7 +172,7 @@ int RunProcess(int argc, char** argv) {
     } catch (const ProcessExit& exit) {
       code = exit.Code;
     } catch (const std::exception& failure) {
-      std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+      HostMessage(std::string("internal failure: ") + failure.what());
       code = kExitInternal;
     }
     transcript.Finish();

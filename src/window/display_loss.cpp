@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/visible_text.h"
+
 // Last: Xlib's macros (None, Bool, Status...) must not meet other headers.
 #include <X11/Xlib.h>
 
@@ -22,7 +24,7 @@ std::function<void(const std::string&)>& LostFunction() {
 // Xlib may not be used again from here, and the handlers must not return.
 [[noreturn]] void DisplayGone(const std::string& why) {
   if (LostFunction()) LostFunction()(why);
-  std::fprintf(stderr, "pavo: the display was lost (%s)\n", why.c_str());
+  HostMessage("the display was lost (" + why + ")");
   std::_Exit(kExitHostFailure);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "host/visible_text.h"
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
@@ -137,7 +138,7 @@ bool WindowHost::Open() {
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
   if (machine.Graphics.GraphicsOn && window_ == nullptr && error_.empty() && !Open()) {
-    std::fprintf(stderr, "pavo: %s; the run goes on without it\n", error_.c_str());
+    HostMessage(error_ + "; the run goes on without it");
   }
   Present(machine, true);
 }
@@ -289,8 +290,8 @@ void WindowHost::TakeScreenshot(Machine& machine) {
   std::string error;
   const PlaceResult result = WritePng(*frame_, name(1), rules, placed, error);
   if (result == PlaceResult::Failed || result == PlaceResult::Refused) {
-    std::fprintf(stderr, "pavo: cannot write the screenshot %s: %s\n", name(1).c_str(),
-                 result == PlaceResult::Failed ? error.c_str() : placed.Refused.c_str());
+    HostMessage("cannot write the screenshot " + name(1) + ": " +
+                (result == PlaceResult::Failed ? error : placed.Refused));
     return;
   }
   const std::string path = placed.Path;
