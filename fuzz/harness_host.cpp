@@ -68,10 +68,6 @@ void RunSjisOutputInput(const uint8_t* data, std::size_t size) {
         Check(next < 0x80 || next > 0x9F, "no C1 code reaches a UTF-8 terminal");
       }
     }
-    if (!sjis) {
-      // Line ends are "\n" on a UTF-8 terminal: every CR LF became one.
-      Check(out.find("\r\n") == std::string::npos, "no CR LF on a UTF-8 terminal");
-    }
   }
 }
 

@@ -159,6 +159,9 @@ void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKe
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else if (c == 0x03) {
       keys.Stop = true;
+    } else if (c == 0) {
+      // Ctrl+@ or Ctrl+Space: typed as itself it would make the next key a
+      // special key's code. The PC-9801 has no such key: dropped.
     } else {
       keys.Bytes.push_back(c);
     }
