@@ -41,11 +41,6 @@ void RunSjisOutputInput(const uint8_t* data, std::size_t size);
 // Input: the frame's 18 colours (3 bytes each), then pairs of run length and
 // colour that fill the frame row after row, over again when used up.
 void RunPngWriterInput(const uint8_t* data, std::size_t size);
-
-}  // namespace pavo::fuzz
-
-namespace pavo::fuzz {
-
 // Input: a key script's text.
 void RunKeyScriptInput(const uint8_t* data, std::size_t size);
 // Input: command-line arguments separated by NUL bytes, then (after the last

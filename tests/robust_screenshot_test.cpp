@@ -4,6 +4,7 @@
 // longer than a temporary one derived from it could be; a file size limit
 // and a full disk. No file that may not be replaced is ever changed, and no
 // temporary file is left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -88,28 +89,20 @@ TEST_P(RobustScreenshot, NeverTakesThePlaceOfWhatMustStay) {
   options.Directory = dir.Path().string();
   options.TimeoutMs = 10000;
   options.InChild = c.InChild;
-  int keys[2] = {-1, -1};
   std::vector<std::string> arguments = {"--display=headless"};
-  if (c.During) {
-    // Keys from a pipe: the change is made while the viewer waits for its
-    // first key, then TAB ends the run.
-    ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
-    options.InputFd = keys[0];
-    options.LateInputFd = keys[1];
-    options.LateInput = "\t";
-    options.LateInputWhenOutHas = "pixcel";
-    options.LateAction = [&] {
-      c.During(dir);
-      before = DirectoryState(dir.Path());
-    };
-  } else {
-    arguments.push_back("--keys=TAB");
-  }
+  // With a change during the run, keys come from a pipe: the change is made
+  // while the viewer waits for its first key, then TAB ends the run.
+  options.KeepInputOpen = c.During != nullptr;
+  if (!c.During) arguments.push_back("--keys=TAB");
   arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
-  const PavoRun run = RunPavo(arguments, options);
-  for (const int fd : keys) {
-    if (fd >= 0) ::close(fd);
+  PavoProcess process(arguments, options);
+  if (c.During) {
+    ASSERT_TRUE(process.WaitForKeyWait("pixcel")) << process.Out() << process.Err();
+    c.During(dir);
+    before = DirectoryState(dir.Path());
+    process.Type("\t");
   }
+  const PavoRun run = process.Finish();
   if (run.ExitCode == kInChildFailed) GTEST_SKIP() << "the run's limits cannot be set here";
 
   EXPECT_EQ(run.ExitCode, c.Code) << run.Err;
@@ -149,21 +142,20 @@ std::function<bool()> FileSizeLimit(rlim_t bytes) {
   };
 }
 
-// The run sees a full file system of its own under FULL (a mount namespace:
-// root only).
-bool FullDiskAt(const std::string& directory) {
-  const std::string full = directory + "/FULL";
+// The run sees a full file system of its own under FULL in its working
+// directory (a mount namespace: root only).
+bool FullDiskHere() {
   if (::unshare(CLONE_NEWNS) != 0 ||
       ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") != 0) {
+      ::mount("tmpfs", "FULL", "tmpfs", 0, "size=4k") != 0) {
     return false;
   }
-  FILE* filler = std::fopen((full + "/filler").c_str(), "wb");
-  if (filler == nullptr) return false;
-  const std::string page(4096, 'x');
-  std::fwrite(page.data(), 1, page.size(), filler);
-  std::fclose(filler);
-  return true;
+  const int filler = ::open("FULL/filler", O_WRONLY | O_CREAT, 0644);
+  if (filler < 0) return false;
+  static const char kPage[4096] = {};
+  const bool filled = ::write(filler, kPage, sizeof kPage) == sizeof kPage;
+  ::close(filler);
+  return filled;
 }
 
 const std::string kLeftAlone = "; it is left alone";
@@ -259,11 +251,7 @@ std::vector<ScreenshotCase> Cases() {
        .Before = [](const ScratchDir& d) { std::filesystem::create_directory(d / "FULL"); },
        .Code = 1,
        .Message = "cannot write the screenshot FULL/shot.png: No space left on device",
-       .InChild =
-           [] {
-             char here[4096];
-             return ::getcwd(here, sizeof here) != nullptr && FullDiskAt(here);
-           }},
+       .InChild = FullDiskHere},
   };
 }
 

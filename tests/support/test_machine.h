@@ -3,10 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "support/record_printers.h"
 #include "support/scratch_dir.h"
 
 namespace pavo::testing {
