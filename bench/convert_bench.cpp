@@ -71,9 +71,9 @@ void CelToPngBench(benchmark::State& state, Picture picture) {
   job.Input = WriteCel(scratch, picture);
   job.Output = scratch / "PIC.png";
   job.Palette = &table;
-  const InputFiles inputs;
+  const OutputRules rules = ConversionRules({});
   const auto op = [&] {
-    if (!ConvertCelToPng(job, inputs).Written) state.SkipWithError("not converted");
+    if (!ConvertCelToPng(job, rules).Written) state.SkipWithError("not converted");
   };
   Run(state, op, kPixelBytes);
   state.counters["x_memcpy"] = MemcpyRatio(op, kPixelBytes, 10);
@@ -86,14 +86,14 @@ void PngToCelBench(benchmark::State& state, Picture picture) {
   to_png.Input = WriteCel(scratch, picture);
   to_png.Output = scratch / "PIC.png";
   to_png.Palette = &table;
-  const InputFiles inputs;
-  ConvertCelToPng(to_png, inputs);
+  const OutputRules rules = ConversionRules({});
+  ConvertCelToPng(to_png, rules);
   PngToCelJob job;
   job.Input = to_png.Output;
   job.CelOutput = scratch / "BACK.CEL";
   job.KcfOutput = scratch / "BACK.KCF";
   const auto op = [&] {
-    if (!ConvertPngToCel(job, inputs).Written) state.SkipWithError("not converted");
+    if (!ConvertPngToCel(job, rules).Written) state.SkipWithError("not converted");
   };
   Run(state, op, kPixelBytes);
   state.counters["x_memcpy"] = MemcpyRatio(op, kPixelBytes, 10);
@@ -127,9 +127,9 @@ void QuantiseBench(benchmark::State& state, bool dither) {
   job.CelOutput = scratch / "PHOTO.CEL";
   job.KcfOutput = scratch / "PHOTO.KCF";
   job.Dither = dither;
-  const InputFiles inputs;
+  const OutputRules rules = ConversionRules({});
   const auto op = [&] {
-    if (!ConvertPngToCel(job, inputs).Written) state.SkipWithError("not converted");
+    if (!ConvertPngToCel(job, rules).Written) state.SkipWithError("not converted");
   };
   Run(state, op, kPixelBytes);
   state.counters["x_memcpy"] = MemcpyRatio(op, kPixelBytes, 3);

@@ -69,7 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "A"},
         TranscriptCase{"InvalidLeadAtTheEnd", {"x\xE8"}, "x\xE8", "x\xE8"},
         // "é" is UTF-8 that CP932 cannot hold: its bytes pass unchanged.
-        TranscriptCase{"NotInCp932", {"\xC3\xA9"}, "\xC3\xA9", "\xC3\xA9"}),
+        TranscriptCase{"NotInCp932", {"\xC3\xA9"}, "\xC3\xA9", "\xC3\xA9"},
+        // Control characters the console passed on (from a file name) are
+        // shown, never sent to the terminal: C0 codes and DEL, and on a UTF-8
+        // terminal the C1 codes, also when cut between pieces.
+        TranscriptCase{"ControlCharactersShown",
+                       {"\x1B]0;owned\x07.CEL\t\x7F\x08\r\n"},
+                       "^[]0;owned^G.CEL^I^?^H\n",
+                       "^[]0;owned^G.CEL^I^?^H\r\n"},
+        TranscriptCase{"C1CodeShown",
+                       {"a\xC2\x9B", "1m"},
+                       "a<U+009B>1m",
+                       "a\xC2\x9B"
+                       "1m"},
+        TranscriptCase{"C1CodeCutBetweenPieces",
+                       {"a\xC2", "\x9D", "\xC2", "\xA9"},
+                       "a<U+009D>\xC2\xA9",
+                       "a\xC2\x9D\xC2\xA9"}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {

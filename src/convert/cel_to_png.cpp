@@ -207,7 +207,7 @@ ThumbnailSize ThumbnailFor(uint32_t width, uint32_t height, uint32_t size) {
   return {scaled(width, height), size};
 }
 
-ConversionReport ConvertCelToPng(const CelToPngJob& job, const InputFiles& inputs) {
+ConversionReport ConvertCelToPng(const CelToPngJob& job, const OutputRules& rules) {
   ConversionReport report;
   CelSource source;
   if (!OpenCelSource(job.Input, job.InputIdentity, source, report)) return report;
@@ -231,7 +231,7 @@ ConversionReport ConvertCelToPng(const CelToPngJob& job, const InputFiles& input
   const std::string missing = MissingRowsWarning(source);
   if (!missing.empty()) report.Messages.push_back(missing);
   CloseFile(source.File);
-  CommitOutputs({{&file, job.Output}}, inputs, report);
+  CommitOutputs({{&file, job.Output}}, rules, report);
   return report;
 }
 

@@ -10,7 +10,7 @@
 
 #include "common/records.h"
 #include "convert/conversion.h"
-#include "convert/file_identity.h"
+#include "files/output_file.h"
 
 namespace pavo {
 
@@ -28,7 +28,7 @@ struct CelToPngJob {
   int ThumbnailSize = 0;
 };
 
-ConversionReport ConvertCelToPng(const CelToPngJob& job, const InputFiles& inputs);
+ConversionReport ConvertCelToPng(const CelToPngJob& job, const OutputRules& rules);
 
 // The size of a thumbnail of a width x height picture: the longer side
 // `size`, the other in proportion (at least 1).

@@ -17,10 +17,9 @@ struct Converted {
 };
 
 Converted Convert(CelToPngJob job) {
-  InputFiles inputs;
-  if (auto identity = IdentityOf(job.Input)) inputs.Add(*identity);
+  const OutputRules rules = ConversionRules(IdentitiesOf({job.Input}));
   Converted converted;
-  converted.Report = ConvertCelToPng(job, inputs);
+  converted.Report = ConvertCelToPng(job, rules);
   if (converted.Report.Written) converted.Png = ReadPngBack(job.Output);
   return converted;
 }

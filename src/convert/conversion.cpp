@@ -7,6 +7,14 @@
 
 namespace pavo {
 
+OutputRules ConversionRules(std::vector<FileIdentity> inputs) {
+  OutputRules rules;
+  rules.Inputs = std::move(inputs);
+  rules.MayReplace = [](int) { return true; };
+  rules.Replaceable = "a regular file";
+  return rules;
+}
+
 std::string WhyUnreadable(const std::string& path, uint8_t dos_error) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
@@ -26,7 +34,9 @@ bool OpenInput(const std::string& path, const std::optional<FileIdentity>& plann
     report.Fail(WhyUnreadable(path, error));
     return false;
   }
-  if (planned && IdentityOfOpen(file.Fd) != planned) {
+  struct stat opened {};
+  if (planned &&
+      (::fstat(file.Fd, &opened) != 0 || FileIdentity{opened.st_dev, opened.st_ino} != *planned)) {
     CloseFile(file);
     report.Fail("replaced by another file while the run went on; not converted");
     return false;
@@ -35,20 +45,27 @@ bool OpenInput(const std::string& path, const std::optional<FileIdentity>& plann
 }
 
 bool CommitOutputs(const std::vector<std::pair<OutputFile*, std::string>>& outputs,
-                   const InputFiles& inputs, ConversionReport& report) {
+                   const OutputRules& rules, ConversionReport& report) {
+  const auto refuse = [&](const std::string& message) {
+    for (const auto& output : outputs) output.first->Discard();
+    report.Fail(message);
+    return false;
+  };
   for (const auto& [file, path] : outputs) {
-    if (inputs.Holds(path)) {
-      for (const auto& output : outputs) output.first->Discard();
-      report.Fail("the output " + path + " is one of the inputs; nothing written");
-      return false;
-    }
+    const std::string problem = NameProblem(path, rules);
+    if (!problem.empty()) return refuse("the output " + path + " " + problem + "; nothing written");
   }
   for (const auto& [file, path] : outputs) {
+    Placed placed;
     std::string error;
-    if (!file->Commit(error)) {
-      for (const auto& output : outputs) output.first->Discard();
-      report.Fail("cannot write " + path + ": " + error);
-      return false;
+    switch (file->Place(rules, placed, error)) {
+      case PlaceResult::AsAsked:
+        break;
+      case PlaceResult::OtherName:  // the rules name no other
+      case PlaceResult::Refused:
+        return refuse("the output " + path + " " + placed.Refused + "; nothing written");
+      case PlaceResult::Failed:
+        return refuse("cannot write " + path + ": " + error);
     }
   }
   report.Written = true;

@@ -2,12 +2,13 @@
 // an input, and the putting in place of its outputs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "convert/file_identity.h"
-#include "convert/output_file.h"
+#include "files/output_file.h"
 #include "platform/dos.h"
 
 namespace pavo {
@@ -26,6 +27,11 @@ struct ConversionReport {
   }
 };
 
+// The rules of every output of a run: never in place of a file the run
+// reads (Inputs, filled before the conversions start and only read by
+// them); an existing regular file of the output's name is replaced.
+OutputRules ConversionRules(std::vector<FileIdentity> inputs);
+
 // Why the file at path cannot be opened for reading, in words, from the DOS
 // error number the open gave and what the file is.
 std::string WhyUnreadable(const std::string& path, uint8_t dos_error);
@@ -35,9 +41,9 @@ std::string WhyUnreadable(const std::string& path, uint8_t dos_error);
 bool OpenInput(const std::string& path, const std::optional<FileIdentity>& planned, DosFile& file,
                ConversionReport& report);
 
-// Puts the outputs in place, first to last, unless one of their names now
-// holds an input of the run: then none is. False with the reason.
+// Puts the outputs in place, first to last, by the rules; none of them when
+// one of their names holds what may not be replaced. False with the reason.
 bool CommitOutputs(const std::vector<std::pair<OutputFile*, std::string>>& outputs,
-                   const InputFiles& inputs, ConversionReport& report);
+                   const OutputRules& rules, ConversionReport& report);
 
 }  // namespace pavo

@@ -197,33 +197,35 @@ INSTANTIATE_TEST_SUITE_P(
             "OutputIsTheInput",
             {"--mono", "A.CEL", "-o", "A.CEL"},
             1,
-            "pavo-convert: A.CEL: the output A.CEL is one of the inputs; nothing written\n"},
+            "pavo-convert: A.CEL: the output A.CEL is a file this run reads; nothing written\n"},
         RefusedCase{"OutputLinksToTheInput",
                     {"--mono", "A.CEL", "-o", "LINK.png"},
                     1,
-                    "pavo-convert: A.CEL: the output LINK.png is one of the inputs; nothing "
+                    "pavo-convert: A.CEL: the output LINK.png is a file this run reads; nothing "
                     "written\n"},
         RefusedCase{"OutputIsAHardLinkOfTheInput",
                     {"--mono", "A.CEL", "-o", "HARD.png"},
                     1,
-                    "pavo-convert: A.CEL: the output HARD.png is one of the inputs; nothing "
+                    "pavo-convert: A.CEL: the output HARD.png is a file this run reads; nothing "
                     "written\n"},
         RefusedCase{"OutputIsThePaletteFound",
                     {"A.CEL", "-o", "PAL.KCF"},
                     1,
                     "pavo-convert: A.CEL: palette PAL.KCF\n"
-                    "pavo-convert: A.CEL: the output PAL.KCF is one of the inputs; nothing "
+                    "pavo-convert: A.CEL: the output PAL.KCF is a file this run reads; nothing "
                     "written\n"},
-        RefusedCase{"CelOutputIsTheImage",
-                    {"SMALL.png", "-o", "SMALL.png"},
-                    1,
-                    "pavo-convert: SMALL.png: the output SMALL.png is one of the inputs; nothing "
-                    "written\n"},
-        RefusedCase{"KcfOutputIsTheImage",
-                    {"SMALL.png", "-o", "S.CEL", "--kcf-out", "SMALL.png"},
-                    1,
-                    "pavo-convert: SMALL.png: the output SMALL.png is one of the inputs; nothing "
-                    "written\n"},
+        RefusedCase{
+            "CelOutputIsTheImage",
+            {"SMALL.png", "-o", "SMALL.png"},
+            1,
+            "pavo-convert: SMALL.png: the output SMALL.png is a file this run reads; nothing "
+            "written\n"},
+        RefusedCase{
+            "KcfOutputIsTheImage",
+            {"SMALL.png", "-o", "S.CEL", "--kcf-out", "SMALL.png"},
+            1,
+            "pavo-convert: SMALL.png: the output SMALL.png is a file this run reads; nothing "
+            "written\n"},
         RefusedCase{"SameNamesUnderADirectory",
                     {"--mono", "a/X.CEL", "b/X.CEL", "-d", "out"},
                     2,

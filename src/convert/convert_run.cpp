@@ -15,7 +15,6 @@
 #include "convert/cel_to_png.h"
 #include "convert/conversion.h"
 #include "convert/convert_options.h"
-#include "convert/file_identity.h"
 #include "convert/messages.h"
 #include "convert/png_to_cel.h"
 #include "palette/palette.h"
@@ -137,14 +136,14 @@ std::string OptionsWithoutInputs(const ConvertOptions& options, const std::vecto
 
 // Reads a palette file named on the command line. False with a message.
 bool ReadNamedPalette(const std::string& option, const std::string& path, PaletteTable& table,
-                      InputFiles& inputs) {
+                      std::vector<FileIdentity>& inputs) {
   const auto error = static_cast<uint8_t>(ReadKcf(table, path));
   if (error != 0) {
     std::fprintf(stderr, "pavo-convert: %s %s: %s\n", option.c_str(), path.c_str(),
                  WhyUnreadable(path, error).c_str());
     return false;
   }
-  if (const auto identity = IdentityOf(path)) inputs.Add(*identity);
+  if (const auto identity = IdentityOf(path)) inputs.push_back(*identity);
   return true;
 }
 
@@ -158,8 +157,8 @@ struct FoundPalette {
 };
 
 void FindPalettes(std::vector<Plan>& plans, const PaletteTable& grey,
-                  std::map<std::string, FoundPalette>& found, InputFiles& inputs, bool quiet,
-                  Messages& messages) {
+                  std::map<std::string, FoundPalette>& found, std::vector<FileIdentity>& inputs,
+                  bool quiet, Messages& messages) {
   for (Plan& plan : plans) {
     if (plan.Kind == InputKind::Cel) ++found[SplitPath(plan.Input).Directory].Pictures;
   }
@@ -174,7 +173,7 @@ void FindPalettes(std::vector<Plan>& plans, const PaletteTable& grey,
       if (!palette.Path.empty()) {
         const auto error = static_cast<uint8_t>(ReadKcf(palette.Table, palette.Path));
         if (error != 0) palette.Error = WhyUnreadable(palette.Path, error);
-        if (const auto identity = IdentityOf(palette.Path)) inputs.Add(*identity);
+        if (const auto identity = IdentityOf(palette.Path)) inputs.push_back(*identity);
       }
       const std::string others = palette.Pictures > 1
                                      ? " (and for the " + std::to_string(palette.Pictures - 1) +
@@ -234,7 +233,7 @@ std::string NameOutputs(const ConvertOptions& options, std::vector<Plan>& plans)
 }
 
 ConversionReport Convert(const ConvertOptions& options, const Plan& plan,
-                         const PaletteTable* target, const InputFiles& inputs) {
+                         const PaletteTable* target, const OutputRules& rules) {
   if (plan.Kind == InputKind::Png) {
     PngToCelJob job;
     job.Input = plan.Input;
@@ -245,7 +244,7 @@ ConversionReport Convert(const ConvertOptions& options, const Plan& plan,
     job.Colours = options.Colours;
     job.Dither = options.Dither;
     job.Transparent = options.Transparent;
-    return ConvertPngToCel(job, inputs);
+    return ConvertPngToCel(job, rules);
   }
   CelToPngJob job;
   job.Input = plan.Input;
@@ -259,7 +258,7 @@ ConversionReport Convert(const ConvertOptions& options, const Plan& plan,
                : options.Sheet           ? PngLayout::Sheet
                                          : PngLayout::Picture;
   job.ThumbnailSize = options.ThumbnailSize;
-  return ConvertCelToPng(job, inputs);
+  return ConvertCelToPng(job, rules);
 }
 
 void Report(const Plan& plan, Messages& messages) {
@@ -315,9 +314,9 @@ int RunConvert(int argc, char** argv) {
     return kConvertExitUsage;
   }
 
-  InputFiles inputs;
+  std::vector<FileIdentity> inputs;
   for (const Plan& plan : plans) {
-    if (plan.Identity) inputs.Add(*plan.Identity);
+    if (plan.Identity) inputs.push_back(*plan.Identity);
   }
   PaletteTable named{}, grey{}, target{};
   FillGreyRamp(grey);
@@ -337,12 +336,16 @@ int RunConvert(int argc, char** argv) {
   } else {
     FindPalettes(plans, grey, found, inputs, options.Quiet, messages);
   }
-  // An output that is an input is refused before anything is written.
+  // An output that may not go where it is asked to (in place of an input
+  // above all) is refused before anything is written.
+  const OutputRules rules = ConversionRules(std::move(inputs));
   for (Plan& plan : plans) {
     for (const std::string* output : {&plan.Output, &plan.KcfOutput}) {
-      if (!plan.Failed && !output->empty() && inputs.Holds(*output)) {
+      if (plan.Failed || output->empty()) continue;
+      const std::string problem = NameProblem(*output, rules);
+      if (!problem.empty()) {
         plan.Failed = true;
-        plan.Report.Fail("the output " + *output + " is one of the inputs; nothing written");
+        plan.Report.Fail("the output " + *output + " " + problem + "; nothing written");
       }
     }
   }
@@ -367,7 +370,7 @@ int RunConvert(int argc, char** argv) {
 #endif
     for (std::size_t n = next++; n < pending.size(); n = next++) {
       Plan& plan = plans[pending[n]];
-      plan.Report = Convert(options, plan, options.Palette.empty() ? nullptr : &target, inputs);
+      plan.Report = Convert(options, plan, options.Palette.empty() ? nullptr : &target, rules);
       Report(plan, messages);
       messages.Done();
     }

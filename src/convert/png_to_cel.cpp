@@ -124,10 +124,10 @@ class CelOut {
     kcf_.Write(bytes, sizeof bytes);
     return true;
   }
-  bool Commit(const PngToCelJob& job, const InputFiles& inputs, ConversionReport& report) {
+  bool Commit(const PngToCelJob& job, const OutputRules& rules, ConversionReport& report) {
     std::vector<std::pair<OutputFile*, std::string>> outputs = {{&cel_, job.CelOutput}};
     if (!job.KcfOutput.empty()) outputs.push_back({&kcf_, job.KcfOutput});
-    return CommitOutputs(outputs, inputs, report);
+    return CommitOutputs(outputs, rules, report);
   }
 
  private:
@@ -387,7 +387,7 @@ bool WriteStrips(const PngToCelJob& job, PngInput& input, std::vector<uint8_t>& 
 
 }  // namespace
 
-ConversionReport ConvertPngToCel(const PngToCelJob& job, const InputFiles& inputs) {
+ConversionReport ConvertPngToCel(const PngToCelJob& job, const OutputRules& rules) {
   ConversionReport report;
   PngInput input;
   if (!OpenPng(job, input, report)) return report;
@@ -405,7 +405,7 @@ ConversionReport ConvertPngToCel(const PngToCelJob& job, const InputFiles& input
   if (!out.Begin(job, header.Width, header.Height, report)) return report;
 
   if (job.Target == nullptr && KeepsItsIndices(header, job)) {
-    if (ConvertIndices(job, input, out, report)) out.Commit(job, inputs, report);
+    if (ConvertIndices(job, input, out, report)) out.Commit(job, rules, report);
     return report;
   }
 
@@ -430,7 +430,7 @@ ConversionReport ConvertPngToCel(const PngToCelJob& job, const InputFiles& input
 
   if (!WriteStrips(job, input, strip, strip_rows, strip_held, mapping, out, report)) return report;
   if (!job.KcfOutput.empty() && !out.Kcf(job.KcfOutput, mapping.Group, report)) return report;
-  out.Commit(job, inputs, report);
+  out.Commit(job, rules, report);
   return report;
 }
 

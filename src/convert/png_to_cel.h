@@ -11,7 +11,7 @@
 
 #include "common/records.h"
 #include "convert/conversion.h"
-#include "convert/file_identity.h"
+#include "files/output_file.h"
 
 namespace pavo {
 
@@ -29,6 +29,6 @@ struct PngToCelJob {
   bool Transparent = false;  // alpha below half is colour 0, kept for it
 };
 
-ConversionReport ConvertPngToCel(const PngToCelJob& job, const InputFiles& inputs);
+ConversionReport ConvertPngToCel(const PngToCelJob& job, const OutputRules& rules);
 
 }  // namespace pavo

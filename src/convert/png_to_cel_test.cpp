@@ -57,10 +57,9 @@ PngToCelJob JobFor(const ScratchDir& dir, const std::string& png) {
 }
 
 Converted Convert(const PngToCelJob& job) {
-  InputFiles inputs;
-  if (auto identity = IdentityOf(job.Input)) inputs.Add(*identity);
+  const OutputRules rules = ConversionRules(IdentitiesOf({job.Input}));
   Converted converted;
-  converted.Report = ConvertPngToCel(job, inputs);
+  converted.Report = ConvertPngToCel(job, rules);
   if (converted.Report.Written) {
     converted.Cel = ReadCelBack(job.CelOutput);
     if (!job.KcfOutput.empty()) converted.Kcf = KcfTable(job.KcfOutput);
@@ -408,8 +407,7 @@ TEST(RoundTrip, CelToPngToCelGivesBackTheSameBytesAndGroup) {
         to_png.Palette = &picture.Table;
         to_png.Group = group;
         to_png.Transparent = transparent;
-        InputFiles inputs;
-        ASSERT_TRUE(ConvertCelToPng(to_png, inputs).Written) << picture.Name;
+        ASSERT_TRUE(ConvertCelToPng(to_png, ConversionRules({})).Written) << picture.Name;
         PngToCelJob back = JobFor(dir, dir / "PIC.png");
         back.Transparent = transparent;
         const Converted out = Convert(back);
@@ -448,8 +446,7 @@ TEST(RoundTrip, PngToCelToPngShowsTheSamePixels) {
   again.Input = dir / "OUT.CEL";
   again.Output = dir / "AGAIN.png";
   again.Palette = &table;
-  InputFiles inputs;
-  ASSERT_TRUE(ConvertCelToPng(again, inputs).Written);
+  ASSERT_TRUE(ConvertCelToPng(again, ConversionRules({})).Written);
   const ReadBack png = ReadPngBack(dir / "AGAIN.png");
   ASSERT_TRUE(png.Ok);
   bool same = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ struct FrontEndSetup {
   int WindowScale;               // the window's scale; 0: the default
   bool FullScreen;               // the window starts full screen
   const std::string& CelPath;    // the viewer's CEL path (Viewer::CelPath), for the window title
+  // Ends the run when the window's display is lost: the transcript finished,
+  // the screenshot written, exit code 70. Never returns.
+  std::function<void(const std::string& why)> DisplayLost = nullptr;
 };
 
 // The front end for the choice, or nullptr with a message in error when the

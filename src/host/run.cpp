@@ -1,23 +1,24 @@
 #include "host/run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
+#include "host/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "png/png_check.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
 #include "viewer/viewer.h"
@@ -32,26 +33,19 @@ constexpr int kExitInternal = 70;                       // the run failed inside
 constexpr int kExitStop = 255;                          // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
-  std::fprintf(stderr, "pavo: %s\n", message.c_str());
-  if (point_to_help) std::fprintf(stderr, "pavo: see pavo --help\n");
+  HostMessage(message);
+  if (point_to_help) HostMessage("see pavo --help");
 }
 
-// The screenshot is never written over a file that is not a PNG file: the
-// picture and palette files the program reads stay as they are.
-std::string ScreenshotTargetProblem(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return {};
-  if (S_ISDIR(status.st_mode)) return "the screenshot " + path + " is a directory";
-  if (!S_ISREG(status.st_mode)) return "the screenshot " + path + " is not a regular file";
-  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  unsigned char head[8] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  if (in.gcount() == 0 && status.st_size == 0) return {};
-  if (in.gcount() != 8 || std::memcmp(head, kSignature, 8) != 0) {
-    return "the screenshot " + path + " exists and is not a PNG file; it is left alone";
-  }
-  return {};
+// The screenshot replaces an existing file only when it is a whole PNG file
+// and none of the files the run reads (named on its command line, or the
+// picture and palette the viewer took): those stay as they are.
+OutputRules ScreenshotRules(const std::vector<std::string>& inputs) {
+  OutputRules rules;
+  rules.Inputs = IdentitiesOf(inputs);
+  rules.MayReplace = IsWholePngFile;
+  rules.Replaceable = "a PNG file";
+  return rules;
 }
 
 // --help: the viewer's help screen as the program shows it (an empty line,
@@ -80,14 +74,34 @@ int ShowHelpScreen(bool sjis) {
   return 0;
 }
 
-// Writes the screenshot; a failure is reported and, when the program itself
-// ended well, gives exit code 1.
-int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
+// Writes the screenshot. When its name holds what may not be replaced now, it
+// goes under the next free numbered name beside it; that, and a failure, are
+// reported and, when the program itself ended well, give exit code 1.
+int WriteScreenshot(const Machine& machine, const Viewer& viewer, const std::string& path,
+                    int code) {
   static Frame frame;
   ComposeFrame(machine, frame);
+  std::vector<std::string> inputs = machine.Dos.Arguments;
+  inputs.push_back(viewer.CelPath);
+  inputs.push_back(viewer.KcfPath);
+  OutputRules rules = ScreenshotRules(inputs);
+  rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
+  Placed placed;
   std::string error;
-  if (WritePng(frame, path, error)) return code;
-  std::fprintf(stderr, "pavo: %s\n", error.c_str());
+  switch (WritePng(frame, path, rules, placed, error)) {
+    case PlaceResult::AsAsked:
+      return code;
+    case PlaceResult::OtherName:
+      HostMessage("the screenshot " + path + " " + placed.Refused +
+                  "; it is left alone and the screenshot was written to " + placed.Path);
+      break;
+    case PlaceResult::Refused:
+      HostMessage("the screenshot " + path + " " + placed.Refused + "; it is left alone");
+      break;
+    case PlaceResult::Failed:
+      HostMessage("cannot write the screenshot " + path + ": " + error);
+      break;
+  }
   return code == 0 ? 1 : code;
 }
 
@@ -95,15 +109,19 @@ int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
 
 int RunProcess(int argc, char** argv) {
   ParsedCommandLine command_line = ParseCommandLine(argc, argv);
+  HostOptions& options = command_line.Options;
+  // Only a run of the program takes signals as STOP; everything before it
+  // ends by them as any program does.
+  if (!command_line.Error.empty() || options.Version || options.Help) ReleaseHeldSignals();
   if (!command_line.Error.empty()) {
     Refuse(command_line.Error);
     return kExitRefused;
   }
-  HostOptions& options = command_line.Options;
   if (!options.Screenshot.empty()) {
-    const std::string problem = ScreenshotTargetProblem(options.Screenshot);
+    const std::string problem =
+        NameProblem(options.Screenshot, ScreenshotRules(command_line.ViewerArguments));
     if (!problem.empty()) {
-      Refuse(problem);
+      Refuse("the screenshot " + options.Screenshot + " " + problem + "; it is left alone");
       return kExitRefused;
     }
   }
@@ -119,11 +137,11 @@ int RunProcess(int argc, char** argv) {
   machine.Dos.Arguments = std::move(command_line.ViewerArguments);
 
   int code = 0;
+  static Viewer viewer;
+  viewer = Viewer{};
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
     StopSignals signals(machine);
-    static Viewer viewer;
-    viewer = Viewer{};
     FrontEndSetup setup{machine,
                         transcript,
                         options.HasScript ? &options.Script : nullptr,
@@ -132,6 +150,16 @@ int RunProcess(int argc, char** argv) {
                         options.WindowScale,
                         options.FullScreen,
                         viewer.CelPath};
+    // Xlib gives the process no way back from a lost display: the run ends
+    // here, with what it has.
+    setup.DisplayLost = [&](const std::string& why) {
+      HostMessage("the display was lost (" + why + ")");
+      transcript.Finish();
+      int lost = kExitInternal;
+      if (!options.Screenshot.empty())
+        lost = WriteScreenshot(machine, viewer, options.Screenshot, lost);
+      std::_Exit(lost);
+    };
     std::string error;
     std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
@@ -144,7 +172,7 @@ int RunProcess(int argc, char** argv) {
     } catch (const ProcessExit& exit) {
       code = exit.Code;
     } catch (const std::exception& failure) {
-      std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+      HostMessage(std::string("internal failure: ") + failure.what());
       code = kExitInternal;
     }
     transcript.Finish();
@@ -152,7 +180,9 @@ int RunProcess(int argc, char** argv) {
     front_end.reset();  // the terminal's modes, the window
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
-    if (!options.Screenshot.empty()) code = WriteScreenshot(machine, options.Screenshot, code);
+    if (!options.Screenshot.empty()) {
+      code = WriteScreenshot(machine, viewer, options.Screenshot, code);
+    }
     // The exit code stands from here: a signal now is held until the process
     // is gone, and one that came after the program's last key wait or text
     // write still ends the run as STOP.

@@ -24,7 +24,22 @@ extern "C" void PressStopOnSignal(int) {
   }
 }
 
+void ChangeHeldSignals(int how) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, signal);
+  sigprocmask(how, &signals, nullptr);
+}
+
 }  // namespace
+
+void HoldStopSignals() {
+  ChangeHeldSignals(SIG_BLOCK);
+}
+
+void ReleaseHeldSignals() {
+  ChangeHeldSignals(SIG_UNBLOCK);
+}
 
 StopSignals::StopSignals(Machine& machine) {
   int fds[2];
@@ -46,6 +61,7 @@ StopSignals::StopSignals(Machine& machine) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &old_pipe_);
+  ReleaseHeldSignals();
 }
 
 StopSignals::~StopSignals() {

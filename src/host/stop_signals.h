@@ -1,6 +1,8 @@
 // SIGINT and SIGTERM press the PC-9801's STOP key: the console acts on it at
 // the program's next key wait or text write. SIGPIPE is ignored for the run,
-// so that a reader of standard output that goes away does not end it.
+// so that a reader of standard output that goes away does not end it. The
+// signals are held from the first thing main does (HoldStopSignals) until the
+// handlers are in place, so that none comes unseen before them.
 #pragma once
 
 #include <csignal>
@@ -9,10 +11,16 @@
 
 namespace pavo {
 
+// Blocks SIGINT, SIGTERM, SIGHUP and SIGQUIT; one that comes is kept pending.
+void HoldStopSignals();
+// Unblocks them: one kept pending is acted on now (with SIGINT and SIGTERM
+// pressing STOP once StopSignals is in place, else by their usual actions).
+void ReleaseHeldSignals();
+
 class StopSignals {
  public:
-  // Installs the handlers for this machine; the old ones come back when the
-  // object goes.
+  // Installs the handlers for this machine, then releases the held signals;
+  // the old handlers come back when the object goes.
   explicit StopSignals(Machine& machine);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;

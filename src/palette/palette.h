@@ -24,7 +24,8 @@ void DecodeKcf(const uint8_t (&bytes)[kKcfBytes], PaletteTable& table);
 void EncodeKcf(const PaletteTable& table, uint8_t (&bytes)[kKcfBytes]);
 
 // Fills the table from the KCF file's 320 bytes. Success, or the DOS error
-// number of the failed open or close (the table untouched on a failed open).
+// number of the failed open, read or close (the table untouched on a failed
+// open or read).
 ReadResult ReadKcf(PaletteTable& table, const std::string& path);
 
 // The palette file for a picture when none is named: the directory part of

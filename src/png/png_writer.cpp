@@ -1,10 +1,5 @@
 #include "png/png_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "png/png_row_writer.h"
@@ -13,9 +8,9 @@ namespace pavo {
 
 namespace {
 
-// The frame as the PNG stream into an open file: its colour indices as 8-bit
-// palette indices, one palette entry per frame colour.
-bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
+// The frame as the PNG stream into the output file: its colour indices as
+// 8-bit palette indices, one palette entry per frame colour.
+bool WriteRows(const Frame& frame, OutputFile& out, std::string& error) {
   PngImage image;
   image.Width = kFrameWidth;
   image.Height = kFrameHeight;
@@ -24,7 +19,10 @@ bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
     image.Palette.push_back({frame.Rgb[i][0], frame.Rgb[i][1], frame.Rgb[i][2]});
   }
   PngRowWriter writer;
-  if (!writer.Begin(file, image, error)) return false;
+  const auto bytes = [&out](const uint8_t* data, std::size_t count) {
+    return out.Write(data, count);
+  };
+  if (!writer.Begin(bytes, image, error)) return false;
   for (int y = 0; y < kFrameHeight; ++y) {
     if (!writer.WriteRow(frame.Pixels[y], error)) return false;
   }
@@ -33,39 +31,18 @@ bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
 
 }  // namespace
 
-bool WritePng(const Frame& frame, const std::string& path, std::string& error) {
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot write the screenshot " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    error = "cannot write the screenshot " + path + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return false;
-  }
+PlaceResult WritePng(const Frame& frame, const std::string& path, const OutputRules& rules,
+                     Placed& placed, std::string& error) {
+  placed = {};
+  OutputFile out;
+  if (!out.Create(path, error)) return PlaceResult::Failed;
   std::string png_error;
-  bool written = WriteRows(frame, file, png_error);
-  if (std::fflush(file) != 0 && written) {
-    written = false;
-    png_error = std::strerror(errno);
+  if (!WriteRows(frame, out, png_error)) {
+    error = out.WriteErrno() != 0 ? std::strerror(out.WriteErrno()) : png_error;
+    out.Discard();
+    return PlaceResult::Failed;
   }
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    png_error = std::strerror(errno);
-  }
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    written = false;
-    png_error = std::strerror(errno);
-  }
-  if (!written) {
-    ::unlink(temporary.c_str());
-    error = "cannot write the screenshot " + path + ": " + png_error;
-  }
-  return written;
+  return out.Place(rules, placed, error);
 }
 
 }  // namespace pavo

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "host/visible_text.h"
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
 #include "screen/shown_pixels.h"
+#include "window/display_loss.h"
 #include "window/window_keys.h"
 #include "window/window_layout.h"
 
@@ -77,10 +79,14 @@ WindowHost::WindowHost(std::unique_ptr<HostPort> inner, WindowOptions options)
     : inner_(std::move(inner)),
       options_(std::move(options)),
       frame_(std::make_unique<Frame>()),
-      pixels_(std::make_unique<uint32_t[]>(kFrameWidth * kFrameHeight)) {}
+      pixels_(std::make_unique<uint32_t[]>(kFrameWidth * kFrameHeight)) {
+  if (options_.DisplayLost) WatchForLostDisplay(options_.DisplayLost);
+}
 
 WindowHost::~WindowHost() {
   Close();
+  // The run's own ending is no longer there to call.
+  if (options_.DisplayLost) WatchForLostDisplay(nullptr);
 }
 
 void WindowHost::Close() {
@@ -132,7 +138,7 @@ bool WindowHost::Open() {
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
   if (machine.Graphics.GraphicsOn && window_ == nullptr && error_.empty() && !Open()) {
-    std::fprintf(stderr, "pavo: %s; the run goes on without it\n", error_.c_str());
+    HostMessage(error_ + "; the run goes on without it");
   }
   Present(machine, true);
 }
@@ -271,19 +277,24 @@ void WindowHost::TakeScreenshot(Machine& machine) {
   std::tm local{};
   localtime_r(&now, &local);
   const std::filesystem::path directory = options_.ScreenshotDirectory;
-  std::string name;
-  std::error_code ignored;
-  for (int attempt = 1;; ++attempt) {
-    name = ScreenshotFileName(local, attempt);
-    if (!std::filesystem::exists(directory / name, ignored)) break;
-  }
-  const std::string path = directory == "." ? name : (directory / name).string();
+  auto name = [&](int attempt) {
+    const std::string file = ScreenshotFileName(local, attempt);
+    return directory == "." ? file : (directory / file).string();
+  };
+  // Never in place of anything: the first of the names that is free at the
+  // moment it is taken.
+  OutputRules rules;
+  rules.OtherName = name;
   ComposeFrame(machine, *frame_);
+  Placed placed;
   std::string error;
-  if (!WritePng(*frame_, path, error)) {
-    std::fprintf(stderr, "pavo: %s\n", error.c_str());
+  const PlaceResult result = WritePng(*frame_, name(1), rules, placed, error);
+  if (result == PlaceResult::Failed || result == PlaceResult::Refused) {
+    HostMessage("cannot write the screenshot " + name(1) + ": " +
+                (result == PlaceResult::Failed ? error : placed.Refused));
     return;
   }
+  const std::string path = placed.Path;
   std::string notice = last_output_byte_ == '\n' ? "" : "\r\n";
   notice += "pavo: screenshot written to " + path + "\r\n";
   last_output_byte_ = '\n';

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/text_codec.h"
+#include "host/visible_text.h"
 #include "screen/frame.h"
 
 namespace pavo {
@@ -34,7 +35,10 @@ std::string WindowTitle(std::string_view cel_path) {
   title += " - ";
   while (!cel_path.empty()) {
     const Utf8Char utf8 = DecodeUtf8(cel_path);
-    if (utf8.Status == Utf8Status::Valid) {
+    if (utf8.Status == Utf8Status::Valid && (IsC0Control(utf8.Ch) || IsC1Control(utf8.Ch))) {
+      AppendVisibleControl(title, utf8.Ch);
+      cel_path.remove_prefix(utf8.Length);
+    } else if (utf8.Status == Utf8Status::Valid) {
       title += cel_path.substr(0, utf8.Length);
       cel_path.remove_prefix(utf8.Length);
     } else {

@@ -23,7 +23,8 @@ ViewRect LetterboxRect(int width, int height);
 int DefaultWindowScale(int usable_width, int usable_height);
 
 // "PAVO" and the CEL path the viewer took from its command line (none when
-// empty); bytes that are not UTF-8 show as U+FFFD.
+// empty); bytes that are not UTF-8 show as U+FFFD, control characters in
+// their visible form (AppendVisibleControl).
 std::string WindowTitle(std::string_view cel_path);
 
 // pavo-YYYYMMDD-HHMMSS.png for the given local time; the second and later

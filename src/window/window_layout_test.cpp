@@ -52,6 +52,9 @@ TEST(WindowLayout, TitleNamesTheCelPath) {
       // Shift-JIS bytes are no UTF-8.
       {"\x8A\x47.CEL", "PAVO - \xEF\xBF\xBD\x47.CEL"},
       {"A\xC3", "PAVO - A\xEF\xBF\xBD"},
+      // Control characters are shown, never sent on.
+      {"\x1B]0;owned\x07.CEL", "PAVO - ^[]0;owned^G.CEL"},
+      {"a\nb\x7F\xC2\x9B.CEL", "PAVO - a^Jb^?<U+009B>.CEL"},
   };
   for (const Case& c : cases) EXPECT_EQ(WindowTitle(c.CelPath), c.Expected);
 }

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,14 @@ struct PavoRunOptions {
   // can enter.
   bool AsOrdinaryUser = false;
   int TimeoutMs = 30000;  // a run that has not ended this long after Finish begins is killed
+  // Runs in the child just before exec, its standard descriptors and working
+  // directory in place (a limit set, a descriptor closed, a signal held, a
+  // mount): only calls that are safe there. When it returns false the child
+  // ends with exit code kInChildFailed instead.
+  std::function<bool()> InChild = nullptr;
 };
+
+inline constexpr int kInChildFailed = 125;
 
 inline long long NowMs() {
   timespec now{};
@@ -171,6 +179,7 @@ class PavoProcess {
       if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) {
         ChildFails(cannot_enter.c_str());
       }
+      if (options.InChild && !options.InChild()) ::_exit(kInChildFailed);
       if (options.Program.empty()) {
         ::execve(argv_[0], argv_.data(), envp_.data());
       } else {
@@ -296,8 +305,18 @@ class PavoProcess {
         break;
       }
     }
+    // A process that closed its standard output and error is held to the
+    // time limit too.
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (!run_.TimedOut && NowMs() > end) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        run_.TimedOut = true;
+        run_.Err += "\n[run_pavo: killed after the timeout]\n";
+      }
+      ::usleep(1000);
+    }
     reaped_ = true;
     if (WIFEXITED(status)) run_.ExitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run_.Signal = WTERMSIG(status);
