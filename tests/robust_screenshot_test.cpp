@@ -152,7 +152,7 @@ bool FullDiskHere() {
   }
   const int filler = ::open("FULL/filler", O_WRONLY | O_CREAT, 0644);
   if (filler < 0) return false;
-  static const char kPage[4096] = {};
+  static constexpr char kPage[4096] = {};
   const bool filled = ::write(filler, kPage, sizeof kPage) == sizeof kPage;
   ::close(filler);
   return filled;
