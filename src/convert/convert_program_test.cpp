@@ -44,8 +44,7 @@ struct Fixture {
 // Whatever a run did, no temporary file of it is left anywhere under root.
 void ExpectNoTemporaryFiles(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    EXPECT_EQ(entry.path().filename().string().find(".pavo-convert-"), std::string::npos)
-        << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".pavo-"), std::string::npos) << entry.path();
   }
 }
 
@@ -156,6 +155,7 @@ TEST_P(ConvertRefused, SaysWhyAndWritesNothing) {
   f.Dir.Write("b/X.CEL", CelBytes(2, 2, Mixed));
   fs::create_symlink("A.CEL", f.Dir.Path() / "LINK.png");
   fs::create_hard_link(f / "A.CEL", f.Dir.Path() / "HARD.png");
+  fs::create_symlink("elsewhere.png", f.Dir.Path() / "SYMBOLIC.png");
   fs::create_directory(f.Dir.Path() / "out");
   const std::vector<std::string> before = DirectoryState(f.Dir.Path());
 
@@ -208,6 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "pavo-convert: A.CEL: the output HARD.png is a file this run reads; nothing "
                     "written\n"},
+        RefusedCase{"OutputIsASymbolicLink",
+                    {"--mono", "A.CEL", "-o", "SYMBOLIC.png"},
+                    1,
+                    "pavo-convert: A.CEL: the output SYMBOLIC.png is a symbolic link; nothing "
+                    "written\n"},
+        RefusedCase{"OutputIsADirectory",
+                    {"--mono", "A.CEL", "-o", "out"},
+                    1,
+                    "pavo-convert: A.CEL: the output out is a directory; nothing written\n"},
         RefusedCase{"OutputIsThePaletteFound",
                     {"A.CEL", "-o", "PAL.KCF"},
                     1,
