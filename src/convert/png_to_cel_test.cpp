@@ -224,6 +224,9 @@ TEST_P(PngToCelQuantised, UsesAtMostTheColoursAskedForNearTheImagesOwn) {
   EXPECT_LE(used.size(), static_cast<std::size_t>(c.Colours));
   EXPECT_GE(used.size(), static_cast<std::size_t>(c.Colours) - 1);
   for (int number : used) EXPECT_LT(number, c.Colours);
+  for (const PaletteEntry& entry : out.Kcf[0]) {
+    EXPECT_LE(std::max({entry.Red, entry.Green, entry.Blue}), 15);  // levels the screen shows
+  }
   // Near: over blocks of 8 x 8 pixels (where dithering mixes its colours)
   // the mean colour shown stays near the image's own.
   double error = 0;
