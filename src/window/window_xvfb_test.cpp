@@ -1,11 +1,15 @@
 // The real program in a real window: pavo runs under an X server of the
-// test's own, xdotool types into its window and ImageMagick's import grabs the
-// window's pixels, which must be the headless screenshot of the same keys,
-// scaled. Skipped only where no X server can be started.
+// test's own (no window manager), xdotool types into its window and
+// ImageMagick's import grabs the window's pixels, which must be the headless
+// screenshot of the same keys, scaled. Also: what follows the program's end,
+// full screen, the scale, aspect and integer-scale options, the title and
+// browsing the picture's folder. Skipped only where no X server can be
+// started.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +26,7 @@ namespace {
 
 constexpr int kScale = 2;
 constexpr int kLongMs = 30000;  // no step of a sound run comes near this
-constexpr char kWindowTitle[] = "^PAVO - PIC\\.CEL$";
+constexpr char kWindowTitle[] = "^PAVO - PIC\\.CEL - PIC\\.KCF, group 0, 100%$";
 
 // Asks the window to close, as a window manager's close button does
 // (WM_DELETE_WINDOW). Xlib is loaded here so that the test binary needs no
@@ -87,24 +91,30 @@ std::string Mismatch(const RgbImage& grab, const DecodedPng& shot) {
   return one_cell ? std::string() : "pixels differ, " + first;
 }
 
-// Why the grab of a window resized to 900 x 900 does not show the screenshot
-// letterboxed: 900 x 562 at line 169, black above and below. Sampled at the
+struct Placement {
+  int Width, Height;  // the window's
+  int X, Y, W, H;     // the screen's rectangle in it; black around it
+};
+
+// Why the grab does not show the screenshot at the placement. Sampled at the
 // centres of screen pixels, where the nearest pixel is never in doubt.
-std::string LetterboxMismatch(const RgbImage& grab, const DecodedPng& shot) {
-  constexpr int kTop = 169, kHeight = 562, kWidth = 900;
-  if (grab.Width != kWidth || grab.Height != kWidth) {
+std::string PlacementMismatch(const RgbImage& grab, const DecodedPng& shot, const Placement& at) {
+  if (!shot.Ok) return "no screenshot: " + shot.Error;
+  if (grab.Width != at.Width || grab.Height != at.Height) {
     return "the window is " + std::to_string(grab.Width) + " x " + std::to_string(grab.Height);
   }
   for (int y = 0; y < grab.Height; ++y) {
-    if (y >= kTop && y < kTop + kHeight) continue;
     for (int x = 0; x < grab.Width; ++x) {
-      if (grab.At(x, y) != 0) return "no black band at line " + std::to_string(y);
+      const bool inside = x >= at.X && x < at.X + at.W && y >= at.Y && y < at.Y + at.H;
+      if (!inside && grab.At(x, y) != 0) {
+        return "not black at " + std::to_string(x) + ", " + std::to_string(y);
+      }
     }
   }
   for (int sy = 0; sy < shot.Height; sy += 3) {
     for (int sx = 0; sx < shot.Width; sx += 3) {
-      const int x = static_cast<int>((sx + 0.5) * kWidth / shot.Width);
-      const int y = kTop + static_cast<int>((sy + 0.5) * kHeight / shot.Height);
+      const int x = at.X + static_cast<int>((sx + 0.5) * at.W / shot.Width);
+      const int y = at.Y + static_cast<int>((sy + 0.5) * at.H / shot.Height);
       const auto c = shot.Colour(sx, sy);
       if (grab.At(x, y) != (uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2])) {
         return "screen pixel " + std::to_string(sx) + ", " + std::to_string(sy) + " differs";
@@ -133,23 +143,55 @@ class WindowXvfb : public ::testing::Test {
     return ReadPng(Path(shot));
   }
 
-  // Starts the program in a window and returns the window's id (0: none).
-  unsigned long StartInWindow() {
-    pavo_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{PAVO_BINARY, "--display=window",
-                                 "--scale=" + std::to_string(kScale), "--screenshot=window.png",
-                                 "PIC.CEL", "PIC.KCF"},
-        x_.Display(), dir_.Path().string(), Path("window.out"), Path("window.err"));
-    const ToolRun found =
-        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", kWindowTitle});
+  // Starts the program in a window on the picture and palette, with the
+  // host options, and returns the window's id once it shows (0: none).
+  unsigned long StartInWindow(const std::vector<std::string>& options = {},
+                              const std::vector<std::string>& files = {"PIC.CEL", "PIC.KCF"},
+                              const std::string& title = kWindowTitle) {
+    std::vector<std::string> argv = {PAVO_BINARY, "--display=window",
+                                     "--scale=" + std::to_string(kScale),
+                                     "--screenshot=window.png"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), files.begin(), files.end());
+    pavo_ = std::make_unique<ChildProcess>(argv, x_.Display(), dir_.Path().string(),
+                                           Path("window.out"), Path("window.err"));
+    const ToolRun found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", title});
     if (found.ExitCode != 0) {
-      ADD_FAILURE() << "no window titled " << kWindowTitle << ": " << found.Err
+      ADD_FAILURE() << "no window titled " << title << ": " << found.Err
                     << ReadWholeFile(Path("window.err"));
       return 0;
     }
     const unsigned long id = std::stoul(found.Out);
     Tool({"xdotool", "windowfocus", "--sync", std::to_string(id)});
     return id;
+  }
+
+  // The window's title, as UTF-8.
+  std::string Title(unsigned long id) {
+    std::string name = Tool({"xdotool", "getwindowname", std::to_string(id)}).Out;
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+
+  // Waits until the title is the one given; the last title when it never is.
+  std::string WaitForTitle(unsigned long id, const std::string& title) {
+    std::string now;
+    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(50)) {
+      now = Title(id);
+      if (now == title) break;
+    }
+    return now;
+  }
+
+  // Grabs the window until it shows the screenshot at the placement; the
+  // last mismatch when it never does.
+  std::string WaitUntilPlaced(unsigned long id, const DecodedPng& shot, const Placement& at) {
+    std::string why;
+    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+      why = PlacementMismatch(Grab(id), shot, at);
+      if (why.empty()) break;
+    }
+    return why;
   }
 
   ToolRun Tool(const std::vector<std::string>& argv) {
@@ -220,7 +262,15 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   Type("Next");
   SleepMs(300);
   EXPECT_EQ(Mismatch(Grab(id), moved), "");
+  // TAB leaves the picture: the window stays, saying so, until a key.
   Type("Tab");
+  EXPECT_EQ(WaitForTitle(id,
+                         "PAVO - PIC.CEL - PIC.KCF, group 3, 100% - ended, exit code 0: "
+                         "press a key to close"),
+            "PAVO - PIC.CEL - PIC.KCF, group 3, 100% - ended, exit code 0: press a key to close");
+  EXPECT_EQ(Mismatch(Grab(id), ended), "");
+  EXPECT_EQ(pavo_->Wait(0), std::nullopt) << "the window did not wait for a key";
+  Type("space");
   EXPECT_EQ(pavo_->Wait(kLongMs), 0) << ReadWholeFile(Path("window.err"));
 
   const DecodedPng shot = ReadPng(Path("window.png"));
@@ -241,12 +291,7 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
 
   // Resized, the window keeps the screen's shape; the screenshot stays 640 x 400.
   Tool({"xdotool", "windowsize", std::to_string(id), "900", "900"});
-  std::string letterbox;
-  for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
-    letterbox = LetterboxMismatch(Grab(id), loaded);
-    if (letterbox.empty()) break;
-  }
-  EXPECT_EQ(letterbox, "");
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, {900, 900, 0, 169, 900, 562}), "");
 
   Type("F12");
   ASSERT_TRUE(WaitForTranscript(".png\n"));
@@ -288,6 +333,175 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   EXPECT_EQ(pavo_->Wait(kLongMs), 255) << ReadWholeFile(Path("window.err"));
   const std::string ending = Transcript();
   EXPECT_EQ(ending.substr(ending.size() - 3), "^C\n");
+}
+
+TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
+  dir_.Write("WIDE.CEL", StripedCel(648, 8));
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Options;
+    std::vector<std::string> Files;
+    const char* Keys;  // typed in the window, xdotool's names
+    int Code;
+    const char* EndedTitle;  // nullptr: the window closes at once
+  };
+  const Case cases[] = {
+      {"Esc",
+       {},
+       {"PIC.CEL", "PIC.KCF"},
+       "Escape",
+       0,
+       "PAVO - PIC.CEL - PIC.KCF, group 0, 50% - ended, exit code 0: press a key to close"},
+      // A message after graphics mode: the palette cannot be read.
+      {"NoPalette",
+       {},
+       {"PIC.CEL", "NONE.KCF"},
+       nullptr,
+       1,
+       "PAVO - PIC.CEL - NONE.KCF, group 0, 100% - ended, exit code 1: press a key to close"},
+      {"TooWide",
+       {},
+       {"WIDE.CEL", "mono"},
+       nullptr,
+       1,
+       "PAVO - WIDE.CEL - grey ramp, group 0, 100% - ended, exit code 1: press a key to close"},
+      {"Bs", {}, {"PIC.CEL", "PIC.KCF"}, "BackSpace", 0, nullptr},
+      {"CloseAtEnd", {"--close-at-end"}, {"PIC.CEL", "PIC.KCF"}, "Tab", 0, nullptr},
+      {"KeysOnlyFromTheScript", {"--keys=3 ESC"}, {"PIC.CEL", "PIC.KCF"}, nullptr, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> argv = {PAVO_BINARY, "--display=window"};
+    argv.insert(argv.end(), c.Options.begin(), c.Options.end());
+    argv.insert(argv.end(), c.Files.begin(), c.Files.end());
+    pavo_ = std::make_unique<ChildProcess>(argv, x_.Display(), dir_.Path().string(),
+                                           Path("window.out"), Path("window.err"));
+    unsigned long id = 0;
+    if (c.Keys != nullptr) {
+      const ToolRun found =
+          Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - "});
+      ASSERT_EQ(found.ExitCode, 0) << found.Err << ReadWholeFile(Path("window.err"));
+      id = std::stoul(found.Out);
+      Tool({"xdotool", "windowfocus", "--sync", std::to_string(id)});
+      Type(c.Keys);
+    }
+    if (c.EndedTitle == nullptr) {
+      EXPECT_EQ(pavo_->Wait(kLongMs), c.Code) << ReadWholeFile(Path("window.err"));
+      continue;
+    }
+    const ToolRun ended =
+        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", " - ended, exit code "});
+    ASSERT_EQ(ended.ExitCode, 0) << ended.Err << ReadWholeFile(Path("window.err"));
+    id = std::stoul(ended.Out);
+    EXPECT_EQ(Title(id), c.EndedTitle);
+    SleepMs(200);
+    EXPECT_EQ(pavo_->Wait(0), std::nullopt) << "the window did not wait";
+    // Closing the window lets it go as a key does; the exit code stays the
+    // program's.
+    ASSERT_TRUE(RequestClose(x_.Display(), id));
+    EXPECT_EQ(pavo_->Wait(kLongMs), c.Code) << ReadWholeFile(Path("window.err"));
+    EXPECT_EQ(ReadWholeFile(Path("window.err")), "");
+  }
+}
+
+TEST_F(WindowXvfb, FullScreenWithoutAWindowManagerCoversTheDisplay) {
+  // The test's X server is 1600 x 1200 and runs no window manager.
+  const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
+  ASSERT_TRUE(loaded.Ok);
+  const unsigned long id = StartInWindow({"--fullscreen"});
+  ASSERT_NE(id, 0u);
+  const Placement full{1600, 1200, 0, 100, 1600, 1000};
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, full), "");
+  const std::string geometry = Tool({"xdotool", "getwindowgeometry", std::to_string(id)}).Out;
+  EXPECT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
+  // F11 twice: the window of scale 2, then full screen again, each drawn
+  // right at once.
+  Type("F11");
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, {1280, 800, 0, 0, 1280, 800}), "");
+  Type("F11");
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, full), "");
+  Type("BackSpace");
+  EXPECT_EQ(pavo_->Wait(kLongMs), 0) << ReadWholeFile(Path("window.err"));
+}
+
+TEST_F(WindowXvfb, ScaleTooLargeForTheDisplayAspectAndIntegerScale) {
+  const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
+  ASSERT_TRUE(loaded.Ok);
+  // On a 1600 x 1200 display the 4:3 screen (640 x 480 at scale 1) fits
+  // twice.
+  const unsigned long id = StartInWindow({"--scale=16", "--aspect=4:3", "--integer-scale"});
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, {1280, 960, 0, 0, 1280, 960}), "");
+  Tool({"xdotool", "windowsize", std::to_string(id), "900", "900"});
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, {900, 900, 130, 210, 640, 480}), "");
+  Type("BackSpace");
+  EXPECT_EQ(pavo_->Wait(kLongMs), 0);
+  EXPECT_EQ(ReadWholeFile(Path("window.err")),
+            "pavo: --scale=16 does not fit the display (1600 x 1200); scale 2\n");
+}
+
+TEST_F(WindowXvfb, TitleAndBrowsingThePicturesFolder) {
+  // Byte order: PIC.CEL, ROSE_表.CEL (a Shift-JIS name), WIDE.CEL.
+  const std::string rose = "ROSE_\x95\x5C.CEL";
+  dir_.Write(rose, StripedCel(96, 64));
+  dir_.Write("WIDE.CEL", StripedCel(648, 8));
+  const unsigned long id = StartInWindow({}, {"-1", "PIC.CEL", "PIC.KCF"});
+  ASSERT_NE(id, 0u);
+  Tool({"xdotool", "key", "ctrl+Next"});
+  const std::string rose_title = "PAVO - ROSE_表.CEL - PIC.KCF, group 0, 100%";
+  EXPECT_EQ(WaitForTitle(id, rose_title), rose_title);
+  // The title follows the palette keys.
+  Type("7");
+  Type("Insert");
+  EXPECT_EQ(WaitForTitle(id, "PAVO - ROSE_表.CEL - PIC.KCF, group 7, 50%"),
+            "PAVO - ROSE_表.CEL - PIC.KCF, group 7, 50%");
+  // Before the first there is none: the run goes on.
+  Tool({"xdotool", "key", "ctrl+Prior"});
+  Tool({"xdotool", "key", "ctrl+Prior"});
+  EXPECT_EQ(WaitForTitle(id, "PAVO - PIC.CEL - PIC.KCF, group 0, 100%"),
+            "PAVO - PIC.CEL - PIC.KCF, group 0, 100%");
+  // The last run ends with the program's message: its exit code is the
+  // process's.
+  Tool({"xdotool", "key", "ctrl+Next"});
+  Tool({"xdotool", "key", "ctrl+Next"});
+  const std::string wide =
+      "PAVO - WIDE.CEL - PIC.KCF, group 0, 100% - ended, exit code 1: press a key to close";
+  EXPECT_EQ(WaitForTitle(id, wide), wide);
+  Type("x");
+  EXPECT_EQ(pavo_->Wait(kLongMs), 1) << ReadWholeFile(Path("window.err"));
+  const std::string transcript = Transcript();
+  // Each run with the same arguments but the picture: -1 puts each at the top left.
+  const std::string statuses[] = {"PIC.CEL 読み込み中  96 x 64 pixcel",
+                                  rose + " 読み込み中  96 x 64 pixcel",
+                                  "WIDE.CEL 読み込み中  648 x 8 pixcel"};
+  for (const std::string& status : statuses) {
+    EXPECT_NE(transcript.find(status), std::string::npos) << status;
+  }
+  EXPECT_EQ(ReadWholeFile(Path("window.err")), "pavo: no *.CEL before PIC.CEL in its directory\n");
+}
+
+TEST(WindowNone, TheMessageNamesTheDisplayAndAutoRunsHeadlessSilently) {
+  ScratchDir dir;
+  dir.Write("PIC.CEL", StripedCel(16, 16));
+  // A display no server listens on.
+  int number = 990;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string display = ":" + std::to_string(number);
+  {
+    ChildProcess run({PAVO_BINARY, "--display=window", "PIC.CEL"}, display, dir.Path().string(),
+                     dir / "out", dir / "err");
+    EXPECT_EQ(run.Wait(kLongMs), 2);
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "err"), "pavo: no window can be opened here: DISPLAY=" + display +
+                                            ": cannot open display \"" + display +
+                                            "\"; use --display=headless\n");
+  {
+    ChildProcess run({PAVO_BINARY, "--keys=TAB", "PIC.CEL", "mono"}, display, dir.Path().string(),
+                     dir / "out", dir / "err");
+    EXPECT_EQ(run.Wait(kLongMs), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "err"), "");
+  EXPECT_NE(ReadWholeFile(dir / "out").find("PIC.CEL 読み込み中"), std::string::npos);
 }
 
 }  // namespace
