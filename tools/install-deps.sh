@@ -4,6 +4,7 @@
 # names the packages and fails.
 #
 #   tools/install-deps.sh run    what building pavo and showing the sample need
+#   tools/install-deps.sh web    that, and Emscripten for the page (make web)
 #   tools/install-deps.sh test   that, and what the test suite, the benchmarks
 #                                and the fuzz targets add
 set -euo pipefail
@@ -14,20 +15,27 @@ kind=${1:-run}
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev
-  unifont
+  unifont scdoc
 )
 case "$kind" in
   run) ;;
+  web) packages+=(emscripten) ;;
   test)
     packages+=(
       clang-format clang-tidy
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-dev
       xvfb xdotool imagemagick
+      desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
+      bash-completion dpkg-dev file lintian
+      emscripten chromium
     )
+    # npm installs the page tests' packages. A node from elsewhere brings its
+    # own npm, which Debian's package would displace.
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
     ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|web|test]" >&2
     exit 2
     ;;
 esac

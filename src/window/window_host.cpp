@@ -14,11 +14,11 @@
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
+#include "screen/shown_pixels.h"
 #include "viewer/viewer.h"
 #include "window/window_keys.h"
 #include "window/window_layout.h"
 #include "window/window_manager.h"
-#include "window/window_screen.h"
 
 // Under the leak checker of a sanitized build: the desktop message bus
 // library that SDL's video loads keeps a buffer of its own to the end of the
@@ -405,7 +405,7 @@ void WindowHost::UpdateTitle() {
     facts.KcfPath = program->KcfPath;
     facts.Group = state.CurrentGroup;
     // An end by ESC or TAB has applied the group at its own brightness.
-    facts.Brightness = state.Running ? state.CurrentBrightness : state.ExitBrightness;
+    facts.Shown = state.Running ? state.CurrentBrightness : state.ExitBrightness;
   }
   facts.EndedCode = ended_code_;
   std::string title = WindowTitle(facts);

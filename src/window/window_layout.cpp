@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/records.h"
 #include "common/text_codec.h"
 #include "platform/dos.h"
 #include "screen/frame.h"
@@ -62,7 +61,7 @@ std::string WindowTitle(const TitleFacts& facts) {
     title += kcf == texts::kMono ? std::string("grey ramp")
                                  : HostTextToUtf8(kcf.substr(SplitPath(kcf).Directory.size()));
     title += ", group " + std::to_string(facts.Group);
-    title += facts.Brightness == kFullBrightness ? ", 100%" : ", 50%";
+    title += facts.Shown == Brightness::Full ? ", 100%" : ", 50%";
   }
   if (facts.EndedCode) {
     title += " - ended, exit code " + std::to_string(*facts.EndedCode) + ": press a key to close";

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/records.h"
 #include "host/front_end.h"
 
 namespace pavo {
@@ -50,8 +51,8 @@ struct TitleFacts {
   std::string_view CelPath;  // empty: none taken yet
   std::string_view KcfPath;  // empty: none chosen yet
   int Group = 0;
-  int Brightness = 1;            // the palette divisor: 1 full, 2 half
-  std::optional<int> EndedCode;  // the program's exit code, once it has ended
+  Brightness Shown = Brightness::Full;  // the brightness the palette is shown at
+  std::optional<int> EndedCode;         // the program's exit code, once it has ended
 };
 std::string WindowTitle(const TitleFacts& facts);
 

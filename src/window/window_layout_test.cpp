@@ -85,13 +85,16 @@ TEST(WindowLayout, TheScaleAskedForIsLoweredToWhatFitsTheDisplay) {
   }
 }
 
-TitleFacts Facts(std::string_view cel, std::string_view kcf = {}, int group = 0, int brightness = 1,
-                 std::optional<int> ended = std::nullopt) {
+constexpr Brightness kFull = Brightness::Full;
+constexpr Brightness kHalf = Brightness::Half;
+
+TitleFacts Facts(std::string_view cel, std::string_view kcf = {}, int group = 0,
+                 Brightness brightness = kFull, std::optional<int> ended = std::nullopt) {
   TitleFacts facts;
   facts.CelPath = cel;
   facts.KcfPath = kcf;
   facts.Group = group;
-  facts.Brightness = brightness;
+  facts.Shown = brightness;
   facts.EndedCode = ended;
   return facts;
 }
@@ -105,15 +108,15 @@ TEST(WindowLayout, TitleNamesThePictureThePaletteInUseAndTheEnd) {
       {Facts(""), "PAVO"},
       {Facts("PIC.CEL"), "PAVO - PIC.CEL"},
       {Facts("/home/u/P.CEL", "/home/u/A.KCF"), "PAVO - /home/u/P.CEL - A.KCF, group 0, 100%"},
-      {Facts("P.CEL", "pals\\B.CCB", 7, 2), "PAVO - P.CEL - B.CCB, group 7, 50%"},
+      {Facts("P.CEL", "pals\\B.CCB", 7, kHalf), "PAVO - P.CEL - B.CCB, group 7, 50%"},
       {Facts("P.CEL", "mono", 3), "PAVO - P.CEL - grey ramp, group 3, 100%"},
       {Facts("\xE7\xB5\xB5.CEL"), "PAVO - \xE7\xB5\xB5.CEL"},
       // Bytes that are no UTF-8 are Shift-JIS, as on the text screen.
       {Facts("ROSE_\x95\x5C.CEL", "\x8E\xCA.KCF"), "PAVO - ROSE_表.CEL - 写.KCF, group 0, 100%"},
       {Facts("A\xFF.CEL"), "PAVO - A\xEF\xBF\xBD.CEL"},
-      {Facts("P.CEL", "P.KCF", 3, 2, 0),
+      {Facts("P.CEL", "P.KCF", 3, kHalf, 0),
        "PAVO - P.CEL - P.KCF, group 3, 50% - ended, exit code 0: press a key to close"},
-      {Facts("P.CEL", "", 0, 1, 1), "PAVO - P.CEL - ended, exit code 1: press a key to close"},
+      {Facts("P.CEL", "", 0, kFull, 1), "PAVO - P.CEL - ended, exit code 1: press a key to close"},
   };
   for (const Case& c : cases) EXPECT_EQ(WindowTitle(c.Facts), c.Expected);
 }

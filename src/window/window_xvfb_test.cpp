@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,29 +135,33 @@ class WindowXvfb : public ::testing::Test {
 
   // The screenshot of a headless run of the same picture with the key script.
   DecodedPng Headless(const std::string& keys, const std::string& shot) {
-    ChildProcess run({PAVO_BINARY, "--display=headless", "--keys=" + keys, "--screenshot=" + shot,
-                      "PIC.CEL", "PIC.KCF"},
-                     "", dir_.Path().string(), Path("headless.out"), Path("headless.err"));
-    EXPECT_EQ(run.Wait(kLongMs), 0) << keys;
+    const PavoRun run = RunPavo(
+        {"--display=headless", "--keys=" + keys, "--screenshot=" + shot, "PIC.CEL", "PIC.KCF"},
+        {.Directory = dir_.Path().string(), .TimeoutMs = kLongMs});
+    EXPECT_EQ(run.ExitCode, 0) << keys << run.Err;
     return ReadPng(Path(shot));
   }
 
-  // Starts the program in a window on the picture and palette, with the
-  // host options, and returns the window's id once it shows (0: none).
+  // Starts the program in a window with the host options on the files, and
+  // returns the window's id once it shows (0: none).
   unsigned long StartInWindow(const std::vector<std::string>& options = {},
-                              const std::vector<std::string>& files = {"PIC.CEL", "PIC.KCF"},
-                              const std::string& title = kWindowTitle) {
-    std::vector<std::string> argv = {PAVO_BINARY, "--display=window",
-                                     "--scale=" + std::to_string(kScale),
+                              const std::vector<std::string>& files = {"PIC.CEL", "PIC.KCF"}) {
+    std::vector<std::string> args = {"--display=window", "--scale=" + std::to_string(kScale),
                                      "--screenshot=window.png"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.insert(argv.end(), files.begin(), files.end());
-    pavo_ = std::make_unique<ChildProcess>(argv, x_.Display(), dir_.Path().string(),
-                                           Path("window.out"), Path("window.err"));
-    const ToolRun found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", title});
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), files.begin(), files.end());
+    pavo_ = std::make_unique<PavoProcess>(args, PavoRunOptions{.Directory = dir_.Path().string(),
+                                                               .Display = x_.Display(),
+                                                               .TimeoutMs = kLongMs});
+    return FindWindow("^PAVO - ");
+  }
+
+  // The window whose title matches the pattern, once it shows (0: none).
+  unsigned long FindWindow(const std::string& pattern) {
+    const PavoRun found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern});
     if (found.ExitCode != 0) {
-      ADD_FAILURE() << "no window titled " << title << ": " << found.Err
-                    << ReadWholeFile(Path("window.err"));
+      pavo_->Pump(0);
+      ADD_FAILURE() << "no window titled " << pattern << ": " << found.Err << pavo_->Err();
       return 0;
     }
     const unsigned long id = std::stoul(found.Out);
@@ -176,7 +179,7 @@ class WindowXvfb : public ::testing::Test {
   // Waits until the title is the one given; the last title when it never is.
   std::string WaitForTitle(unsigned long id, const std::string& title) {
     std::string now;
-    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(50)) {
+    for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(50)) {
       now = Title(id);
       if (now == title) break;
     }
@@ -187,21 +190,21 @@ class WindowXvfb : public ::testing::Test {
   // last mismatch when it never does.
   std::string WaitUntilPlaced(unsigned long id, const DecodedPng& shot, const Placement& at) {
     std::string why;
-    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+    for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
       why = PlacementMismatch(Grab(id), shot, at);
       if (why.empty()) break;
     }
     return why;
   }
 
-  ToolRun Tool(const std::vector<std::string>& argv) {
-    return RunTool(argv, x_.Display(), dir_.Path().string(), kLongMs);
+  PavoRun Tool(const std::vector<std::string>& argv) {
+    return RunTool(argv, x_.Display(), kLongMs);
   }
 
   RgbImage Grab(unsigned long id) {
     const std::string file = Path("grab.ppm");
     std::filesystem::remove(file);
-    const ToolRun run =
+    const PavoRun run =
         Tool({"import", "-window", std::to_string(id), "-depth", "8", "ppm:" + file});
     grab_error_ = run.Err;
     return ReadPpm(file);
@@ -211,7 +214,7 @@ class WindowXvfb : public ::testing::Test {
   // it never does.
   std::string WaitUntilShows(unsigned long id, const DecodedPng& shot) {
     std::string why;
-    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+    for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
       why = Mismatch(Grab(id), shot);
       if (why == "no grab") why += ": " + grab_error_;
       if (why.empty()) return why;
@@ -221,19 +224,17 @@ class WindowXvfb : public ::testing::Test {
 
   void Type(const std::string& keysym) { Tool({"xdotool", "key", keysym}); }
 
-  std::string Transcript() const { return ReadWholeFile(Path("window.out")); }
-
-  // Waits until the transcript holds the text.
-  bool WaitForTranscript(const std::string& text) {
-    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(50)) {
-      if (Transcript().find(text) != std::string::npos) return true;
-    }
-    return false;
+  // The window run's transcript so far.
+  std::string Transcript() {
+    pavo_->Pump(0);
+    return pavo_->Out();
   }
+
+  bool WaitForTranscript(const std::string& text) { return pavo_->WaitFor(text, kLongMs); }
 
   XvfbServer x_;
   ScratchDir dir_;
-  std::unique_ptr<ChildProcess> pavo_;
+  std::unique_ptr<PavoProcess> pavo_;
   std::string grab_error_;
 };
 
@@ -249,6 +250,7 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
 
   const unsigned long id = StartInWindow();
   ASSERT_NE(id, 0u);
+  EXPECT_EQ(Title(id), "PAVO - PIC.CEL - PIC.KCF, group 0, 100%");
   EXPECT_EQ(WaitUntilShows(id, loaded), "");
   Type("3");
   EXPECT_EQ(WaitUntilShows(id, group3), "");
@@ -264,14 +266,14 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   EXPECT_EQ(Mismatch(Grab(id), moved), "");
   // TAB leaves the picture: the window stays, saying so, until a key.
   Type("Tab");
-  EXPECT_EQ(WaitForTitle(id,
-                         "PAVO - PIC.CEL - PIC.KCF, group 3, 100% - ended, exit code 0: "
-                         "press a key to close"),
-            "PAVO - PIC.CEL - PIC.KCF, group 3, 100% - ended, exit code 0: press a key to close");
+  const std::string ended_title =
+      "PAVO - PIC.CEL - PIC.KCF, group 3, 100% - ended, exit code 0: press a key to close";
+  EXPECT_EQ(WaitForTitle(id, ended_title), ended_title);
   EXPECT_EQ(Mismatch(Grab(id), ended), "");
-  EXPECT_EQ(pavo_->Wait(0), std::nullopt) << "the window did not wait for a key";
+  EXPECT_TRUE(pavo_->Pump(200)) << "the window did not wait for a key";
   Type("space");
-  EXPECT_EQ(pavo_->Wait(kLongMs), 0) << ReadWholeFile(Path("window.err"));
+  const PavoRun window_run = pavo_->Finish();
+  EXPECT_EQ(window_run.ExitCode, 0) << window_run.Err;
 
   const DecodedPng shot = ReadPng(Path("window.png"));
   ASSERT_TRUE(shot.Ok) << shot.Error;
@@ -279,7 +281,7 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   EXPECT_EQ(shot.Height, ended.Height);
   EXPECT_TRUE(shot.Indices == ended.Indices && shot.Palette == ended.Palette)
       << "the window run's screenshot differs from the script's";
-  EXPECT_EQ(ReadWholeFile(Path("window.err")), "");
+  EXPECT_EQ(window_run.Err, "");
 }
 
 TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
@@ -317,7 +319,7 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   Type("Delete");
   EXPECT_TRUE(WaitForTranscript("[SPACE]:確定／[ESC]:中断"));
   int white_share = 0;
-  for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+  for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
     const RgbImage grab = Grab(id);
     if (grab.Width != 900) continue;
     int white = 0, all = 0;
@@ -330,8 +332,9 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   EXPECT_GE(white_share, 60) << "no block cursor on the first cell";
 
   ASSERT_TRUE(RequestClose(x_.Display(), id));
-  EXPECT_EQ(pavo_->Wait(kLongMs), 255) << ReadWholeFile(Path("window.err"));
-  const std::string ending = Transcript();
+  const PavoRun window_run = pavo_->Finish();
+  EXPECT_EQ(window_run.ExitCode, 255) << window_run.Err;
+  const std::string& ending = window_run.Out;
   EXPECT_EQ(ending.substr(ending.size() - 3), "^C\n");
 }
 
@@ -341,7 +344,7 @@ TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
     const char* Name;
     std::vector<std::string> Options;
     std::vector<std::string> Files;
-    const char* Keys;  // typed in the window, xdotool's names
+    const char* Key;  // typed in the window (xdotool's name), or none
     int Code;
     const char* EndedTitle;  // nullptr: the window closes at once
   };
@@ -352,7 +355,8 @@ TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
        "Escape",
        0,
        "PAVO - PIC.CEL - PIC.KCF, group 0, 50% - ended, exit code 0: press a key to close"},
-      // A message after graphics mode: the palette cannot be read.
+      // Messages after graphics mode: the palette cannot be read, the
+      // picture is too wide.
       {"NoPalette",
        {},
        {"PIC.CEL", "NONE.KCF"},
@@ -371,36 +375,29 @@ TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::vector<std::string> argv = {PAVO_BINARY, "--display=window"};
-    argv.insert(argv.end(), c.Options.begin(), c.Options.end());
-    argv.insert(argv.end(), c.Files.begin(), c.Files.end());
-    pavo_ = std::make_unique<ChildProcess>(argv, x_.Display(), dir_.Path().string(),
-                                           Path("window.out"), Path("window.err"));
-    unsigned long id = 0;
-    if (c.Keys != nullptr) {
-      const ToolRun found =
-          Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - "});
-      ASSERT_EQ(found.ExitCode, 0) << found.Err << ReadWholeFile(Path("window.err"));
-      id = std::stoul(found.Out);
-      Tool({"xdotool", "windowfocus", "--sync", std::to_string(id)});
-      Type(c.Keys);
+    std::vector<std::string> args = {"--display=window"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.insert(args.end(), c.Files.begin(), c.Files.end());
+    pavo_ = std::make_unique<PavoProcess>(args, PavoRunOptions{.Directory = dir_.Path().string(),
+                                                               .Display = x_.Display(),
+                                                               .TimeoutMs = kLongMs});
+    if (c.Key != nullptr) {
+      ASSERT_NE(FindWindow("^PAVO - "), 0u);
+      Type(c.Key);
     }
-    if (c.EndedTitle == nullptr) {
-      EXPECT_EQ(pavo_->Wait(kLongMs), c.Code) << ReadWholeFile(Path("window.err"));
-      continue;
+    if (c.EndedTitle != nullptr) {
+      const unsigned long id = FindWindow(" - ended, exit code ");
+      ASSERT_NE(id, 0u);
+      EXPECT_EQ(Title(id), c.EndedTitle);
+      EXPECT_TRUE(pavo_->Pump(200)) << "the window did not wait";
+      // Closing the window lets it go as a key does; the exit code stays
+      // the program's.
+      ASSERT_TRUE(RequestClose(x_.Display(), id));
     }
-    const ToolRun ended =
-        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", " - ended, exit code "});
-    ASSERT_EQ(ended.ExitCode, 0) << ended.Err << ReadWholeFile(Path("window.err"));
-    id = std::stoul(ended.Out);
-    EXPECT_EQ(Title(id), c.EndedTitle);
-    SleepMs(200);
-    EXPECT_EQ(pavo_->Wait(0), std::nullopt) << "the window did not wait";
-    // Closing the window lets it go as a key does; the exit code stays the
-    // program's.
-    ASSERT_TRUE(RequestClose(x_.Display(), id));
-    EXPECT_EQ(pavo_->Wait(kLongMs), c.Code) << ReadWholeFile(Path("window.err"));
-    EXPECT_EQ(ReadWholeFile(Path("window.err")), "");
+    const PavoRun run = pavo_->Finish();
+    EXPECT_EQ(run.ExitCode, c.Code) << run.Err;
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Err, "");
   }
 }
 
@@ -421,10 +418,11 @@ TEST_F(WindowXvfb, FullScreenWithoutAWindowManagerCoversTheDisplay) {
   Type("F11");
   EXPECT_EQ(WaitUntilPlaced(id, loaded, full), "");
   Type("BackSpace");
-  EXPECT_EQ(pavo_->Wait(kLongMs), 0) << ReadWholeFile(Path("window.err"));
+  const PavoRun run = pavo_->Finish();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
 }
 
-TEST_F(WindowXvfb, ScaleTooLargeForTheDisplayAspectAndIntegerScale) {
+TEST_F(WindowXvfb, AScaleTooLargeForTheDisplayAspectAndIntegerScale) {
   const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
   ASSERT_TRUE(loaded.Ok);
   // On a 1600 x 1200 display the 4:3 screen (640 x 480 at scale 1) fits
@@ -435,19 +433,19 @@ TEST_F(WindowXvfb, ScaleTooLargeForTheDisplayAspectAndIntegerScale) {
   Tool({"xdotool", "windowsize", std::to_string(id), "900", "900"});
   EXPECT_EQ(WaitUntilPlaced(id, loaded, {900, 900, 130, 210, 640, 480}), "");
   Type("BackSpace");
-  EXPECT_EQ(pavo_->Wait(kLongMs), 0);
-  EXPECT_EQ(ReadWholeFile(Path("window.err")),
-            "pavo: --scale=16 does not fit the display (1600 x 1200); scale 2\n");
+  const PavoRun run = pavo_->Finish();
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "pavo: --scale=16 does not fit the display (1600 x 1200); scale 2\n");
 }
 
-TEST_F(WindowXvfb, TitleAndBrowsingThePicturesFolder) {
-  // Byte order: PIC.CEL, ROSE_表.CEL (a Shift-JIS name), WIDE.CEL.
+TEST_F(WindowXvfb, TheTitleAndBrowsingThePicturesFolder) {
+  // In byte order: PIC.CEL, ROSE_表.CEL (a Shift-JIS name), WIDE.CEL.
   const std::string rose = "ROSE_\x95\x5C.CEL";
   dir_.Write(rose, StripedCel(96, 64));
   dir_.Write("WIDE.CEL", StripedCel(648, 8));
   const unsigned long id = StartInWindow({}, {"-1", "PIC.CEL", "PIC.KCF"});
   ASSERT_NE(id, 0u);
-  Tool({"xdotool", "key", "ctrl+Next"});
+  Type("ctrl+Next");
   const std::string rose_title = "PAVO - ROSE_表.CEL - PIC.KCF, group 0, 100%";
   EXPECT_EQ(WaitForTitle(id, rose_title), rose_title);
   // The title follows the palette keys.
@@ -455,29 +453,29 @@ TEST_F(WindowXvfb, TitleAndBrowsingThePicturesFolder) {
   Type("Insert");
   EXPECT_EQ(WaitForTitle(id, "PAVO - ROSE_表.CEL - PIC.KCF, group 7, 50%"),
             "PAVO - ROSE_表.CEL - PIC.KCF, group 7, 50%");
-  // Before the first there is none: the run goes on.
-  Tool({"xdotool", "key", "ctrl+Prior"});
-  Tool({"xdotool", "key", "ctrl+Prior"});
+  // There is none before the first: the run goes on.
+  Type("ctrl+Prior");
+  Type("ctrl+Prior");
   EXPECT_EQ(WaitForTitle(id, "PAVO - PIC.CEL - PIC.KCF, group 0, 100%"),
             "PAVO - PIC.CEL - PIC.KCF, group 0, 100%");
   // The last run ends with the program's message: its exit code is the
   // process's.
-  Tool({"xdotool", "key", "ctrl+Next"});
-  Tool({"xdotool", "key", "ctrl+Next"});
+  Type("ctrl+Next");
+  Type("ctrl+Next");
   const std::string wide =
       "PAVO - WIDE.CEL - PIC.KCF, group 0, 100% - ended, exit code 1: press a key to close";
   EXPECT_EQ(WaitForTitle(id, wide), wide);
   Type("x");
-  EXPECT_EQ(pavo_->Wait(kLongMs), 1) << ReadWholeFile(Path("window.err"));
-  const std::string transcript = Transcript();
-  // Each run with the same arguments but the picture: -1 puts each at the top left.
+  const PavoRun run = pavo_->Finish();
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  // Each run has the same arguments but the picture.
   const std::string statuses[] = {"PIC.CEL 読み込み中  96 x 64 pixcel",
                                   rose + " 読み込み中  96 x 64 pixcel",
                                   "WIDE.CEL 読み込み中  648 x 8 pixcel"};
   for (const std::string& status : statuses) {
-    EXPECT_NE(transcript.find(status), std::string::npos) << status;
+    EXPECT_NE(run.Out.find(status), std::string::npos) << status;
   }
-  EXPECT_EQ(ReadWholeFile(Path("window.err")), "pavo: no *.CEL before PIC.CEL in its directory\n");
+  EXPECT_EQ(run.Err, "pavo: no *.CEL before PIC.CEL in its directory\n");
 }
 
 TEST(WindowNone, TheMessageNamesTheDisplayAndAutoRunsHeadlessSilently) {
@@ -487,21 +485,16 @@ TEST(WindowNone, TheMessageNamesTheDisplayAndAutoRunsHeadlessSilently) {
   int number = 990;
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
   const std::string display = ":" + std::to_string(number);
-  {
-    ChildProcess run({PAVO_BINARY, "--display=window", "PIC.CEL"}, display, dir.Path().string(),
-                     dir / "out", dir / "err");
-    EXPECT_EQ(run.Wait(kLongMs), 2);
-  }
-  EXPECT_EQ(ReadWholeFile(dir / "err"), "pavo: no window can be opened here: DISPLAY=" + display +
-                                            ": cannot open display \"" + display +
-                                            "\"; use --display=headless\n");
-  {
-    ChildProcess run({PAVO_BINARY, "--keys=TAB", "PIC.CEL", "mono"}, display, dir.Path().string(),
-                     dir / "out", dir / "err");
-    EXPECT_EQ(run.Wait(kLongMs), 0);
-  }
-  EXPECT_EQ(ReadWholeFile(dir / "err"), "");
-  EXPECT_NE(ReadWholeFile(dir / "out").find("PIC.CEL 読み込み中"), std::string::npos);
+  const PavoRun refused = RunPavo({"--display=window", "PIC.CEL"},
+                                  {.Directory = dir.Path().string(), .Display = display});
+  EXPECT_EQ(refused.ExitCode, 2);
+  EXPECT_EQ(refused.Err, "pavo: no window can be opened here: DISPLAY=" + display +
+                             ": cannot open display \"" + display + "\"; use --display=headless\n");
+  const PavoRun headless = RunPavo({"--keys=TAB", "PIC.CEL", "mono"},
+                                   {.Directory = dir.Path().string(), .Display = display});
+  EXPECT_EQ(headless.ExitCode, 0);
+  EXPECT_EQ(headless.Err, "");
+  EXPECT_NE(headless.Out.find("PIC.CEL 読み込み中"), std::string::npos);
 }
 
 }  // namespace
