@@ -214,7 +214,7 @@ void WindowHost::WaitForKey(Machine& machine) {
 }
 
 std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
-  if (!next_picture_.empty()) return std::exchange(next_picture_, {});
+  if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
   const bool keys_only = options_.ScriptGiven && !script_done_;
   // A STOP that came after the program's last key wait or text write ends
   // the run as STOP: the window does not wait for it.
@@ -238,7 +238,7 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
     WaitOneFrame(machine);
   }
   ended_code_.reset();
-  if (!next_picture_.empty()) return std::exchange(next_picture_, {});
+  if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
   Close();
   return {};
 }
@@ -349,9 +349,13 @@ void WindowHost::DeliverUserKeys(Machine& machine) {
 }
 
 void WindowHost::PickNeighbour(int step) {
-  if (options_.Program == nullptr || options_.Program->CelPath.empty()) return;
-  // Picked again before the run ended: from the picture picked.
-  const std::string from = next_picture_.empty() ? options_.Program->CelPath : next_picture_;
+  if (options_.Program == nullptr) return;
+  // Picked again before the run ended: from the picture picked. Before the
+  // program has taken its command line: from the picture the run is for.
+  std::string from = next_picture_;
+  if (from.empty()) from = options_.Program->CelPath;
+  if (from.empty()) from = picture_;
+  if (from.empty()) return;
   const std::optional<std::string> picture = NeighbourPicture(from, step);
   if (!picture) {
     std::fprintf(stderr, "pavo: no *.CEL %s %s in its directory\n", step > 0 ? "after" : "before",

@@ -115,8 +115,10 @@ class WindowHost : public FrontEnd {
   // closing the window lets it go.
   std::optional<int> ended_code_;
   bool released_ = false;
-  // The picture the user picked for the next run.
+  // The picture the user picked for the next run, and the one the run now
+  // going was picked for.
   std::string next_picture_;
+  std::string picture_;
   std::string error_;
 };
 
