@@ -252,10 +252,13 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   ASSERT_NE(id, 0u);
   EXPECT_EQ(Title(id), "PAVO - PIC.CEL - PIC.KCF, group 0, 100%");
   EXPECT_EQ(WaitUntilShows(id, loaded), "");
+  // The title follows the palette keys.
   Type("3");
   EXPECT_EQ(WaitUntilShows(id, group3), "");
+  EXPECT_EQ(Title(id), "PAVO - PIC.CEL - PIC.KCF, group 3, 100%");
   Type("Insert");
   EXPECT_EQ(WaitUntilShows(id, half), "");
+  EXPECT_EQ(Title(id), "PAVO - PIC.CEL - PIC.KCF, group 3, 50%");
   Type("Return");
   EXPECT_EQ(WaitUntilShows(id, moved), "");
   // ROLL DOWN, then ROLL UP: the function-key line comes back at the end only
@@ -448,11 +451,6 @@ TEST_F(WindowXvfb, TheTitleAndBrowsingThePicturesFolder) {
   Type("ctrl+Next");
   const std::string rose_title = "PAVO - ROSE_表.CEL - PIC.KCF, group 0, 100%";
   EXPECT_EQ(WaitForTitle(id, rose_title), rose_title);
-  // The title follows the palette keys.
-  Type("7");
-  Type("Insert");
-  EXPECT_EQ(WaitForTitle(id, "PAVO - ROSE_表.CEL - PIC.KCF, group 7, 50%"),
-            "PAVO - ROSE_表.CEL - PIC.KCF, group 7, 50%");
   // There is none before the first: the run goes on.
   Type("ctrl+Prior");
   Type("ctrl+Prior");
