@@ -48,6 +48,7 @@ struct ProgramEnding {
   // Something stays on the screen: every ending but BS (which clears it)
   // and STOP.
   bool ScreenLeft = false;
+  bool Stopped = false;  // by STOP
 };
 
 // A front end: the machine's host, and what follows when the program ends.

@@ -164,7 +164,8 @@ int RunProcess(int argc, char** argv) {
     for (;;) {
       machine.Dos.Arguments = arguments;
       code = RunProgram(machine, viewer);
-      const std::string next = front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code)});
+      const std::string next =
+          front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
       if (next.empty()) break;
       arguments = ArgumentsForPicture(std::move(arguments), next);
       ResetMachine(machine);

@@ -214,10 +214,11 @@ void WindowHost::WaitForKey(Machine& machine) {
 }
 
 std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
+  // STOP ends the process, a picture picked or not; one that came after the
+  // program's last key wait or text write too, and the window does not wait.
+  if (ending.Stopped || StopPending(machine)) next_picture_.clear();
   if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
   const bool keys_only = options_.ScriptGiven && !script_done_;
-  // A STOP that came after the program's last key wait or text write ends
-  // the run as STOP: the window does not wait for it.
   if (window_ == nullptr || !ending.ScreenLeft || options_.Choices.CloseAtEnd || keys_only ||
       StopPending(machine)) {
     Close();

@@ -314,7 +314,7 @@ TEST_F(WindowHostTest, AnEndingThatLeavesTheScreenWaitsForAKeyOrTheClose) {
       {"AMessage", {1, true}, false, false, false, true},
       {"TheUsersKeysAfterTheScript", {0, true}, false, true, true, true},
       {"Bs", {0, false}},
-      {"Stop", {255, false}},
+      {"Stop", {255, false, true}},
       {"CloseAtEnd", {0, true}, true},
       {"KeysOnlyFromTheScript", {0, true}, false, true, false},
   };
@@ -422,6 +422,14 @@ TEST_F(WindowHostTest, PicturesPickedInTheWindowEndTheRunAndFollowInTheSearchsOr
   PushKey(SDLK_PAGEDOWN, KMOD_LCTRL);
   EXPECT_EQ(host_->ProgramEnded(*machine_, {1, true}), dir_ / "C.CEL");
   EXPECT_TRUE(host_->WindowOpen());
+
+  // STOP after a pick ends the process all the same.
+  viewer_.CelPath = dir_ / "C.CEL";
+  PushKey(SDLK_PAGEUP, KMOD_LCTRL);
+  PushKey(SDLK_PAUSE);
+  EXPECT_EQ(RunUntilExit([this] { host_->WaitForKey(*machine_); }), 0);
+  EXPECT_EQ(host_->ProgramEnded(*machine_, {0, true}), "");
+  EXPECT_FALSE(host_->WindowOpen());
 }
 
 }  // namespace
