@@ -55,13 +55,13 @@ WindowScale ChooseWindowScale(int requested, int usable_width, int usable_height
 std::string WindowTitle(const TitleFacts& facts) {
   std::string title = "PAVO";
   if (facts.CelPath.empty()) return title;
-  title += " - " + VisibleText(HostTextToUtf8(facts.CelPath));
+  title += " - " + HostTextToUtf8(VisibleText(facts.CelPath));
   if (!facts.KcfPath.empty()) {
     const std::string_view kcf = facts.KcfPath;
     title += " - ";
     title += kcf == texts::kMono
                  ? std::string("grey ramp")
-                 : VisibleText(HostTextToUtf8(kcf.substr(SplitPath(kcf).Directory.size())));
+                 : HostTextToUtf8(VisibleText(kcf.substr(SplitPath(kcf).Directory.size())));
     title += ", group " + std::to_string(facts.Group);
     title += facts.Shown == Brightness::Full ? ", 100%" : ", 50%";
   }

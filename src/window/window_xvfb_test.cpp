@@ -502,7 +502,6 @@ TEST(WindowNone, TheMessageNamesTheDisplayAndAutoRunsHeadlessSilently) {
   EXPECT_NE(headless.Out.find("PIC.CEL 読み込み中"), std::string::npos);
 }
 
-
 // The display lost under the running program: the X server killed, the
 // program's connection killed by another client (xdotool windowkill), its
 // window destroyed by another client (xdotool windowclose). Each time the
