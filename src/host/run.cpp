@@ -13,6 +13,7 @@
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
+#include "host/picture_browse.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
 #include "host/visible_text.h"
@@ -74,16 +75,14 @@ int ShowHelpScreen(bool sjis) {
   return 0;
 }
 
-// Writes the screenshot. When its name holds what may not be replaced now, it
-// goes under the next free numbered name beside it; that, and a failure, are
-// reported and, when the program itself ended well, give exit code 1.
-int WriteScreenshot(const Machine& machine, const Viewer& viewer, const std::string& path,
-                    int code) {
+// Writes the screenshot, never in place of one of the inputs. When its name
+// holds what may not be replaced now, it goes under the next free numbered
+// name beside it; that, and a failure, are reported and, when the program
+// itself ended well, give exit code 1.
+int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inputs,
+                    const std::string& path, int code) {
   static Frame frame;
   ComposeFrame(machine, frame);
-  std::vector<std::string> inputs = machine.Dos.Arguments;
-  inputs.push_back(viewer.CelPath);
-  inputs.push_back(viewer.KcfPath);
   OutputRules rules = ScreenshotRules(inputs);
   rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
   Placed placed;
@@ -103,6 +102,32 @@ int WriteScreenshot(const Machine& machine, const Viewer& viewer, const std::str
       break;
   }
   return code == 0 ? 1 : code;
+}
+
+// The files a run read: those named on its command line, the picture and
+// the palette the viewer took.
+void AddInputs(const Machine& machine, const Viewer& viewer, std::vector<std::string>& inputs) {
+  inputs.insert(inputs.end(), machine.Dos.Arguments.begin(), machine.Dos.Arguments.end());
+  inputs.push_back(viewer.CelPath);
+  inputs.push_back(viewer.KcfPath);
+}
+
+// One run of the program: its exit code.
+int RunProgram(Machine& machine, Viewer& viewer) {
+  try {
+    StartUp(machine, viewer);
+  } catch (const ProcessExit& exit) {
+    return exit.Code;
+  } catch (const std::exception& failure) {
+    HostMessage(std::string("internal failure: ") + failure.what());
+    return kExitInternal;
+  }
+}
+
+// Whether the run left something on the screen: not after BS, which clears
+// the picture and leaves graphics mode, nor after STOP.
+bool ScreenLeft(const Viewer& viewer, int code) {
+  return code != kExitStop && !viewer.State.ClearOnExit;
 }
 
 }  // namespace
@@ -134,46 +159,54 @@ int RunProcess(int argc, char** argv) {
 
   static Machine machine;
   ResetMachine(machine);
-  machine.Dos.Arguments = std::move(command_line.ViewerArguments);
+  std::vector<std::string> arguments = std::move(command_line.ViewerArguments);
 
   int code = 0;
-  static Viewer viewer;
-  viewer = Viewer{};
+  std::vector<std::string> inputs;  // the files of every run so far
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
     StopSignals signals(machine);
+    static Viewer viewer;
+    viewer = Viewer{};
     FrontEndSetup setup{machine,
                         transcript,
                         options.HasScript ? &options.Script : nullptr,
                         STDIN_FILENO,
                         signals.WakeFd(),
-                        options.WindowScale,
-                        options.FullScreen,
-                        viewer.CelPath};
+                        {options.WindowScale, options.FullScreen, options.IntegerScale,
+                         options.Aspect, options.CloseAtEnd},
+                        viewer};
     // Xlib gives the process no way back from a lost display: the run ends
     // here, with what it has.
     setup.DisplayLost = [&](const std::string& why) {
       HostMessage("the display was lost (" + why + ")");
       transcript.Finish();
       int lost = kExitInternal;
-      if (!options.Screenshot.empty())
-        lost = WriteScreenshot(machine, viewer, options.Screenshot, lost);
+      if (!options.Screenshot.empty()) {
+        AddInputs(machine, viewer, inputs);
+        lost = WriteScreenshot(machine, inputs, options.Screenshot, lost);
+      }
       std::_Exit(lost);
     };
     std::string error;
-    std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
+    std::unique_ptr<FrontEnd> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
       Refuse(error, false);
       return kExitRefused;
     }
     machine.Host = front_end.get();
-    try {
-      StartUp(machine, viewer);
-    } catch (const ProcessExit& exit) {
-      code = exit.Code;
-    } catch (const std::exception& failure) {
-      HostMessage(std::string("internal failure: ") + failure.what());
-      code = kExitInternal;
+    // One run of the program, and another for each picture the user picks
+    // in the window; the process ends with the last run's exit code.
+    for (;;) {
+      machine.Dos.Arguments = arguments;
+      code = RunProgram(machine, viewer);
+      AddInputs(machine, viewer, inputs);
+      const std::string next =
+          front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
+      if (next.empty()) break;
+      arguments = ArgumentsForPicture(std::move(arguments), next);
+      ResetMachine(machine);
+      viewer = Viewer{};
     }
     transcript.Finish();
     machine.Host = nullptr;
@@ -181,7 +214,7 @@ int RunProcess(int argc, char** argv) {
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
     if (!options.Screenshot.empty()) {
-      code = WriteScreenshot(machine, viewer, options.Screenshot, code);
+      code = WriteScreenshot(machine, inputs, options.Screenshot, code);
     }
     // The exit code stands from here: a signal now is held until the process
     // is gone, and one that came after the program's last key wait or text
