@@ -11,9 +11,9 @@
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
+#include "screen/shown_pixels.h"
 #include "window/window_keys.h"
 #include "window/window_layout.h"
-#include "window/window_screen.h"
 
 // Under the leak checker of a sanitized build: the desktop message bus
 // library that SDL's video loads keeps a buffer of its own to the end of the

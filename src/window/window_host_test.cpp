@@ -112,14 +112,13 @@ TEST_F(WindowHostTest, ShowsTheComposedFrameWithTheFunctionKeyLine) {
   machine_->Console.Cells[2][4].Ch = U'K';
   EnterGraphics();
   const std::string& display = SharedServer().Display();
-  const ToolRun found =
-      RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - PIC\\.CEL$"},
-              display, dir_.Path().string());
+  const PavoRun found = RunTool(
+      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - PIC\\.CEL$"}, display);
   ASSERT_EQ(found.ExitCode, 0) << found.Err;
   const std::string grab_file = dir_ / "grab.ppm";
   RunTool({"import", "-window", std::to_string(std::stoul(found.Out)), "-depth", "8",
            "ppm:" + grab_file},
-          display, dir_.Path().string());
+          display);
   const RgbImage grab = ReadPpm(grab_file);
   ASSERT_EQ(grab.Width, kFrameWidth);
   ASSERT_EQ(grab.Height, kFrameHeight);

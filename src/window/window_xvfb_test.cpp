@@ -126,25 +126,25 @@ class WindowXvfb : public ::testing::Test {
 
   // The screenshot of a headless run of the same picture with the key script.
   DecodedPng Headless(const std::string& keys, const std::string& shot) {
-    ChildProcess run({PAVO_BINARY, "--display=headless", "--keys=" + keys, "--screenshot=" + shot,
-                      "PIC.CEL", "PIC.KCF"},
-                     "", dir_.Path().string(), Path("headless.out"), Path("headless.err"));
-    EXPECT_EQ(run.Wait(kLongMs), 0) << keys;
+    const PavoRun run = RunPavo(
+        {"--display=headless", "--keys=" + keys, "--screenshot=" + shot, "PIC.CEL", "PIC.KCF"},
+        {.Directory = dir_.Path().string(), .TimeoutMs = kLongMs});
+    EXPECT_EQ(run.ExitCode, 0) << keys << run.Err;
     return ReadPng(Path(shot));
   }
 
   // Starts the program in a window and returns the window's id (0: none).
   unsigned long StartInWindow() {
-    pavo_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{PAVO_BINARY, "--display=window",
-                                 "--scale=" + std::to_string(kScale), "--screenshot=window.png",
-                                 "PIC.CEL", "PIC.KCF"},
-        x_.Display(), dir_.Path().string(), Path("window.out"), Path("window.err"));
-    const ToolRun found =
+    pavo_ = std::make_unique<PavoProcess>(
+        std::vector<std::string>{"--display=window", "--scale=" + std::to_string(kScale),
+                                 "--screenshot=window.png", "PIC.CEL", "PIC.KCF"},
+        PavoRunOptions{
+            .Directory = dir_.Path().string(), .Display = x_.Display(), .TimeoutMs = kLongMs});
+    const PavoRun found =
         Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", kWindowTitle});
     if (found.ExitCode != 0) {
-      ADD_FAILURE() << "no window titled " << kWindowTitle << ": " << found.Err
-                    << ReadWholeFile(Path("window.err"));
+      pavo_->Pump(0);
+      ADD_FAILURE() << "no window titled " << kWindowTitle << ": " << found.Err << pavo_->Err();
       return 0;
     }
     const unsigned long id = std::stoul(found.Out);
@@ -152,14 +152,14 @@ class WindowXvfb : public ::testing::Test {
     return id;
   }
 
-  ToolRun Tool(const std::vector<std::string>& argv) {
-    return RunTool(argv, x_.Display(), dir_.Path().string(), kLongMs);
+  PavoRun Tool(const std::vector<std::string>& argv) {
+    return RunTool(argv, x_.Display(), kLongMs);
   }
 
   RgbImage Grab(unsigned long id) {
     const std::string file = Path("grab.ppm");
     std::filesystem::remove(file);
-    const ToolRun run =
+    const PavoRun run =
         Tool({"import", "-window", std::to_string(id), "-depth", "8", "ppm:" + file});
     grab_error_ = run.Err;
     return ReadPpm(file);
@@ -169,7 +169,7 @@ class WindowXvfb : public ::testing::Test {
   // it never does.
   std::string WaitUntilShows(unsigned long id, const DecodedPng& shot) {
     std::string why;
-    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+    for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
       why = Mismatch(Grab(id), shot);
       if (why == "no grab") why += ": " + grab_error_;
       if (why.empty()) return why;
@@ -179,19 +179,17 @@ class WindowXvfb : public ::testing::Test {
 
   void Type(const std::string& keysym) { Tool({"xdotool", "key", keysym}); }
 
-  std::string Transcript() const { return ReadWholeFile(Path("window.out")); }
-
-  // Waits until the transcript holds the text.
-  bool WaitForTranscript(const std::string& text) {
-    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(50)) {
-      if (Transcript().find(text) != std::string::npos) return true;
-    }
-    return false;
+  // The window run's transcript so far.
+  std::string Transcript() {
+    pavo_->Pump(0);
+    return pavo_->Out();
   }
+
+  bool WaitForTranscript(const std::string& text) { return pavo_->WaitFor(text, kLongMs); }
 
   XvfbServer x_;
   ScratchDir dir_;
-  std::unique_ptr<ChildProcess> pavo_;
+  std::unique_ptr<PavoProcess> pavo_;
   std::string grab_error_;
 };
 
@@ -221,7 +219,8 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   SleepMs(300);
   EXPECT_EQ(Mismatch(Grab(id), moved), "");
   Type("Tab");
-  EXPECT_EQ(pavo_->Wait(kLongMs), 0) << ReadWholeFile(Path("window.err"));
+  const PavoRun window_run = pavo_->Finish();
+  EXPECT_EQ(window_run.ExitCode, 0) << window_run.Err;
 
   const DecodedPng shot = ReadPng(Path("window.png"));
   ASSERT_TRUE(shot.Ok) << shot.Error;
@@ -229,7 +228,7 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   EXPECT_EQ(shot.Height, ended.Height);
   EXPECT_TRUE(shot.Indices == ended.Indices && shot.Palette == ended.Palette)
       << "the window run's screenshot differs from the script's";
-  EXPECT_EQ(ReadWholeFile(Path("window.err")), "");
+  EXPECT_EQ(window_run.Err, "");
 }
 
 TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
@@ -242,7 +241,7 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   // Resized, the window keeps the screen's shape; the screenshot stays 640 x 400.
   Tool({"xdotool", "windowsize", std::to_string(id), "900", "900"});
   std::string letterbox;
-  for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+  for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
     letterbox = LetterboxMismatch(Grab(id), loaded);
     if (letterbox.empty()) break;
   }
@@ -272,7 +271,7 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   Type("Delete");
   EXPECT_TRUE(WaitForTranscript("[SPACE]:確定／[ESC]:中断"));
   int white_share = 0;
-  for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+  for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
     const RgbImage grab = Grab(id);
     if (grab.Width != 900) continue;
     int white = 0, all = 0;
@@ -285,8 +284,9 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   EXPECT_GE(white_share, 60) << "no block cursor on the first cell";
 
   ASSERT_TRUE(RequestClose(x_.Display(), id));
-  EXPECT_EQ(pavo_->Wait(kLongMs), 255) << ReadWholeFile(Path("window.err"));
-  const std::string ending = Transcript();
+  const PavoRun window_run = pavo_->Finish();
+  EXPECT_EQ(window_run.ExitCode, 255) << window_run.Err;
+  const std::string& ending = window_run.Out;
   EXPECT_EQ(ending.substr(ending.size() - 3), "^C\n");
 }
 
