@@ -44,7 +44,7 @@ const char kHostOptionsHelp[] =
     "  <TAB>              end, leaving the picture at 100% brightness\n"
     "  STOP               end at once, writing ^C\n"
     "\n"
-    "The PC's keys for the PC-9801's:\n"
+    "The PC keys that type the PC-9801's keys:\n"
     "  PC-9801 key        in a window                    in a terminal\n"
     "  BS, TAB, ESC       Backspace, Tab, Esc            Backspace, Tab, Esc\n"
     "  RETURN             Enter, keypad Enter            Enter\n"
