@@ -4,11 +4,11 @@
 
 namespace pavo {
 
-std::unique_ptr<HostPort> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
+std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
                                        std::string& error) {
   if (choice != DisplayChoice::Headless) {
     std::string window_error;
-    std::unique_ptr<HostPort> window = OpenWindowHost(setup, window_error);
+    std::unique_ptr<FrontEnd> window = OpenWindowHost(setup, window_error);
     if (window != nullptr) return window;
     if (choice == DisplayChoice::Window) {
       error = window_error;

@@ -11,11 +11,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
 #include "host/palette_notice.h"
+#include "host/picture_browse.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
 #include "platform/console.h"
@@ -141,6 +143,24 @@ int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
   return code == 0 ? 1 : code;
 }
 
+// One run of the program: its exit code.
+int RunProgram(Machine& machine, Viewer& viewer) {
+  try {
+    StartUp(machine, viewer);
+  } catch (const ProcessExit& exit) {
+    return exit.Code;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+    return kExitInternal;
+  }
+}
+
+// Whether the run left something on the screen: not after BS, which clears
+// the picture and leaves graphics mode, nor after STOP.
+bool ScreenLeft(const Viewer& viewer, int code) {
+  return code != kExitStop && !viewer.State.ClearOnExit;
+}
+
 }  // namespace
 
 int RunProcess(int argc, char** argv) {
@@ -166,7 +186,7 @@ int RunProcess(int argc, char** argv) {
 
   static Machine machine;
   ResetMachine(machine);
-  machine.Dos.Arguments = std::move(command_line.ViewerArguments);
+  std::vector<std::string> arguments = std::move(command_line.ViewerArguments);
 
   int code = 0;
   {
@@ -179,25 +199,29 @@ int RunProcess(int argc, char** argv) {
                         options.HasScript ? &options.Script : nullptr,
                         STDIN_FILENO,
                         signals.WakeFd(),
-                        options.WindowScale,
-                        options.FullScreen,
-                        viewer.CelPath};
+                        {options.WindowScale, options.FullScreen, options.IntegerScale,
+                         options.Aspect, options.CloseAtEnd},
+                        viewer};
     std::string error;
-    std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
+    std::unique_ptr<FrontEnd> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
       Refuse(error, false);
       return kExitRefused;
     }
-    const std::string palette_notice = PaletteNotice(machine.Dos.Arguments);
-    if (!palette_notice.empty()) std::fprintf(stderr, "pavo: %s\n", palette_notice.c_str());
     machine.Host = front_end.get();
-    try {
-      StartUp(machine, viewer);
-    } catch (const ProcessExit& exit) {
-      code = exit.Code;
-    } catch (const std::exception& failure) {
-      std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
-      code = kExitInternal;
+    // One run of the program, and another for each picture the user picks
+    // in the window; the process ends with the last run's exit code.
+    for (;;) {
+      const std::string palette_notice = PaletteNotice(arguments);
+      if (!palette_notice.empty()) std::fprintf(stderr, "pavo: %s\n", palette_notice.c_str());
+      machine.Dos.Arguments = arguments;
+      code = RunProgram(machine, viewer);
+      const std::string next =
+          front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
+      if (next.empty()) break;
+      arguments = ArgumentsForPicture(std::move(arguments), next);
+      ResetMachine(machine);
+      viewer = Viewer{};
     }
     transcript.Finish();
     code = CheckOutput(transcript, code);

@@ -143,6 +143,17 @@ INSTANTIATE_TEST_SUITE_P(
       return testing::NameOf(name + " mask " + std::to_string(named.param.Mask));
     });
 
+TEST_F(FindFirstTest, FindAllListsEveryMatchInByteOrder) {
+  const FindAllResult files = FindAll(dir_->Path().string() + "/*.KCF", 0);
+  EXPECT_EQ(files.Error, 0);
+  EXPECT_EQ(files.Names, (std::vector<std::string>{"B.KCF", "a.kcf", "写真.KCF"}));
+  const FindAllResult every = FindAll(dir_->Path().string() + "/*.KCF", 0x3F);
+  EXPECT_EQ(every.Names,
+            (std::vector<std::string>{".z.kcf", "0DIR.KCF", "B.KCF", "a.kcf", "写真.KCF"}));
+  EXPECT_EQ(FindAll(dir_->Path().string() + "/*.BMP", 0x3F).Error, kDosFileNotFound);
+  EXPECT_EQ(FindAll(dir_->Path().string() + "/nodir/*", 0x3F).Error, kDosPathNotFound);
+}
+
 TEST(FindFirst, NeverReportsDotEntries) {
   ScratchDir dir;
   EXPECT_EQ(FindFirst(dir / "*", 0x3F).Error, kDosFileNotFound);

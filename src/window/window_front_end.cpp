@@ -34,16 +34,16 @@ class ScriptHost final : public HostPort {
 
 }  // namespace
 
-std::unique_ptr<HostPort> OpenWindowHost(FrontEndSetup& setup, std::string& error) {
+std::unique_ptr<FrontEnd> OpenWindowHost(FrontEndSetup& setup, std::string& error) {
   std::string why;
   if (!WindowVideoAvailable(why)) {
     error = "no window can be opened here: " + why + "; use --display=headless";
     return nullptr;
   }
   WindowOptions options;
-  options.Scale = setup.WindowScale;
-  options.FullScreen = setup.FullScreen;
-  options.CelPath = &setup.CelPath;
+  options.Choices = setup.Window;
+  options.Program = &setup.Program;
+  options.ScriptGiven = setup.Script != nullptr;
   TranscriptOutput& transcript = setup.Transcript;
   options.Notice = [&transcript](std::string_view text) { transcript.Write(text); };
   return std::make_unique<WindowHost>(
