@@ -158,7 +158,13 @@ class WindowXvfb : public ::testing::Test {
 
   // The window whose title matches the pattern, once it shows (0: none).
   unsigned long FindWindow(const std::string& pattern) {
-    const PavoRun found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern});
+    // A search can die of an X error when a window it looks at goes away
+    // under it (a short-lived window of the toolkit's): search again then.
+    PavoRun found;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern});
+      if (found.ExitCode == 0 || found.Err.find("X Error") == std::string::npos) break;
+    }
     if (found.ExitCode != 0) {
       pavo_->Pump(0);
       ADD_FAILURE() << "no window titled " << pattern << ": " << found.Err << pavo_->Err();
