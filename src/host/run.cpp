@@ -1,10 +1,13 @@
 #include "host/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
+#include "host/palette_notice.h"
 #include "host/picture_browse.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
@@ -28,10 +32,10 @@ namespace pavo {
 
 namespace {
 
-constexpr char kVersion[] = "pavo " PAVO_VERSION "\n";  // the project's version, from the build
-constexpr int kExitRefused = 2;                         // a host option was refused
-constexpr int kExitInternal = 70;                       // the run failed inside the host
-constexpr int kExitStop = 255;                          // STOP, as the console ends a run on it
+constexpr char kVersion[] = "pavo " PAVO_VERSION "\r\n";  // the project's version, from the build
+constexpr int kExitRefused = 2;                           // a host option was refused
+constexpr int kExitInternal = 70;                         // the run failed inside the host
+constexpr int kExitStop = 255;                            // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
   HostMessage(message);
@@ -47,6 +51,54 @@ OutputRules ScreenshotRules(const std::vector<std::string>& inputs) {
   rules.MayReplace = IsWholePngFile;
   rules.Replaceable = "a PNG file";
   return rules;
+}
+
+bool EndsInPng(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".png";
+}
+
+// A screenshot that could not be written would only be found out at the end
+// of the run: its name and its directory are looked at before it starts.
+std::string ScreenshotPlaceProblem(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!EndsInPng(name)) {
+    return "the screenshot " + path + " does not end in .png (it is written as a PNG file)";
+  }
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  const std::string cannot = "the screenshot " + path + " cannot be written: ";
+  struct stat status;
+  if (::stat(directory.c_str(), &status) != 0) {
+    return cannot + "its directory " + directory +
+           (errno == ENOENT ? " does not exist" : std::string(": ") + std::strerror(errno));
+  }
+  if (!S_ISDIR(status.st_mode)) return cannot + directory + " is not a directory";
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    return cannot + "its directory " + directory + " is not writable (" + std::strerror(errno) +
+           ")";
+  }
+  return {};
+}
+
+// Standard output that could not be written is said once, at the end; it
+// gives exit code 1 when the program itself ended well.
+int CheckOutput(const TranscriptOutput& output, int code) {
+  if (output.WriteError() == 0) return code;
+  HostMessage(std::string("cannot write to standard output: ") +
+              std::strerror(output.WriteError()));
+  return code == 0 ? 1 : code;
+}
+
+int ShowVersion() {
+  TranscriptOutput output(STDOUT_FILENO, false);
+  output.Write(kVersion);
+  output.Finish();
+  return CheckOutput(output, 0);
 }
 
 // --help: the viewer's help screen as the program shows it (an empty line,
@@ -72,7 +124,7 @@ int ShowHelpScreen(bool sjis) {
   }
   transcript.Write(console_form);
   transcript.Finish();
-  return 0;
+  return CheckOutput(transcript, 0);
 }
 
 // Writes the screenshot, never in place of one of the inputs. When its name
@@ -133,6 +185,9 @@ bool ScreenLeft(const Viewer& viewer, int code) {
 }  // namespace
 
 int RunProcess(int argc, char** argv) {
+  // A reader of standard output that goes away makes the writes fail, which
+  // is reported at the end, rather than ending the process unseen.
+  std::signal(SIGPIPE, SIG_IGN);
   ParsedCommandLine command_line = ParseCommandLine(argc, argv);
   HostOptions& options = command_line.Options;
   // Only a run of the program takes signals as STOP; everything before it
@@ -143,18 +198,20 @@ int RunProcess(int argc, char** argv) {
     return kExitRefused;
   }
   if (!options.Screenshot.empty()) {
-    const std::string problem =
-        NameProblem(options.Screenshot, ScreenshotRules(command_line.ViewerArguments));
+    std::string problem = ScreenshotPlaceProblem(options.Screenshot);
+    if (problem.empty()) {
+      const std::string standing =
+          NameProblem(options.Screenshot, ScreenshotRules(command_line.ViewerArguments));
+      if (!standing.empty()) {
+        problem = "the screenshot " + options.Screenshot + " " + standing + "; it is left alone";
+      }
+    }
     if (!problem.empty()) {
-      Refuse("the screenshot " + options.Screenshot + " " + problem + "; it is left alone");
+      Refuse(problem);
       return kExitRefused;
     }
   }
-  if (options.Version) {
-    std::fputs(kVersion, stdout);
-    std::fflush(stdout);
-    return 0;
-  }
+  if (options.Version) return ShowVersion();
   if (options.Help) return ShowHelpScreen(options.Sjis);
 
   static Machine machine;
@@ -198,6 +255,8 @@ int RunProcess(int argc, char** argv) {
     // One run of the program, and another for each picture the user picks
     // in the window; the process ends with the last run's exit code.
     for (;;) {
+      const std::string palette_notice = PaletteNotice(arguments);
+      if (!palette_notice.empty()) HostMessage(palette_notice);
       machine.Dos.Arguments = arguments;
       code = RunProgram(machine, viewer);
       AddInputs(machine, viewer, inputs);
@@ -209,6 +268,7 @@ int RunProcess(int argc, char** argv) {
       viewer = Viewer{};
     }
     transcript.Finish();
+    code = CheckOutput(transcript, code);
     machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
     // Written while a further Ctrl+C still only presses STOP, so that it
@@ -221,8 +281,7 @@ int RunProcess(int argc, char** argv) {
     // write still ends the run as STOP.
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
     sigprocmask(SIG_BLOCK, &held, nullptr);
     if (StopPending(machine)) code = kExitStop;
   }  // the old signal handlers come back

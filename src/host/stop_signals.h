@@ -1,7 +1,8 @@
-// SIGINT and SIGTERM press the PC-9801's STOP key: the console acts on it at
-// the program's next key wait or text write. SIGPIPE is ignored for the run,
-// so that a reader of standard output that goes away does not end it. The
-// signals are held from the first thing main does (HoldStopSignals) until the
+// The signals that end a run press the PC-9801's STOP key: SIGINT (Ctrl+C),
+// SIGTERM, SIGHUP (the terminal closed) and SIGQUIT (Ctrl+\). The console
+// acts on STOP at the program's next key wait or text write, so that every
+// such ending restores the terminal and writes the screenshot. The signals
+// are held from the first thing main does (HoldStopSignals) until the
 // handlers are in place, so that none comes unseen before them.
 #pragma once
 
@@ -13,8 +14,8 @@ namespace pavo {
 
 // Blocks SIGINT, SIGTERM, SIGHUP and SIGQUIT; one that comes is kept pending.
 void HoldStopSignals();
-// Unblocks them: one kept pending is acted on now (with SIGINT and SIGTERM
-// pressing STOP once StopSignals is in place, else by their usual actions).
+// Unblocks them: one kept pending is acted on now (pressing STOP once
+// StopSignals is in place, else by its usual action).
 void ReleaseHeldSignals();
 
 class StopSignals {
@@ -33,7 +34,8 @@ class StopSignals {
  private:
   struct sigaction old_int_ = {};
   struct sigaction old_term_ = {};
-  struct sigaction old_pipe_ = {};
+  struct sigaction old_hang_up_ = {};
+  struct sigaction old_quit_ = {};
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;
 };

@@ -1,17 +1,15 @@
 // Keys from a terminal (or any byte stream on standard input) for a headless
 // run without a key script: the terminal's bytes and escape sequences become
-// the PC-9801's key codes. In a terminal the input is put in
-// non-canonical mode without echo for the run; Ctrl+C still raises SIGINT,
-// which presses STOP.
+// the PC-9801's key codes. A terminal is in single-key mode for the run
+// (TerminalMode); Ctrl+C still raises SIGINT, which presses STOP.
 #pragma once
-
-#include <termios.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/terminal_mode.h"
 #include "platform/machine.h"
 
 namespace pavo {
@@ -32,11 +30,9 @@ void FlushTerminalInput(std::string& pending, DecodedKeys& keys);
 
 class TerminalKeyboard {
  public:
-  // fd is read for keys; wake_fd (or -1) becomes readable when STOP is pressed.
+  // fd is read for keys (a terminal is in single-key mode until the object
+  // goes); wake_fd (or -1) becomes readable when STOP is pressed.
   TerminalKeyboard(int fd, int wake_fd);
-  ~TerminalKeyboard();
-  TerminalKeyboard(const TerminalKeyboard&) = delete;
-  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   // Waits until keys arrive, STOP is pressed or the input ends, and queues
   // what came. At the end of the input it returns at once with nothing, which
@@ -44,8 +40,6 @@ class TerminalKeyboard {
   void Wait(Machine& machine);
   // Queues what has arrived, without waiting.
   void Poll(Machine& machine);
-  // Gives the terminal its modes back (also done when the object goes).
-  void Restore();
 
  private:
   // timeout_ms -1: wait for input; 0: only look; above 0: the escape wait,
@@ -56,8 +50,7 @@ class TerminalKeyboard {
   int fd_;
   int wake_fd_;
   bool ended_ = false;
-  bool raw_ = false;
-  termios saved_ = {};
+  TerminalMode mode_;
   std::string pending_;
 };
 

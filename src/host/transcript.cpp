@@ -18,6 +18,7 @@ TranscriptEncoder::~TranscriptEncoder() {
 }
 
 std::string TranscriptEncoder::Encode(std::string_view bytes) {
+  if (!bytes.empty()) line_open_ = bytes.back() != '\n';
   std::string out;
   out.reserve(bytes.size() + 8);
   std::string joined;
@@ -32,13 +33,24 @@ std::string TranscriptEncoder::Encode(std::string_view bytes) {
   } else {
     EncodeUtf8(bytes, out);
   }
-  return out;
+  return Encoded(std::move(out));
+}
+
+std::string TranscriptEncoder::BreakLine() {
+  return line_open_ ? Encode("\r\n") : std::string();
 }
 
 std::string TranscriptEncoder::Finish() {
   std::string rest;
   rest.swap(held_);
-  return rest;
+  if (!rest.empty()) last_byte_ = rest.back();
+  if (last_byte_ != 0 && last_byte_ != '\n') rest += sjis_ && last_byte_ != '\r' ? "\r\n" : "\n";
+  return Encoded(std::move(rest));
+}
+
+std::string TranscriptEncoder::Encoded(std::string out) {
+  if (!out.empty()) last_byte_ = out.back();
+  return out;
 }
 
 // CR LF becomes "\n"; a CR on its own is kept (it returns to the line's
@@ -122,16 +134,20 @@ void TranscriptOutput::Write(std::string_view bytes) {
   WriteRaw(encoder_.Encode(bytes));
 }
 
+void TranscriptOutput::BreakLine() {
+  WriteRaw(encoder_.BreakLine());
+}
+
 void TranscriptOutput::Finish() {
   WriteRaw(encoder_.Finish());
 }
 
 void TranscriptOutput::WriteRaw(std::string_view bytes) {
-  while (!bytes.empty() && !broken_) {
+  while (!bytes.empty() && error_ == 0) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      broken_ = true;  // the reader is gone; the run goes on without it
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error_ = written < 0 ? errno : EIO;  // the run goes on without its transcript
       return;
     }
     bytes.remove_prefix(static_cast<size_t>(written));

@@ -58,6 +58,7 @@ class WindowHost : public FrontEnd {
   void WaitForKey(Machine& machine) override;
   void PollKeys(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
+  void ConsoleCursorPlaced(Machine& machine) override;
   void GraphicsModeChanged(Machine& machine) override;
   // After an ending that leaves something on the screen the window stays,
   // its title saying that the program has ended and with which exit code,
