@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/text_codec.h"
+#include "palette/palette.h"
 
 namespace pavo::texts {
 
@@ -64,7 +65,10 @@ inline constexpr std::string_view kPressAnyKey = "何かキーを押して下さ
 inline constexpr std::string_view kCelExtension = ".CEL";
 inline constexpr std::string_view kCelExtensionLower = ".cel";
 
-// The palette word.
+// The KCF file names looked for beside the CEL file (the palette search's
+// own), and the palette word.
+inline constexpr std::string_view kKcfPattern = pavo::kKcfPattern;
+inline constexpr std::string_view kCcbPattern = pavo::kCcbPattern;
 inline constexpr std::string_view kMono = "mono";
 
 constexpr bool EveryHelpLineMeasures78() {
