@@ -202,7 +202,7 @@ std::vector<BadInput> Cases() {
        0,
        {Status(kEscapesCelShown, "16 x 4 pixcel")}},
       {"MissingCelNamedWithControlCharacters",
-       {"\x1b[2J" + kEscapesCel},
+       {"\x1b[2J" + kEscapesCel, "A.KCF"},
        1,
        {Status("^[[2J" + kEscapesCelShown), std::string(texts::kCelNotFound)}},
       // The KCF is found beside the CEL: the split did not end the directory

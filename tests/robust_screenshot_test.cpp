@@ -49,14 +49,16 @@ std::vector<uint8_t> Text(const std::string& text) {
 }
 
 // The run's files: a picture, one of noise (its screenshot is larger than a
-// buffer of the C library), its palette, and the palette P.KCF that is a
-// whole PNG file as well.
+// buffer of the C library), its palette, the palettes P.KCF and P.png that
+// are whole PNG files as well, and empty files.
 void MakeFixtures(const ScratchDir& dir) {
   dir.Write("PIC.CEL", StripedCel(40, 30));
   dir.Write("NOISE.CEL",
             CelBytes(640, 400, [](int x, int y) { return (x * 7919 + y * 104729) % 16; }));
   dir.Write("A.KCF", KcfBytes());
   dir.Write("P.KCF", PngBytes());
+  dir.Write("P.png", PngBytes());
+  dir.Write("E.png", {});
   dir.Write("E.KCF", {});
   dir.Write("E.CEL", {});
 }
@@ -70,6 +72,7 @@ struct ScreenshotCase {
   std::function<void(const ScratchDir&)> During = nullptr;  // at the first key wait
   int Code = 0;
   std::string Message = {};  // what standard error holds; empty: nothing
+  int MessageLines = 1;      // the lines it takes (with the refusal's pointer to --help)
   // Files the run adds (with the screenshot's PNG) or changes (to these bytes).
   std::vector<std::string> Written = {};
   std::function<bool()> InChild = nullptr;
@@ -110,7 +113,7 @@ TEST_P(RobustScreenshot, NeverTakesThePlaceOfWhatMustStay) {
     EXPECT_EQ(run.Err, "");
   } else {
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
-    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), c.Code == 2 ? 2 : 1) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), c.MessageLines) << run.Err;
   }
   if (c.Code == 2) {
     EXPECT_EQ(run.Out, "");
@@ -166,17 +169,24 @@ std::vector<ScreenshotCase> Cases() {
   return {
       // At the start: refused with exit code 2, before anything is written.
       {.What = "AnEmptyPaletteOfTheRun",
-       .Arguments = {"--screenshot=E.KCF", "PIC.CEL", "E.KCF"},
+       .Arguments = {"--screenshot=E.png", "PIC.CEL", "E.png"},
        .Code = 2,
-       .Message = "the screenshot E.KCF is a file this run reads" + kLeftAlone},
+       .Message = "the screenshot E.png is a file this run reads" + kLeftAlone,
+       .MessageLines = 2},
       {.What = "AnEmptyPictureOfTheRun",
-       .Arguments = {"--screenshot=E.CEL", "E.CEL"},
+       .Arguments = {"--screenshot=shot.png", "E.CEL"},
+       .Before =
+           [](const ScratchDir& d) {
+             std::filesystem::create_hard_link(d / "E.CEL", d / "shot.png");
+           },
        .Code = 2,
-       .Message = "the screenshot E.CEL is a file this run reads" + kLeftAlone},
+       .Message = "the screenshot shot.png is a file this run reads" + kLeftAlone,
+       .MessageLines = 2},
       {.What = "APaletteOfTheRunThatIsAPngFile",
-       .Arguments = {"--screenshot=P.KCF", "PIC.CEL", "P.KCF"},
+       .Arguments = {"--screenshot=P.png", "PIC.CEL", "P.png"},
        .Code = 2,
-       .Message = "the screenshot P.KCF is a file this run reads" + kLeftAlone},
+       .Message = "the screenshot P.png is a file this run reads" + kLeftAlone,
+       .MessageLines = 2},
       {.What = "AHardLinkOfThePalette",
        .Arguments = {"--screenshot=shot.png", "PIC.CEL", "P.KCF"},
        .Before =
@@ -184,18 +194,21 @@ std::vector<ScreenshotCase> Cases() {
              std::filesystem::create_hard_link(d / "P.KCF", d / "shot.png");
            },
        .Code = 2,
-       .Message = "the screenshot shot.png is a file this run reads" + kLeftAlone},
+       .Message = "the screenshot shot.png is a file this run reads" + kLeftAlone,
+       .MessageLines = 2},
       {.What = "ASymbolicLinkToThePalette",
        .Arguments = {"--screenshot=shot.png", "PIC.CEL", "P.KCF"},
        .Before =
            [](const ScratchDir& d) { std::filesystem::create_symlink("P.KCF", d / "shot.png"); },
        .Code = 2,
-       .Message = "the screenshot shot.png is a file this run reads" + kLeftAlone},
+       .Message = "the screenshot shot.png is a file this run reads" + kLeftAlone,
+       .MessageLines = 2},
       {.What = "AnEmptyFile",
        .Arguments = {"--screenshot=shot.png", "PIC.CEL", "A.KCF"},
        .Before = [](const ScratchDir& d) { d.Write("shot.png", {}); },
        .Code = 2,
-       .Message = "the screenshot shot.png exists and is not a PNG file" + kLeftAlone},
+       .Message = "the screenshot shot.png exists and is not a PNG file" + kLeftAlone,
+       .MessageLines = 2},
       {.What = "AFileThatOnlyBeginsLikeAPngFile",
        .Arguments = {"--screenshot=shot.png", "PIC.CEL", "A.KCF"},
        .Before =
@@ -205,7 +218,8 @@ std::vector<ScreenshotCase> Cases() {
              d.Write("shot.png", head);
            },
        .Code = 2,
-       .Message = "the screenshot shot.png exists and is not a PNG file" + kLeftAlone},
+       .Message = "the screenshot shot.png exists and is not a PNG file" + kLeftAlone,
+       .MessageLines = 2},
 
       // When it is written.
       {.What = "APngFileIsReplaced",
@@ -227,17 +241,21 @@ std::vector<ScreenshotCase> Cases() {
        .Message = "the screenshot shot.png exists and is not a PNG file" + kLeftAlone +
                   " and the screenshot was written to shot-2.png",
        .Written = {"shot-2.png"}},
+      // The palette found beside the picture (not named, so not known at
+      // the start) has a second name, the screenshot's.
       {.What = "ThePaletteFoundBesideThePictureIsKept",
-       .Arguments = {"--screenshot=P.KCF", "PIC.CEL"},
+       .Arguments = {"--screenshot=shot.png", "PIC.CEL"},
        .Before =
            [](const ScratchDir& d) {
              std::filesystem::remove(d / "A.KCF");
              std::filesystem::remove(d / "E.KCF");
+             std::filesystem::create_hard_link(d / "P.KCF", d / "shot.png");
            },
        .Code = 1,
-       .Message = "the screenshot P.KCF is a file this run reads" + kLeftAlone +
-                  " and the screenshot was written to P-2.KCF",
-       .Written = {"P-2.KCF"}},
+       .Message = "the screenshot shot.png is a file this run reads" + kLeftAlone +
+                  " and the screenshot was written to shot-2.png",
+       .MessageLines = 2,  // and the palette found
+       .Written = {"shot-2.png"}},
       {.What = "ANameOf250Bytes",
        .Arguments = {"--screenshot=" + kLong, "PIC.CEL", "A.KCF"},
        .Written = {kLong}},
