@@ -23,19 +23,19 @@ enum class Text { kStatusLines, FullScreen };
 std::unique_ptr<Machine> ShownMachine(Text text) {
   auto machine = std::make_unique<Machine>();
   ResetMachine(*machine);
-  const std::vector<uint8_t> noise = RandomBytes(sizeof machine->display.planes, 6);
-  std::memcpy(machine->display.planes, noise.data(), noise.size());
-  machine->graphics.graphics_on = true;
-  machine->console.function_key_line = true;
+  const std::vector<uint8_t> noise = RandomBytes(sizeof machine->Display.Planes, 6);
+  std::memcpy(machine->Display.Planes, noise.data(), noise.size());
+  machine->Graphics.GraphicsOn = true;
+  machine->Console.FunctionKeyLine = true;
   const char* status = "PIC.CEL  640 x 800 pixcel";
   for (int row = 0; row < 2; ++row) {
     for (int column = 0; status[column] != '\0'; ++column)
-      machine->console.cells[row][column].ch = static_cast<unsigned char>(status[column]);
+      machine->Console.Cells[row][column].Ch = static_cast<unsigned char>(status[column]);
   }
   if (text == Text::FullScreen) {
     for (int row = 0; row < 24; ++row) {
       for (int column = 0; column < kTextColumns; ++column)
-        machine->console.cells[row][column].ch = U'!' + (row * kTextColumns + column) % 94;
+        machine->Console.Cells[row][column].Ch = U'!' + (row * kTextColumns + column) % 94;
     }
   }
   return machine;
@@ -46,11 +46,11 @@ void ComposeBench(benchmark::State& state, Compose compose, Text text) {
   auto frame = std::make_unique<Frame>();
   const auto op = [&] {
     compose(*machine, *frame);
-    benchmark::DoNotOptimize(frame->pixels);
+    benchmark::DoNotOptimize(frame->Pixels);
     benchmark::ClobberMemory();
   };
-  Run(state, op, sizeof frame->pixels);
-  state.counters["x_memcpy"] = MemcpyRatio(op, sizeof frame->pixels);
+  Run(state, op, sizeof frame->Pixels);
+  state.counters["x_memcpy"] = MemcpyRatio(op, sizeof frame->Pixels);
 }
 
 bool Lacks(benchmark::State& state, bool (*available)()) {

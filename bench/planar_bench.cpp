@@ -110,8 +110,8 @@ constexpr size_t kScrollBytes = 2 * 4 * 24000 + 2 * 2 * 32000;
 
 void Scroll(benchmark::State& state, uint8_t direction) {
   auto machine = BenchMachine();
-  const std::vector<uint8_t> noise = RandomBytes(sizeof machine->display.planes, 4);
-  std::memcpy(machine->display.planes, noise.data(), noise.size());
+  const std::vector<uint8_t> noise = RandomBytes(sizeof machine->Display.Planes, 4);
+  std::memcpy(machine->Display.Planes, noise.data(), noise.size());
   const auto op = [&] {
     ScrollCanvas(*machine, direction);
     benchmark::ClobberMemory();
@@ -121,10 +121,10 @@ void Scroll(benchmark::State& state, uint8_t direction) {
 }
 
 void BM_ScrollCanvas_Down(benchmark::State& s) {
-  Scroll(s, ScrollDown);
+  Scroll(s, kScrollDown);
 }
 void BM_ScrollCanvas_Up(benchmark::State& s) {
-  Scroll(s, ScrollUp);
+  Scroll(s, kScrollUp);
 }
 
 // A 320 x 400 picture moved between TopLeft and TopRight and back: a move

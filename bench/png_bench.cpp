@@ -23,13 +23,13 @@ std::unique_ptr<Frame> FrameOf(Picture picture) {
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const uint8_t byte = packed[static_cast<size_t>(y) * (kFrameWidth / 2) + x / 2];
-      frame->pixels[y][x] = x % 2 == 0 ? byte >> 4 : byte & 15;
+      frame->Pixels[y][x] = x % 2 == 0 ? byte >> 4 : byte & 15;
     }
   }
   for (int i = 0; i < 16; ++i) {
-    frame->rgb[i][0] = static_cast<uint8_t>(17 * i);
-    frame->rgb[i][1] = static_cast<uint8_t>(17 * (15 - i));
-    frame->rgb[i][2] = static_cast<uint8_t>(17 * (i / 2));
+    frame->Rgb[i][0] = static_cast<uint8_t>(17 * i);
+    frame->Rgb[i][1] = static_cast<uint8_t>(17 * (15 - i));
+    frame->Rgb[i][2] = static_cast<uint8_t>(17 * (i / 2));
   }
   return frame;
 }
@@ -44,8 +44,8 @@ void PngBench(benchmark::State& state, Picture picture) {
     std::string error;
     if (!WritePng(*frame, path, error)) state.SkipWithError(error.c_str());
   };
-  Run(state, op, sizeof frame->pixels);
-  state.counters["x_memcpy"] = MemcpyRatio(op, sizeof frame->pixels, 10);
+  Run(state, op, sizeof frame->Pixels);
+  state.counters["x_memcpy"] = MemcpyRatio(op, sizeof frame->Pixels, 10);
   struct stat written {};
   ::stat(path.c_str(), &written);
   state.counters["file_bytes"] = static_cast<double>(written.st_size);
