@@ -13,7 +13,7 @@ namespace {
 std::string EncodePieces(bool sjis, const std::vector<std::string>& pieces) {
   TranscriptEncoder encoder(sjis);
   std::string out;
-  for (const std::string& piece : pieces) out += encoder.Encode(piece);
+  for (const std::string& piece : pieces) encoder.Encode(piece, out);
   return out + encoder.Finish();
 }
 

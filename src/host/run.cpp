@@ -9,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/front_end.h"
@@ -135,17 +136,26 @@ int RunProcess(int argc, char** argv) {
     machine.Host = front_end.get();
     static Viewer viewer;
     viewer = Viewer{};
+    std::optional<std::string> failure;  // an internal failure's message
+    std::optional<std::string> refusal;  // the window could not be opened
     try {
       StartUp(machine, viewer);
     } catch (const ProcessExit& exit) {
       code = exit.Code;
-    } catch (const std::exception& failure) {
-      std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+    } catch (const WindowRefused& refused) {
+      refusal = refused.Message;
+    } catch (const std::exception& internal) {
+      failure = internal.what();
       code = kExitInternal;
     }
     transcript.Finish();
     machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
+    if (refusal) {
+      Refuse(*refusal, false);
+      return kExitRefused;
+    }
+    if (failure) std::fprintf(stderr, "pavo: internal failure: %s\n", failure->c_str());
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
     if (!options.Screenshot.empty()) code = WriteScreenshot(machine, options.Screenshot, code);

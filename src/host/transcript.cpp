@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pavo {
 
 namespace {
+
+// Kept bytes that are written at once: far more than a screen of text.
+constexpr size_t kKeptBytes = 16384;
 
 // Length of the UTF-8 sequence that starts with lead, or 0 for a byte that
 // cannot start one.
@@ -47,9 +51,7 @@ TranscriptEncoder::~TranscriptEncoder() {
   if (to_cp932_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_cp932_);
 }
 
-std::string TranscriptEncoder::Encode(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + 8);
+void TranscriptEncoder::Encode(std::string_view bytes, std::string& out) {
   std::string joined;
   if (!held_.empty()) {
     joined = held_;
@@ -62,7 +64,6 @@ std::string TranscriptEncoder::Encode(std::string_view bytes) {
   } else {
     EncodeUtf8(bytes, out);
   }
-  return out;
 }
 
 std::string TranscriptEncoder::Finish() {
@@ -74,16 +75,19 @@ std::string TranscriptEncoder::Finish() {
 // CR LF becomes "\n"; a CR on its own is kept (it returns to the line's
 // start, on the terminal as on the console); every other byte passes.
 void TranscriptEncoder::EncodeUtf8(std::string_view bytes, std::string& out) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r') {
-      out.push_back(bytes[i]);
-    } else if (i + 1 == bytes.size()) {
-      held_.assign(1, '\r');
-    } else if (bytes[i + 1] == '\n') {
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t cr = std::min(bytes.find('\r', i), bytes.size());
+    out.append(bytes, i, cr - i);
+    if (cr + 1 >= bytes.size()) {
+      if (cr < bytes.size()) held_.assign(1, '\r');
+      return;
+    }
+    if (bytes[cr + 1] == '\n') {
       out.push_back('\n');
-      ++i;
+      i = cr + 2;
     } else {
       out.push_back('\r');
+      i = cr + 1;
     }
   }
 }
@@ -138,11 +142,18 @@ void TranscriptEncoder::EncodeSjis(std::string_view bytes, std::string& out) {
 }
 
 void TranscriptOutput::Write(std::string_view bytes) {
-  WriteRaw(encoder_.Encode(bytes));
+  encoder_.Encode(bytes, kept_);
+  if (kept_.size() >= kKeptBytes) Flush();
+}
+
+void TranscriptOutput::Flush() {
+  WriteRaw(kept_);
+  kept_.clear();
 }
 
 void TranscriptOutput::Finish() {
-  WriteRaw(encoder_.Finish());
+  kept_ += encoder_.Finish();
+  Flush();
 }
 
 void TranscriptOutput::WriteRaw(std::string_view bytes) {

@@ -18,9 +18,10 @@ class TranscriptEncoder {
   TranscriptEncoder(const TranscriptEncoder&) = delete;
   TranscriptEncoder& operator=(const TranscriptEncoder&) = delete;
 
-  // The bytes for the terminal. A CR, or a multi-byte character cut at the
-  // end of the piece, is held back until the next piece shows how it goes on.
-  std::string Encode(std::string_view bytes);
+  // The bytes for the terminal, appended to out. A CR, or a multi-byte
+  // character cut at the end of the piece, is held back until the next piece
+  // shows how it goes on.
+  void Encode(std::string_view bytes, std::string& out);
   // Whatever was held back.
   std::string Finish();
 
@@ -34,14 +35,20 @@ class TranscriptEncoder {
 };
 
 // The transcript written to a file descriptor (standard output in the
-// program), unbuffered so that it keeps its order with standard error. A
-// reader that went away (a closed pipe) ends the writing, not the program.
+// program). What the program writes between two waits for a key goes out in
+// one write: the front ends flush before every wait and when graphics mode
+// changes, and the run at its end, so the transcript is all there whenever
+// the program waits and keeps its order with the host's messages. A reader that went away (a closed
+// pipe) ends the writing, not the program.
 class TranscriptOutput {
  public:
   TranscriptOutput(int fd, bool sjis) : fd_(fd), encoder_(sjis) {}
-  // Console bytes (UTF-8 text with CR LF line ends, or host bytes).
+  // Console bytes (UTF-8 text with CR LF line ends, or host bytes), kept
+  // until the next flush (or until a good many are kept).
   void Write(std::string_view bytes);
-  // Writes what the encoder held back; at the end of the run.
+  // Writes what is kept.
+  void Flush();
+  // Flushes, with what the encoder held back; at the end of the run.
   void Finish();
 
  private:
@@ -49,6 +56,7 @@ class TranscriptOutput {
 
   int fd_;
   TranscriptEncoder encoder_;
+  std::string kept_;
   bool broken_ = false;
 };
 

@@ -15,25 +15,6 @@
 #include "window/window_layout.h"
 #include "window/window_screen.h"
 
-// Under the leak checker of a sanitized build: the desktop message bus
-// library that SDL's video loads keeps a buffer of its own to the end of the
-// process, which is no leak of this program.
-#if defined(__SANITIZE_ADDRESS__)
-#define PAVO_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PAVO_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef PAVO_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
-  return "leak:libdbus-1.so\n";
-}
-extern "C" const char* __lsan_default_options() {  // NOLINT(readability-identifier-naming)
-  return "print_suppressions=0";
-}
-#endif
-
 namespace pavo {
 
 namespace {

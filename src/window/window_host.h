@@ -24,6 +24,7 @@ struct WindowOptions {
   int Scale = 0;  // 0: DefaultWindowScale
   bool FullScreen = false;
   std::string ScreenshotDirectory = ".";  // where F12 writes
+  int WakeFd = -1;  // readable once a signal pressed STOP: it ends a wait for a key
   // Where F12 says what it wrote: text with CR LF line ends, for standard
   // output beside the console transcript (not through the console); when
   // empty, standard output itself.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pavo::testing {
@@ -45,7 +46,9 @@ struct PavoRunOptions {
   std::string SignalWhenOutHas;  // ...and once standard output holds this text
   int TimeoutMs = 30000;         // then the process is killed (and the run reports it)
   bool AllowDisplay = false;     // false: DISPLAY and WAYLAND_DISPLAY are unset, so no window opens
-  int RunAsUid = -1;             // >= 0: the child takes this user and run_as_gid (no other groups)
+  std::vector<std::pair<std::string, std::string>> Environment;  // set in the child, after that
+  std::string Binary;  // the program run; empty: PAVO_BINARY
+  int RunAsUid = -1;   // >= 0: the child takes this user and run_as_gid (no other groups)
   int RunAsGid = -1;
 };
 
@@ -71,7 +74,8 @@ inline bool Sleeping(pid_t pid) {
 // pavo's argument vector for execv: the binary, then args.
 class PavoArgv {
  public:
-  explicit PavoArgv(const std::vector<std::string>& args) : strings_{PAVO_BINARY} {
+  explicit PavoArgv(const std::vector<std::string>& args, const std::string& binary = PAVO_BINARY)
+      : strings_{binary} {
     strings_.insert(strings_.end(), args.begin(), args.end());
     for (std::string& s : strings_) pointers_.push_back(s.data());
     pointers_.push_back(nullptr);
@@ -92,7 +96,8 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   const bool piped_input = options.InputFd < 0 && (options.KeepInputOpen || !options.Input.empty());
   if (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
 
-  PavoArgv argv(args);
+  const std::string binary = options.Binary.empty() ? PAVO_BINARY : options.Binary;
+  PavoArgv argv(args, binary);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -106,6 +111,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
     }
+    for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (options.InputFd >= 0 && ::isatty(options.InputFd)) {
       ::setsid();  // a session of its own, with the terminal as its controlling one
       ::ioctl(options.InputFd, TIOCSCTTY, 0);
@@ -116,7 +122,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
     ::dup2(in, STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
-    ::execv(PAVO_BINARY, argv.Data());
+    ::execv(binary.c_str(), argv.Data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
