@@ -3,7 +3,11 @@
 #   make test  installs what is missing, builds with sanitizers and runs the whole suite
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-test run test test-headless build bench bench-process fuzz clean
+# Where `make install` puts pavo; DESTDIR is put before it, for staging.
+PREFIX ?= /usr/local
+
+.PHONY: deps deps-test run test test-headless build bench bench-process fuzz install uninstall \
+        package package-test clean
 
 # What make run needs, and what the tests, benchmarks and fuzz targets add.
 deps:
@@ -35,6 +39,39 @@ bench: deps-test
 	cmake --build build-bench -j $(JOBS)
 	build-bench/pavo_bench
 
+# Installs the optimised build under $(DESTDIR)$(PREFIX); into the system
+# (no DESTDIR) the desktop's caches of file types, icons and desktop entries
+# are brought up to date as well. The installed files are listed in
+# build/install_manifest.txt, which `make uninstall` (with the same DESTDIR and
+# PREFIX) removes.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
+
+uninstall:
+	@[ -f build/install_manifest.txt ] || { echo "nothing installed from build/"; exit 1; }
+	sed 's|^|$(DESTDIR)|' build/install_manifest.txt | xargs -d '\n' rm -f --
+	sed -n 's|^\(.*/share/pavo\)/.*|$(DESTDIR)\1|p; s|^\(.*/share/doc/pavo\)/.*|$(DESTDIR)\1|p' \
+	  build/install_manifest.txt | sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
+
+# The Debian package, build-package/pavo_VERSION_ARCH.deb: a build of its own,
+# with Debian's hardening flags, so that packaging leaves the manifest of
+# `make install` in build/ alone.
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
+package: deps-test
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF \
+	  -DCMAKE_INSTALL_LIBDIR=lib/$$(dpkg-architecture -qDEB_HOST_MULTIARCH) \
+	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) --get CPPFLAGS) $$($(BUILDFLAGS) --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" >/dev/null
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+
+# The package's contents and lintian's verdict (CI runs it).
+package-test: package
+	tools/package-test.sh build-package
+
 # The whole headless run to a screenshot against ImageMagick (RUNS runs each).
 bench-process: deps-test build
 	tools/bench-process.sh
@@ -47,4 +84,4 @@ fuzz: deps-test
 	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-test build-headless build-bench build-fuzz
+	rm -rf build build-test build-headless build-bench build-fuzz build-package

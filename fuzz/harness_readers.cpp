@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,7 @@ void RunCelInput(const uint8_t* data, std::size_t size) {
   std::size_t keys = data[1];
   if (keys > size - 2) keys = size - 2;
   Machine& machine = FreshMachine();
-  for (std::size_t i = 0; i < keys; ++i) machine.Console.KeyQueue.push_back(data[2 + i]);
+  TypeKeyBytes(machine, std::span<const uint8_t>(data + 2, keys));
   WriteScratch(data + 2 + keys, size - 2 - keys);
 
   CelInfo cel;

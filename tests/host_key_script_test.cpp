@@ -69,9 +69,9 @@ TEST(KeyScriptTyping, TypesOneGroupPerCallThenReportsTheEnd) {
   EXPECT_EQ(
       std::vector<uint8_t>(machine->Console.KeyQueue.begin(), machine->Console.KeyQueue.end()),
       (std::vector<uint8_t>{13, 0, 0x38}));
-  EXPECT_EQ(machine->Console.StopPressed, 0);
+  EXPECT_FALSE(StopPending(*machine));
   ASSERT_TRUE(TypeNextGroup(*machine, groups));
-  EXPECT_EQ(machine->Console.StopPressed, 1);
+  EXPECT_TRUE(StopPending(*machine));
   EXPECT_FALSE(TypeNextGroup(*machine, groups));
   EXPECT_EQ(machine->Console.KeyQueue.size(), 3u);
 }

@@ -92,7 +92,7 @@ TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
     EXPECT_EQ(
         std::vector<uint8_t>(machine->Console.KeyQueue.begin(), machine->Console.KeyQueue.end()),
         (std::vector<uint8_t>{'3', 13, 0, 0x38}));
-    EXPECT_EQ(machine->Console.StopPressed, 0);
+    EXPECT_FALSE(StopPending(*machine));
   }
   ::close(fds[1]);
   char buffer[64];
@@ -213,10 +213,7 @@ TEST(TerminalKeyboard, QueuesKeysFromTheInputAndEndsWithIt) {
   auto machine = NewMachine();
   TerminalKeyboard keyboard(fds[0], -1);
   keyboard.Wait(*machine);
-  EXPECT_EQ(
-      std::vector<uint8_t>(machine->Console.KeyQueue.begin(), machine->Console.KeyQueue.end()),
-      (std::vector<uint8_t>{'5', 0, 0x38}));
-  machine->Console.KeyQueue.clear();
+  EXPECT_EQ(ReadTypedKeys(*machine), (std::vector<uint8_t>{'5', 0, 0x38}));
   keyboard.Wait(*machine);  // the input has ended: nothing, which the console takes as STOP
   EXPECT_TRUE(machine->Console.KeyQueue.empty());
   ::close(fds[0]);

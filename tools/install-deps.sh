@@ -14,7 +14,7 @@ kind=${1:-run}
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev
-  unifont
+  unifont scdoc
 )
 case "$kind" in
   run) ;;
@@ -24,6 +24,8 @@ case "$kind" in
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-dev
       xvfb xdotool imagemagick
+      desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
+      bash-completion dpkg-dev file lintian
     )
     ;;
   *)

@@ -2,19 +2,20 @@
 // Unifont itself for code points the Japanese file lacks) and writes a C++
 // source file with the glyphs of every character the PC-9801's text screen
 // can show: ASCII, the half-width katakana and every double-byte character of
-// Shift-JIS (CP932), decoded through iconv.
+// Shift-JIS (CP932), decoded by the program's text codec.
 //
 //   make_glyphs unifont_jp.hex unifont.hex glyph_table.cpp
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "common/text_codec.h"
 
 namespace {
 
@@ -37,32 +38,23 @@ bool ReadHex(const char* path, GlyphHex& glyphs) {
 
 // The code points of CP932's double-byte characters.
 bool AddCp932DoubleBytes(std::set<uint32_t>& codes) {
-  iconv_t cd = iconv_open("UTF-32LE", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (lead > 0x9F && lead < 0xE0) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      if (trail == 0x7F) continue;
-      char in_bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      unsigned char out_bytes[8];
-      char* in = in_bytes;
-      size_t in_left = 2;
-      char* out = reinterpret_cast<char*>(out_bytes);
-      size_t out_left = sizeof out_bytes;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1)) continue;
-      if (sizeof out_bytes - out_left != 4) continue;
-      codes.insert(out_bytes[0] | out_bytes[1] << 8 | out_bytes[2] << 16 |
-                   static_cast<uint32_t>(out_bytes[3]) << 24);
+  pavo::ShiftJisDecoder decoder;
+  if (!decoder.Available()) return false;
+  for (int lead = 0; lead <= 0xFF; ++lead) {
+    if (!pavo::IsShiftJisLead(static_cast<uint8_t>(lead))) continue;
+    for (int trail = 0; trail <= 0xFF; ++trail) {
+      if (!pavo::IsShiftJisTrail(static_cast<uint8_t>(trail))) continue;
+      const std::optional<char32_t> code =
+          decoder.Decode(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+      if (code) codes.insert(*code);
     }
   }
-  iconv_close(cd);
   return true;
 }
 
 // One cell for ASCII and half-width katakana, two for everything else.
 bool OneCell(uint32_t code) {
-  return code < 0x80 || (code >= 0xFF61 && code <= 0xFF9F);
+  return pavo::CellWidth(code) == 1;
 }
 
 int HexDigit(char c) {
@@ -107,7 +99,9 @@ int main(int argc, char** argv) {
 
   std::set<uint32_t> codes;
   for (uint32_t c = 0x20; c <= 0x7E; ++c) codes.insert(c);
-  for (uint32_t c = 0xFF61; c <= 0xFF9F; ++c) codes.insert(c);
+  for (char32_t c = pavo::kHalfWidthKatakanaFirst; c <= pavo::kHalfWidthKatakanaLast; ++c) {
+    codes.insert(c);
+  }
   if (!AddCp932DoubleBytes(codes)) {
     std::cerr << "make_glyphs: iconv knows no CP932\n";
     return 1;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "cel/cel_test_fixtures.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "support/test_machine.h"
 
@@ -273,7 +274,7 @@ TEST_P(Undrawn, IsReportedAndLeavesScreenAndOriginAlone) {
   FillDisplay(*load.Pc, 0x77);
   FillDisplay(*load.Expected, 0x77);
   const uint16_t form = load.Pc->Console.CursorFormWord;
-  load.Pc->Console.KeyQueue = {' '};
+  TypeKeys(*load.Pc, {' '});
 
   EXPECT_EQ(load.Read(dir.Write("PIC.CEL", CelBytes(c.Width, 7)), c.Mode, c.Draw), c.Result);
   std::string report = Report(c.Width, 7);

@@ -23,6 +23,7 @@ struct FrontEndSetup {
   int WakeFd;                    // readable once a signal pressed STOP, or -1
   int WindowScale;               // the window's scale; 0: the default
   bool FullScreen;               // the window starts full screen
+  const std::string& CelPath;    // the viewer's CEL path (Viewer::CelPath), for the window title
 };
 
 // The front end for the choice, or nullptr with a message in error when the

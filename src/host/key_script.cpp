@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "platform/console.h"
 #include "platform/keys.h"
 
 namespace pavo {
@@ -132,8 +133,8 @@ ParsedKeyScript ParseKeyScript(std::string_view script) {
 bool TypeNextGroup(Machine& machine, std::deque<KeyGroup>& groups) {
   if (groups.empty()) return false;
   const KeyGroup& group = groups.front();
-  for (uint8_t b : group.Bytes) machine.Console.KeyQueue.push_back(b);
-  if (group.Stop) machine.Console.StopPressed = 1;
+  TypeKeyBytes(machine, group.Bytes);
+  if (group.Stop) PressStop(machine);
   groups.pop_front();
   return true;
 }

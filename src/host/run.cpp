@@ -123,10 +123,16 @@ int RunProcess(int argc, char** argv) {
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
     StopSignals signals(machine);
-    FrontEndSetup setup{
-        machine,           transcript,       options.HasScript ? &options.Script : nullptr,
-        STDIN_FILENO,      signals.WakeFd(), options.WindowScale,
-        options.FullScreen};
+    static Viewer viewer;
+    viewer = Viewer{};
+    FrontEndSetup setup{machine,
+                        transcript,
+                        options.HasScript ? &options.Script : nullptr,
+                        STDIN_FILENO,
+                        signals.WakeFd(),
+                        options.WindowScale,
+                        options.FullScreen,
+                        viewer.CelPath};
     std::string error;
     std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
@@ -134,8 +140,6 @@ int RunProcess(int argc, char** argv) {
       return kExitRefused;
     }
     machine.Host = front_end.get();
-    static Viewer viewer;
-    viewer = Viewer{};
     std::optional<std::string> failure;  // an internal failure's message
     std::optional<std::string> refusal;  // the window could not be opened
     try {
@@ -167,7 +171,7 @@ int RunProcess(int argc, char** argv) {
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGTERM);
     sigprocmask(SIG_BLOCK, &held, nullptr);
-    if (machine.Console.StopPressed != 0) code = kExitStop;
+    if (StopPending(machine)) code = kExitStop;
   }  // the old signal handlers come back
   return code;
 }

@@ -3,17 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/console.h"
+
 namespace pavo {
 
 namespace {
 
-// What the handler reaches: the machine's STOP flag and the wake pipe. A
-// signal handler can be given nothing else.
-volatile std::sig_atomic_t* g_stop_flag = nullptr;
+// What the handler reaches: the machine, set before the handlers are
+// installed and cleared after the old ones are back, and the wake pipe. A
+// signal handler can be given nothing else. It presses STOP through the
+// console, which only sets the machine's sig_atomic_t flag: safe in a handler.
+Machine* g_machine = nullptr;
 int g_wake_fd = -1;
 
 extern "C" void PressStopOnSignal(int) {
-  if (g_stop_flag != nullptr) *g_stop_flag = 1;
+  if (g_machine != nullptr) PressStop(*g_machine);
   if (g_wake_fd >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(g_wake_fd, &byte, 1);
@@ -28,7 +32,7 @@ StopSignals::StopSignals(Machine& machine) {
     wake_read_fd_ = fds[0];
     wake_write_fd_ = fds[1];
   }
-  g_stop_flag = &machine.Console.StopPressed;
+  g_machine = &machine;
   g_wake_fd = wake_write_fd_;
 
   struct sigaction action = {};
@@ -48,7 +52,7 @@ StopSignals::~StopSignals() {
   sigaction(SIGINT, &old_int_, nullptr);
   sigaction(SIGTERM, &old_term_, nullptr);
   sigaction(SIGPIPE, &old_pipe_, nullptr);
-  g_stop_flag = nullptr;
+  g_machine = nullptr;
   g_wake_fd = -1;
   if (wake_read_fd_ >= 0) ::close(wake_read_fd_);
   if (wake_write_fd_ >= 0) ::close(wake_write_fd_);

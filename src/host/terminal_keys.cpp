@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/console.h"
 #include "platform/keys.h"
 
 namespace pavo {
@@ -186,8 +187,8 @@ void TerminalKeyboard::Restore() {
 }
 
 void TerminalKeyboard::Queue(Machine& machine, const DecodedKeys& keys, bool& got_keys) {
-  for (uint8_t b : keys.Bytes) machine.Console.KeyQueue.push_back(b);
-  if (keys.Stop) machine.Console.StopPressed = 1;
+  TypeKeyBytes(machine, keys.Bytes);
+  if (keys.Stop) PressStop(machine);
   got_keys = got_keys || !keys.Bytes.empty() || keys.Stop;
 }
 
@@ -197,7 +198,7 @@ bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got
   const bool escape_wait = timeout_ms > 0;
   pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
   const int count = poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout_ms);
-  if (count < 0) return errno == EINTR && machine.Console.StopPressed == 0;
+  if (count < 0) return errno == EINTR && !StopPending(machine);
   if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
     char drain[64];
     while (::read(wake_fd_, drain, sizeof drain) > 0) {
@@ -214,7 +215,7 @@ bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
   char buffer[256];
   const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-  if (got < 0) return errno == EINTR && machine.Console.StopPressed == 0;
+  if (got < 0) return errno == EINTR && !StopPending(machine);
   if (got == 0) {
     ended_ = true;
     FlushTerminalInput(pending_, keys);
@@ -228,7 +229,7 @@ bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got
 
 void TerminalKeyboard::Wait(Machine& machine) {
   bool got_keys = false;
-  while (!ended_ && !got_keys && machine.Console.StopPressed == 0) {
+  while (!ended_ && !got_keys && !StopPending(machine)) {
     const int timeout = pending_.empty() ? -1 : kEscapeWaitMs;
     if (!ReadAvailable(machine, timeout, got_keys)) return;
   }

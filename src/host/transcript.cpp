@@ -5,41 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/text_codec.h"
+
 namespace pavo {
 
 namespace {
 
 // Kept bytes that are written at once: far more than a screen of text.
 constexpr size_t kKeptBytes = 16384;
-
-// Length of the UTF-8 sequence that starts with lead, or 0 for a byte that
-// cannot start one.
-size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// True when byte i of a sequence starting with lead may follow; this rules
-// out overlong forms, surrogates and code points above 10FFFFh.
-bool ContinuationFits(unsigned char lead, size_t i, unsigned char byte) {
-  if ((byte & 0xC0) != 0x80) return false;
-  if (i != 1) return true;
-  switch (lead) {
-    case 0xE0:
-      return byte >= 0xA0;
-    case 0xED:
-      return byte <= 0x9F;
-    case 0xF0:
-      return byte >= 0x90;
-    case 0xF4:
-      return byte <= 0x8F;
-    default:
-      return true;
-  }
-}
 
 }  // namespace
 
@@ -98,27 +71,17 @@ void TranscriptEncoder::EncodeUtf8(std::string_view bytes, std::string& out) {
 void TranscriptEncoder::EncodeSjis(std::string_view bytes, std::string& out) {
   size_t i = 0;
   while (i < bytes.size()) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    const size_t length = SequenceLength(lead);
-    if (length == 1 || length == 0) {
-      out.push_back(bytes[i]);
-      ++i;
-      continue;
-    }
-    size_t have = 1;
-    while (have < length && i + have < bytes.size() &&
-           ContinuationFits(lead, have, static_cast<unsigned char>(bytes[i + have]))) {
-      ++have;
-    }
-    if (have < length && i + have == bytes.size()) {
+    const Utf8Char utf8 = DecodeUtf8(bytes.substr(i));
+    if (utf8.Status == Utf8Status::Incomplete) {
       held_.assign(bytes.substr(i));  // cut at the end of the piece
       return;
     }
-    if (have < length) {
-      out.push_back(bytes[i]);  // not UTF-8: the lead byte passes, the rest is looked at anew
+    if (utf8.Status == Utf8Status::Invalid || utf8.Length == 1) {
+      out.push_back(bytes[i]);  // not UTF-8: the byte passes, the rest is looked at anew
       ++i;
       continue;
     }
+    const size_t length = utf8.Length;
     char in_buffer[4];
     char out_buffer[8];
     for (size_t k = 0; k < length; ++k) in_buffer[k] = bytes[i + k];

@@ -1,17 +1,16 @@
 #include "platform/console.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
+
+#include "common/text_codec.h"
 
 namespace pavo {
 
 namespace {
 
 constexpr char kEsc = 0x1B;
-constexpr char32_t kReplacement = 0xFFFD;  // a byte that is no character
-constexpr char32_t kGeta = 0x3013;         // a double-byte code with no character
+constexpr char32_t kGeta = 0x3013;  // a double-byte code with no character
 
 // The console's own escape sequences. They are carried out, not shown, and
 // never reach the transcript.
@@ -206,47 +205,6 @@ struct Piece {
   Sequence Action = Sequence::Bit9Off;
 };
 
-// Length of the valid UTF-8 sequence at the start, 0 when the bytes are no
-// valid sequence, -1 when they begin one that is not complete yet.
-int Utf8Length(std::string_view s, char32_t& ch) {
-  const auto b0 = static_cast<uint8_t>(s[0]);
-  if (b0 < 0x80) {
-    ch = b0;
-    return 1;
-  }
-  int length = 0;
-  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  char32_t value = b0 & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= s.size()) return -1;
-    const auto b = static_cast<uint8_t>(s[i]);
-    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  ch = value;
-  return length;
-}
-
-bool IsShiftJisLead(uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool IsShiftJisTrail(uint8_t b) {
-  return b >= 0x40 && b <= 0xFC && b != 0x7F;
-}
-
 // at_end: no more bytes follow, so an unfinished character is taken as it
 // stands.
 Piece NextPiece(std::string_view s, bool at_end) {
@@ -266,14 +224,14 @@ Piece NextPiece(std::string_view s, bool at_end) {
     if (prefix && !at_end) return piece;
   }
   piece.Type = Piece::Character;
-  char32_t ch = 0;
-  const int utf8 = Utf8Length(s, ch);
-  if (utf8 < 0 && !at_end) return Piece{};
-  if (utf8 > 0) {
-    piece.Length = static_cast<std::size_t>(utf8);
-    piece.Ch = ch;
-    piece.Cells = (ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F)) ? 1 : 2;
-    if (ch < 0x20 || ch == 0x7F) piece.Ch = kReplacement;  // a control code shows no glyph
+  const Utf8Char utf8 = DecodeUtf8(s);
+  if (utf8.Status == Utf8Status::Incomplete && !at_end) return Piece{};
+  if (utf8.Status == Utf8Status::Valid) {
+    piece.Length = utf8.Length;
+    piece.Ch = utf8.Ch;
+    piece.Cells = CellWidth(utf8.Ch);
+    if (utf8.Ch < 0x20 || utf8.Ch == 0x7F)
+      piece.Ch = kReplacementCharacter;  // a control code shows no glyph
     return piece;
   }
   if (IsShiftJisLead(b0)) {
@@ -286,44 +244,9 @@ Piece NextPiece(std::string_view s, bool at_end) {
     }
   }
   piece.Length = 1;
-  piece.Ch = (b0 >= 0xA1 && b0 <= 0xDF) ? char32_t{0xFF61} + (b0 - 0xA1) : kReplacement;
+  piece.Ch = HalfWidthKatakanaOfByte(b0).value_or(kReplacementCharacter);
   return piece;
 }
-
-// Shift-JIS (the PC-9801's code page 932) to Unicode, opened when a write
-// first needs it.
-class ShiftJisDecoder {
- public:
-  ShiftJisDecoder() = default;
-  ShiftJisDecoder(const ShiftJisDecoder&) = delete;
-  ShiftJisDecoder& operator=(const ShiftJisDecoder&) = delete;
-  ~ShiftJisDecoder() {
-    if (open_) iconv_close(cd_);
-  }
-
-  char32_t Decode(uint8_t lead, uint8_t trail) {
-    if (!open_) {
-      cd_ = iconv_open("UTF-32LE", "CP932");
-      if (cd_ == reinterpret_cast<iconv_t>(-1)) return kGeta;
-      open_ = true;
-    }
-    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    unsigned char out[8] = {};
-    char* in_p = in;
-    char* out_p = reinterpret_cast<char*>(out);
-    std::size_t in_left = 2, out_left = sizeof out;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd_, &in_p, &in_left, &out_p, &out_left) == static_cast<std::size_t>(-1) ||
-        sizeof out - out_left != 4) {
-      return kGeta;
-    }
-    return static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (out[3] << 24));
-  }
-
- private:
-  iconv_t cd_{};
-  bool open_ = false;
-};
 
 // Carries out the bytes on the screen and collects those for the transcript
 // (bytes before sent_prefix were passed on by an earlier write). Returns how
@@ -362,7 +285,8 @@ std::size_t Interpret(ConsoleState& c, std::string_view data, std::size_t sent_p
     } else {
       char32_t ch = piece.Ch;
       if (piece.ShiftJis) {
-        ch = shift_jis.Decode(static_cast<uint8_t>(data[i]), static_cast<uint8_t>(data[i + 1]));
+        ch = shift_jis.Decode(static_cast<uint8_t>(data[i]), static_cast<uint8_t>(data[i + 1]))
+                 .value_or(kGeta);
       }
       PutCharacter(c, ch, piece.Cells);
       pass_on(i, i + piece.Length);
@@ -412,24 +336,6 @@ void ActOnStop(Machine& machine) {
   machine.Console.StopPressed = 0;
   WriteBytes(machine, "^C\r\n");
   ExitProcess(machine, 255);
-}
-
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
 }
 
 }  // namespace
@@ -496,8 +402,24 @@ uint8_t ReadKeyByte(Machine& machine) {
   return byte;
 }
 
+void TypeKeyBytes(Machine& machine, std::span<const uint8_t> bytes) {
+  machine.Console.KeyQueue.insert(machine.Console.KeyQueue.end(), bytes.begin(), bytes.end());
+}
+
 void TypeKeys(Machine& machine, std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) machine.Console.KeyQueue.push_back(b);
+  TypeKeyBytes(machine, std::span<const uint8_t>(bytes.begin(), bytes.size()));
+}
+
+void PressStop(Machine& machine) {
+  machine.Console.StopPressed = 1;
+}
+
+bool StopPending(const Machine& machine) {
+  return machine.Console.StopPressed != 0;
+}
+
+bool InputPending(const Machine& machine) {
+  return !machine.Console.KeyQueue.empty() || StopPending(machine);
 }
 
 void SetConsoleMode(Machine& machine, uint16_t mode_word) {
@@ -531,10 +453,6 @@ void SetCursorForm(Machine& machine, uint16_t form_word) {
 
 uint16_t ReadCursorForm(const Machine& machine) {
   return machine.Console.CursorFormWord;
-}
-
-void PressStop(Machine& machine) {
-  machine.Console.StopPressed = 1;
 }
 
 std::string ScreenRowText(const Machine& machine, int row) {

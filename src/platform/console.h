@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,22 @@ void ConsoleWriteLine(Machine& machine, std::string_view text = {});
 bool KeyWaiting(Machine& machine);
 // Waits for a key and returns one byte. STOP is acted on first.
 uint8_t ReadKeyByte(Machine& machine);
-// Types bytes into the key queue (the host edge and tests).
+
+// The keyboard's side of the console, for the hosts and tests: the only way
+// keys and STOP reach the program.
+//
+// Types bytes into the key queue; a special key is the byte 0 and its code.
+void TypeKeyBytes(Machine& machine, std::span<const uint8_t> bytes);
 void TypeKeys(Machine& machine, std::initializer_list<uint8_t> bytes);
+// STOP pressed: at the next key wait or text write the console writes "^C"
+// and a line end and the process ends with exit code 255. Safe to call from
+// a signal handler: it only sets the sig_atomic_t STOP flag.
+void PressStop(Machine& machine);
+// STOP was pressed and the console has not acted on it yet.
+bool StopPending(const Machine& machine);
+// A key is queued or STOP is pressed: what ends a wait for a key. Asks the
+// host nothing.
+bool InputPending(const Machine& machine);
 
 // Keeps the current word as SavedConsoleMode, then, for a valid word, sets
 // the line count, the function-key line and bit 9 by sending the console's
@@ -48,10 +63,6 @@ void SetConsoleMode(Machine& machine, uint16_t mode_word);
 // bits 8-12 when bit 12 is set.
 void SetCursorForm(Machine& machine, uint16_t form_word);
 uint16_t ReadCursorForm(const Machine& machine);
-
-// STOP pressed: at the next key wait or text write the console writes "^C"
-// and a line end and the process ends with exit code 255.
-void PressStop(Machine& machine);
 
 // The text of screen row r (1-based), blanks as ' ', as UTF-8 (for tests and
 // the host).

@@ -165,7 +165,7 @@ TEST(ConsoleWrite, OverwritingAndClearingKeepEveryRowWhole) {
     char32_t Ch;
     int Cells;
   };
-  const Character kCharacters[] = {
+  const Character characters[] = {
       {"a", U'a', 1}, {"b", U'b', 1}, {"\xe3\x81\x82", U'あ', 2}, {"\xe3\x81\x84", U'い', 2}};
   const auto repair = [](TextCell* cells) {
     for (int i = 0; i < kTextColumns; ++i) {
@@ -192,7 +192,7 @@ TEST(ConsoleWrite, OverwritingAndClearingKeepEveryRowWhole) {
       SetTextWindow(*m, 1, 1, kTextColumns, ScreenRows(*m));
       for (int i = left; i <= right; ++i) expected[i - 1] = TextCell{};
     } else {
-      const Character& c = kCharacters[rng() % 4];
+      const Character& c = characters[rng() % 4];
       const int column = 1 + static_cast<int>(rng() % (kTextColumns - c.Cells + 1));
       MoveTextCursor(*m, column, 3);
       ConsoleWrite(*m, c.Bytes);

@@ -9,20 +9,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/text_codec.h"
+
 namespace pavo {
 
 namespace {
-
-bool InRange(uint8_t b, uint8_t lo, uint8_t hi) {
-  return b >= lo && b <= hi;
-}
-
-bool IsShiftJisLead(uint8_t b) {
-  return InRange(b, 0x81, 0x9F) || InRange(b, 0xE0, 0xFC);
-}
-bool IsShiftJisTrail(uint8_t b) {
-  return InRange(b, 0x40, 0x7E) || InRange(b, 0x80, 0xFC);
-}
 
 // The length in bytes of the character that starts at byte i. A valid UTF-8
 // sequence is one character; otherwise a Shift-JIS lead byte followed by a
@@ -30,35 +21,12 @@ bool IsShiftJisTrail(uint8_t b) {
 // byte keeps a stray high byte (a Latin-1 name, say) from swallowing the "/",
 // ":" or "." after it; every Shift-JIS double-byte character still steps whole.
 std::size_t CharLength(std::string_view s, std::size_t i) {
-  const auto b = static_cast<uint8_t>(s[i]);
-  if (b < 0x80) return 1;
-  const std::size_t rest = s.size() - i;
-  std::size_t len = 0;
-  uint8_t lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (InRange(b, 0xC2, 0xDF)) {
-    len = 2;
-  } else if (b == 0xE0) {
-    len = 3, lo = 0xA0;
-  } else if (InRange(b, 0xE1, 0xEC) || b == 0xEE || b == 0xEF) {
-    len = 3;
-  } else if (b == 0xED) {
-    len = 3, hi = 0x9F;
-  } else if (b == 0xF0) {
-    len = 4, lo = 0x90;
-  } else if (InRange(b, 0xF1, 0xF3)) {
-    len = 4;
-  } else if (b == 0xF4) {
-    len = 4, hi = 0x8F;
-  }
-  if (len != 0 && rest >= len) {
-    bool valid = InRange(static_cast<uint8_t>(s[i + 1]), lo, hi);
-    for (std::size_t k = 2; k < len && valid; ++k) {
-      valid = InRange(static_cast<uint8_t>(s[i + k]), 0x80, 0xBF);
-    }
-    if (valid) return len;
-  }
-  if (IsShiftJisLead(b) && rest >= 2 && IsShiftJisTrail(static_cast<uint8_t>(s[i + 1]))) return 2;
-  return 1;
+  const std::string_view rest = s.substr(i);
+  const Utf8Char utf8 = DecodeUtf8(rest);
+  if (utf8.Status == Utf8Status::Valid) return utf8.Length;
+  const bool pair = rest.size() >= 2 && IsShiftJisLead(static_cast<uint8_t>(rest[0])) &&
+                    IsShiftJisTrail(static_cast<uint8_t>(rest[1]));
+  return pair ? 2 : 1;
 }
 
 // The length of the directory part: up to and including the last separator

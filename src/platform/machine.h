@@ -20,9 +20,9 @@ struct Machine;
 // window. Every method has a do-nothing default.
 struct HostPort {
   virtual ~HostPort() = default;
-  // The program waits for a key and none is queued. The host may queue keys
-  // (KeyQueue) or press STOP; when it returns with neither, the wait acts as
-  // STOP (a key script that is used up ends the program).
+  // The program waits for a key and none is queued. The host may type keys
+  // (TypeKeyBytes) or press STOP (PressStop); when it returns with neither,
+  // the wait acts as STOP (a key script that is used up ends the program).
   virtual void WaitForKey(Machine&) {}
   // The program asks whether a key waits: a host with a live keyboard moves
   // what was typed into the queue.
@@ -124,9 +124,11 @@ struct ConsoleState {
 
   std::string PendingBytes;  // an incomplete escape sequence or multi-byte character
 
-  // Keys typed and not yet read. A special key is the byte 0 followed by its code.
+  // Keys typed and not yet read. A special key is the byte 0 followed by its
+  // code. Hosts and tests type through the console (TypeKeyBytes).
   std::deque<uint8_t> KeyQueue;
-  // The STOP key (set by the host's signal handler, a key script or a test).
+  // The STOP key, pressed through the console (PressStop), by a signal
+  // handler too: hence a sig_atomic_t.
   volatile std::sig_atomic_t StopPressed = 0;
 };
 

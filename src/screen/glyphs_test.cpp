@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_codec.h"
+
 namespace pavo::testing {
 namespace {
 
@@ -53,14 +55,12 @@ const std::vector<std::string_view> kFixedTexts = {
 
 std::vector<char32_t> CodePoints(std::string_view utf8) {
   std::vector<char32_t> codes;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (int k = 1; k < length; ++k)
-      code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    codes.push_back(code);
-    i += static_cast<size_t>(length);
+  while (!utf8.empty()) {
+    const Utf8Char c = DecodeUtf8(utf8);
+    EXPECT_EQ(c.Status, Utf8Status::Valid) << utf8;
+    if (c.Status != Utf8Status::Valid) break;
+    codes.push_back(c.Ch);
+    utf8.remove_prefix(c.Length);
   }
   return codes;
 }
@@ -71,7 +71,7 @@ TEST(Glyphs, EveryCharacterOfTheFixedTextsHasItsGlyph) {
       const Glyph glyph = FindGlyph(code);
       ASSERT_NE(glyph.Rows, nullptr)
           << "U+" << std::hex << static_cast<uint32_t>(code) << " in " << text;
-      EXPECT_EQ(glyph.Width, code < 0x80 ? 8 : 16) << std::hex << static_cast<uint32_t>(code);
+      EXPECT_EQ(glyph.Width, CellWidth(code) * 8) << std::hex << static_cast<uint32_t>(code);
     }
   }
 }

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <string_view>
+
+#include "common/text_codec.h"
 
 namespace pavo::texts {
 
@@ -68,28 +69,9 @@ inline constexpr std::string_view kKcfPattern = "*.KCF";
 inline constexpr std::string_view kCcbPattern = "*.CCB";
 inline constexpr std::string_view kMono = "mono";
 
-// The cells a UTF-8 text takes on the text screen.
-constexpr int ScreenColumns(std::string_view text) {
-  int columns = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = lead < 0x80   ? lead
-                    : lead < 0xE0 ? lead & 0x1F
-                    : lead < 0xF0 ? lead & 0x0F
-                                  : lead & 0x07;
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    columns += (code < 0x80 || (code >= 0xFF61 && code <= 0xFF9F)) ? 1 : 2;
-    i += length;
-  }
-  return columns;
-}
-
 constexpr bool EveryHelpLineMeasures78() {
   for (std::string_view line : kHelpLines) {
-    if (ScreenColumns(line) != 78) return false;
+    if (Utf8Cells(line) != 78) return false;
   }
   return true;
 }

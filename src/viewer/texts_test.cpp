@@ -25,18 +25,9 @@ std::string ToShiftJis(std::string_view utf8) {
   return out;
 }
 
-TEST(ViewerTexts, ScreenColumnsCountsCellsOfTheTextScreen) {
-  const struct {
-    std::string_view Text;
-    int Columns;
-  } cases[] = {{"", 0},       {"PAVO 0.05z", 10}, {"表示", 4},        {"ｶﾅ", 2}, {"（1:左上）", 10},
-               {"．．．", 6}, {"～", 2},          {"　　[SPACE]", 11}};
-  for (const auto& c : cases) EXPECT_EQ(ScreenColumns(c.Text), c.Columns) << c.Text;
-}
-
 TEST(ViewerTexts, EveryHelpLineIs78CellsAnd78BytesInShiftJis) {
   for (std::string_view line : kHelpLines) {
-    EXPECT_EQ(ScreenColumns(line), 78) << line;
+    EXPECT_EQ(Utf8Cells(line), 78) << line;
     EXPECT_EQ(ToShiftJis(line).size(), 78u) << line;
     EXPECT_EQ(line.back(), ' ');
   }
@@ -47,7 +38,7 @@ TEST(ViewerTexts, EveryFixedTextConvertsToShiftJis) {
        {kBannerTitle, kBannerDate, kNameCelFile, kMonotoneNotice, kDriverError, kKcfNotFound,
         kCelTooLarge, kCelNotFound, kLoading, kShowing, kSizeLineEnd, kPressAnyKey}) {
     EXPECT_FALSE(ToShiftJis(text).empty()) << text;
-    EXPECT_EQ(ToShiftJis(text).size(), static_cast<size_t>(ScreenColumns(text))) << text;
+    EXPECT_EQ(ToShiftJis(text).size(), static_cast<size_t>(Utf8Cells(text))) << text;
   }
 }
 

@@ -41,6 +41,7 @@ extern "C" pavo::HostPort* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::s
   options.Scale = setup.WindowScale;
   options.FullScreen = setup.FullScreen;
   options.WakeFd = setup.WakeFd;
+  options.CelPath = &setup.CelPath;
   pavo::TranscriptOutput& transcript = setup.Transcript;
   options.Notice = [&transcript](std::string_view text) {
     transcript.Write(text);

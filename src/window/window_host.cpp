@@ -75,7 +75,7 @@ void WindowHost::Close() {
   // libraries that still hold memory of their own.
 }
 
-bool WindowHost::Open(Machine& machine) {
+bool WindowHost::Open() {
   int scale = options_.Scale;
   if (scale <= 0) {
     SDL_Rect usable;
@@ -85,7 +85,8 @@ bool WindowHost::Open(Machine& machine) {
   full_screen_ = options_.FullScreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (full_screen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const std::string title = WindowTitle(machine.Dos.Arguments);
+  const std::string title =
+      WindowTitle(options_.CelPath != nullptr ? std::string_view(*options_.CelPath) : "");
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kFrameWidth * scale, kFrameHeight * scale, flags);
   if (window_ != nullptr) {
@@ -111,7 +112,7 @@ bool WindowHost::Open(Machine& machine) {
 
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
-  if (machine.Graphics.GraphicsOn && window_ == nullptr && error_.empty() && !Open(machine)) {
+  if (machine.Graphics.GraphicsOn && window_ == nullptr && error_.empty() && !Open()) {
     std::fprintf(stderr, "pavo: %s; the run goes on without it\n", error_.c_str());
   }
   Present(machine, true);
@@ -133,10 +134,9 @@ void WindowHost::PollKeys(Machine& machine) {
 }
 
 void WindowHost::WaitForKey(Machine& machine) {
-  ConsoleState& console = machine.Console;
   inner_->WaitForKey(machine);
   if (window_ == nullptr) return;  // no window yet: the wait is the inner host's alone
-  if (!console.KeyQueue.empty() || console.StopPressed) {
+  if (InputPending(machine)) {
     PumpEvents(machine, 0);
     Present(machine, true);
     return;
@@ -145,10 +145,10 @@ void WindowHost::WaitForKey(Machine& machine) {
   script_done_ = true;
   DeliverUserKeys(machine);
   Present(machine, true);
-  while (console.KeyQueue.empty() && !console.StopPressed && window_ != nullptr) {
+  while (!InputPending(machine) && window_ != nullptr) {
     PumpEvents(machine, static_cast<int>(kFrameIntervalMs));
     const bool blink_changed =
-        CursorVisible(console.CursorFormWord, SDL_GetTicks64()) != cursor_shown_;
+        CursorVisible(machine.Console.CursorFormWord, SDL_GetTicks64()) != cursor_shown_;
     if (redraw_ || blink_changed) Present(machine, false);
   }
 }
@@ -212,7 +212,7 @@ void WindowHost::HandleKey(Machine& machine, int key, uint16_t modifiers, bool r
 
 void WindowHost::DeliverUserKeys(Machine& machine) {
   if (!script_done_) return;
-  for (uint8_t byte : user_keys_) machine.Console.KeyQueue.push_back(byte);
+  TypeKeyBytes(machine, user_keys_);
   user_keys_.clear();
 }
 

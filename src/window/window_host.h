@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -25,6 +25,10 @@ struct WindowOptions {
   bool FullScreen = false;
   std::string ScreenshotDirectory = ".";  // where F12 writes
   int WakeFd = -1;  // readable once a signal pressed STOP: it ends a wait for a key
+  // The viewer's CEL path (Viewer::CelPath), read for the title when the
+  // window opens, by then the viewer has taken its command line; nullptr:
+  // none.
+  const std::string* CelPath = nullptr;
   // Where F12 says what it wrote: text with CR LF line ends, for standard
   // output beside the console transcript (not through the console); when
   // empty, standard output itself.
@@ -58,7 +62,7 @@ class WindowHost : public HostPort {
   const std::string& Error() const { return error_; }
 
  private:
-  bool Open(Machine& machine);
+  bool Open();
   // Handles the events waiting, or waits up to timeout_ms for the first.
   void PumpEvents(Machine& machine, int timeout_ms);
   void HandleKey(Machine& machine, int key, uint16_t modifiers, bool repeat);
@@ -76,7 +80,7 @@ class WindowHost : public HostPort {
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<uint32_t[]> pixels_;
-  std::deque<uint8_t> user_keys_;
+  std::vector<uint8_t> user_keys_;
   bool script_done_ = false;
   bool swallow_text_ = false;
   bool full_screen_ = false;

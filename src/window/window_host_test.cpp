@@ -59,11 +59,11 @@ class WindowHostTest : public ::testing::Test {
     WindowOptions options;
     options.Scale = 1;
     options.ScreenshotDirectory = dir_.Path().string();
+    options.CelPath = &cel_path_;
     options.Notice = [this](std::string_view text) { notices_ += text; };
     host_ = std::make_unique<WindowHost>(std::move(recording), std::move(options));
     machine_ = NewMachine();
     machine_->Host = host_.get();
-    machine_->Dos.Arguments = {"-5", "PIC.CEL"};
   }
 
   void EnterGraphics() {
@@ -71,13 +71,10 @@ class WindowHostTest : public ::testing::Test {
     host_->GraphicsModeChanged(*machine_);
   }
 
-  std::vector<uint8_t> TakeQueue() {
-    std::vector<uint8_t> keys(machine_->Console.KeyQueue.begin(), machine_->Console.KeyQueue.end());
-    machine_->Console.KeyQueue.clear();
-    return keys;
-  }
+  std::vector<uint8_t> TakeQueue() { return ReadTypedKeys(*machine_); }
 
   ScratchDir dir_;
+  std::string cel_path_ = "PIC.CEL";  // the viewer's CEL path, for the title
   RecordingHost* inner_ = nullptr;
   std::string notices_;
   std::unique_ptr<WindowHost> host_;
@@ -166,7 +163,7 @@ TEST_F(WindowHostTest, ScriptKeysComeFirstThenTheUsersOnce) {
   EXPECT_EQ(TakeQueue(), (std::vector<uint8_t>{0, 0x38}));
   host_->WaitForKey(*machine_);
   EXPECT_EQ(TakeQueue(), (std::vector<uint8_t>{'2', '3', 0, 0x38, 'x', 0, 0x3F}));
-  EXPECT_EQ(machine_->Console.StopPressed, 0);
+  EXPECT_FALSE(StopPending(*machine_));
 
   // Once the script is used up, a poll hands over what was typed.
   PushKey(SDLK_PAGEDOWN);
@@ -200,11 +197,12 @@ TEST_F(WindowHostTest, StopComesFromItsKeysAndFromClosingTheWindow) {
        }},
   };
   for (const Case& c : cases) {
-    machine_->Console.StopPressed = 0;
     c.Press();
     host_->WaitForKey(*machine_);
-    EXPECT_EQ(machine_->Console.StopPressed, 1) << c.Name;
-    EXPECT_TRUE(TakeQueue().empty()) << c.Name;
+    EXPECT_TRUE(StopPending(*machine_)) << c.Name;
+    EXPECT_TRUE(machine_->Console.KeyQueue.empty()) << c.Name;
+    // The program's next key read acts on it (and so takes it back).
+    EXPECT_EQ(RunUntilExit([this] { ReadKeyByte(*machine_); }), 255) << c.Name;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "window/window_keys.h"
 
+#include <optional>
+
+#include "common/text_codec.h"
 #include "platform/keys.h"
 
 namespace pavo {
@@ -78,24 +81,15 @@ WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers) {
 
 std::string TextInputBytes(std::string_view utf8) {
   std::string bytes;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<uint8_t>(utf8[i]);
-    if (byte >= 0x20 && byte < 0x7F) {
-      bytes += static_cast<char>(byte);
-      continue;
+  while (!utf8.empty()) {
+    const Utf8Char c = DecodeUtf8(utf8);
+    const bool valid = c.Status == Utf8Status::Valid;
+    if (valid && c.Ch >= 0x20 && c.Ch < 0x7F) {
+      bytes += static_cast<char>(c.Ch);
+    } else if (const std::optional<uint8_t> kana = ByteOfHalfWidthKatakana(valid ? c.Ch : 0)) {
+      bytes += static_cast<char>(*kana);
     }
-    // U+FF61 to U+FF9F: EF BD A1..BF and EF BE 80..9F.
-    if (byte == 0xEF && i + 2 < utf8.size()) {
-      const auto second = static_cast<uint8_t>(utf8[i + 1]);
-      const auto third = static_cast<uint8_t>(utf8[i + 2]);
-      const int code = second == 0xBD && third >= 0xA1 && third <= 0xBF   ? third
-                       : second == 0xBE && third >= 0x80 && third <= 0x9F ? third + 0x40
-                                                                          : 0;
-      if (code != 0) {
-        bytes += static_cast<char>(code);
-        i += 2;
-      }
-    }
+    utf8.remove_prefix(valid ? c.Length : 1);
   }
   return bytes;
 }

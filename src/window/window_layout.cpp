@@ -3,45 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/text_codec.h"
 #include "screen/frame.h"
 
 namespace pavo {
-
-namespace {
-
-// An option word begins with "-", or with "/" when it is two characters long.
-bool IsOptionWord(std::string_view argument) {
-  if (argument.empty()) return false;
-  return argument[0] == '-' || (argument[0] == '/' && argument.size() == 2);
-}
-
-// Length of the valid UTF-8 sequence at the start of text, 0 when there is none.
-size_t Utf8SequenceLength(std::string_view text) {
-  const auto lead = static_cast<uint8_t>(text[0]);
-  size_t length = 0;
-  uint32_t min = 0;
-  uint32_t value = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<uint8_t>(text[i]);
-    if ((byte & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (byte & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return length;
-}
-
-}  // namespace
 
 ViewRect LetterboxRect(int width, int height) {
   if (width <= 0 || height <= 0) return {};
@@ -63,23 +28,19 @@ int DefaultWindowScale(int usable_width, int usable_height) {
   return std::clamp(fits, 1, 2);
 }
 
-std::string WindowTitle(const std::vector<std::string>& arguments) {
+std::string WindowTitle(std::string_view cel_path) {
   std::string title = "PAVO";
-  for (const std::string& argument : arguments) {
-    if (IsOptionWord(argument)) continue;
-    title += " - ";
-    std::string_view rest = argument;
-    while (!rest.empty()) {
-      const size_t length = Utf8SequenceLength(rest);
-      if (length == 0) {
-        title += "\xEF\xBF\xBD";
-        rest.remove_prefix(1);
-      } else {
-        title += rest.substr(0, length);
-        rest.remove_prefix(length);
-      }
+  if (cel_path.empty()) return title;
+  title += " - ";
+  while (!cel_path.empty()) {
+    const Utf8Char utf8 = DecodeUtf8(cel_path);
+    if (utf8.Status == Utf8Status::Valid) {
+      title += cel_path.substr(0, utf8.Length);
+      cel_path.remove_prefix(utf8.Length);
+    } else {
+      AppendUtf8(title, kReplacementCharacter);
+      cel_path.remove_prefix(1);
     }
-    break;
   }
   return title;
 }

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pavo {
 
@@ -23,9 +22,9 @@ ViewRect LetterboxRect(int width, int height);
 // area of the display when 2 does not (never below 1).
 int DefaultWindowScale(int usable_width, int usable_height);
 
-// "PAVO" and the CEL path, the first viewer argument that is not an option
-// word; bytes that are not UTF-8 show as U+FFFD.
-std::string WindowTitle(const std::vector<std::string>& arguments);
+// "PAVO" and the CEL path the viewer took from its command line (none when
+// empty); bytes that are not UTF-8 show as U+FFFD.
+std::string WindowTitle(std::string_view cel_path);
 
 // pavo-YYYYMMDD-HHMMSS.png for the given local time; the second and later
 // attempts at the same second add -2, -3...

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace pavo {
 namespace {
@@ -42,20 +41,19 @@ TEST(WindowLayout, DefaultScaleIsTwoUnlessItDoesNotFit) {
 
 TEST(WindowLayout, TitleNamesTheCelPath) {
   struct Case {
-    std::vector<std::string> Arguments;
+    std::string CelPath;
     std::string Expected;
   };
   const Case cases[] = {
-      {{}, "PAVO"},
-      {{"-5", "-P"}, "PAVO"},
-      {{"-5", "PIC.CEL", "A.KCF"}, "PAVO - PIC.CEL"},
-      {{"/p", "/home/u/P.CEL"}, "PAVO - /home/u/P.CEL"},
-      {{"\xE7\xB5\xB5.CEL"}, "PAVO - \xE7\xB5\xB5.CEL"},
+      {"", "PAVO"},
+      {"PIC.CEL", "PAVO - PIC.CEL"},
+      {"/home/u/P.CEL", "PAVO - /home/u/P.CEL"},
+      {"\xE7\xB5\xB5.CEL", "PAVO - \xE7\xB5\xB5.CEL"},
       // Shift-JIS bytes are no UTF-8.
-      {{"\x8A\x47.CEL"}, "PAVO - \xEF\xBF\xBD\x47.CEL"},
-      {{"A\xC3"}, "PAVO - A\xEF\xBF\xBD"},
+      {"\x8A\x47.CEL", "PAVO - \xEF\xBF\xBD\x47.CEL"},
+      {"A\xC3", "PAVO - A\xEF\xBF\xBD"},
   };
-  for (const Case& c : cases) EXPECT_EQ(WindowTitle(c.Arguments), c.Expected);
+  for (const Case& c : cases) EXPECT_EQ(WindowTitle(c.CelPath), c.Expected);
 }
 
 TEST(WindowLayout, ScreenshotNamesCarryDateAndTime) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/machine.h"
 
 namespace pavo::testing {
@@ -26,7 +27,7 @@ struct RecordingHost : HostPort {
 
   void WaitForKey(Machine& machine) override {
     if (KeyGroups.empty()) return;
-    for (uint8_t b : KeyGroups.front()) machine.Console.KeyQueue.push_back(b);
+    TypeKeyBytes(machine, KeyGroups.front());
     KeyGroups.pop_front();
   }
   void ConsoleOutput(Machine&, std::string_view bytes) override { Transcript.append(bytes); }
@@ -39,6 +40,14 @@ inline std::unique_ptr<Machine> NewMachine(RecordingHost* host = nullptr) {
   ResetMachine(*machine);
   machine->Host = host;
   return machine;
+}
+
+// The keys typed so far, read off the queue as the program reads them. STOP
+// must not be pressed: the console would act on it first.
+inline std::vector<uint8_t> ReadTypedKeys(Machine& machine) {
+  std::vector<uint8_t> keys;
+  while (!machine.Console.KeyQueue.empty()) keys.push_back(ReadKeyByte(machine));
+  return keys;
 }
 
 // Runs body until the process ends; returns the exit code, or -1 when body

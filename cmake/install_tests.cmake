@@ -1,0 +1,37 @@
+# Tests of the installed files: the build tree installed into a scratch
+# DESTDIR (the fixture), then each part of it checked there.
+set(install_tests ${CMAKE_SOURCE_DIR}/tests/install)
+set(install_root ${CMAKE_BINARY_DIR}/install-test/root)
+set(install_prefix /usr/local)
+set(programs $<TARGET_FILE:pavo>)
+if(PAVO_HAS_CONVERT)
+  list(APPEND programs $<TARGET_FILE:pavo-convert>)
+endif()
+
+add_test(NAME InstallTree
+         COMMAND ${install_tests}/install_tree.sh ${CMAKE_BINARY_DIR} ${install_root} ${install_prefix})
+set_tests_properties(InstallTree PROPERTIES FIXTURES_SETUP installed)
+
+set(window_module "")
+if(TARGET pavo-window)
+  set(window_module ${CMAKE_INSTALL_LIBDIR}/pavo/pavo-window.so)
+endif()
+add_test(NAME InstallLayout
+         COMMAND ${install_tests}/install_layout.sh ${install_root} ${install_prefix}
+                 ${PROJECT_VERSION} ${PAVO_HAS_CONVERT} "${window_module}")
+add_test(NAME InstallDesktopEntry
+         COMMAND ${install_tests}/desktop_entry.sh ${install_root} ${install_prefix})
+add_test(NAME InstallMimeTypes COMMAND ${install_tests}/mime_types.sh ${install_root}
+                                       ${install_prefix} ${install_tests}/shared-mime-info.rng)
+add_test(NAME InstallManPages
+         COMMAND ${install_tests}/man_pages.sh ${install_root} ${install_prefix} ${programs})
+add_test(NAME InstallCompletion
+         COMMAND ${install_tests}/completion.sh ${install_root} ${install_prefix} ${programs})
+set(installed_tests InstallLayout InstallDesktopEntry InstallMimeTypes InstallManPages
+                    InstallCompletion)
+if(PAVO_HAS_CONVERT)
+  add_test(NAME InstallThumbnailer
+           COMMAND ${install_tests}/thumbnailer.sh ${install_root} ${install_prefix})
+  list(APPEND installed_tests InstallThumbnailer)
+endif()
+set_tests_properties(${installed_tests} PROPERTIES FIXTURES_REQUIRED installed)

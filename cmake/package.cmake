@@ -1,0 +1,34 @@
+# The Debian package (make package): everything cmake/install.cmake installs,
+# under /usr, with the shared-library dependencies computed by dpkg-shlibdeps.
+set(PAVO_MAINTAINER "pavo developers <pavo@example.org>"
+    CACHE STRING "The Debian package's maintainer, as Name <address>")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pavo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${PAVO_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for 16-colour PC-9801 CEL pictures and KCF palettes")
+set(CPACK_PACKAGE_DESCRIPTION
+    "pavo shows CEL pictures coloured by KCF palette files as they were shown on\n"
+    "the PC-9801's 640 x 400 graphics screen under MS-DOS, on an emulated model of\n"
+    "the machine's display memory, palette, text console and DOS services. It\n"
+    "runs in a window, or headless with scripted keys and PNG screenshots.\n"
+    "\n"
+    "The package includes the manual pages, a desktop entry that opens CEL files,\n"
+    "their file types and bash completions.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+if(TARGET pavo-convert)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+         " pavo-convert converts CEL pictures to PNG files and back,\n"
+         "and makes the thumbnails that file managers show for CEL files.")
+endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)

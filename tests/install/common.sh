@@ -1,0 +1,34 @@
+# Shared by the tests of the installed tree: sourced after set -euo pipefail,
+# with ROOT (the scratch DESTDIR) and PREFIX (the prefix installed under) set.
+INSTALLED=$ROOT$PREFIX
+failures=0
+
+# Records a failed check and goes on, so that one run names every fault.
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Ends the test: exit status 1 when a check failed.
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+}
+
+# Prints "WIDTH HEIGHT" of a PNG file, or fails when it is not one.
+png_size() {
+  local signature
+  signature=$(od -An -tx1 -N8 "$1" | tr -d ' \n')
+  if [ "$signature" != 89504e470d0a1a0a ]; then
+    echo "not a PNG file: $1" >&2
+    return 1
+  fi
+  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
+}
+
+# The long options (--name) a program's --help names, one a line.
+help_options() {
+  "$1" --help 2>&1 | grep -oE -- '(^|[^[:alnum:]-])--[a-z][a-z0-9-]*' | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u
+}
