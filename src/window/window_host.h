@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "window/wake_relay.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -63,13 +64,18 @@ class WindowHost : public HostPort {
 
  private:
   bool Open();
-  // Handles the events waiting, or waits up to timeout_ms for the first.
+  // Handles the events waiting, or waits up to timeout_ms for the first
+  // (-1: for as long as it takes).
   void PumpEvents(Machine& machine, int timeout_ms);
   void HandleKey(Machine& machine, int key, uint16_t modifiers, bool repeat);
   // The user's keys go to the program once the key script is used up.
   void DeliverUserKeys(Machine& machine);
   void Present(Machine& machine, bool compose);
   void PresentIfDue(Machine& machine);
+  // A blink: the cursor's cell alone drawn anew.
+  void PresentBlink(Machine& machine);
+  // The texture into the window, letterboxed.
+  void Render();
   void TakeScreenshot(Machine& machine);
   void ToggleFullScreen();
 
@@ -78,6 +84,8 @@ class WindowHost : public HostPort {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<WakeRelay> wake_relay_;
+  uint32_t wake_event_ = 0;
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<uint32_t[]> pixels_;
   std::vector<uint8_t> user_keys_;
