@@ -72,8 +72,11 @@ package: deps-test
 package-test: package
 	tools/package-test.sh build-package
 
-# The whole headless run to a screenshot against ImageMagick (RUNS runs each).
+# The whole headless run against the least program for its output and
+# ImageMagick, and a window's start under Xvfb (RUNS runs each).
 bench-process: deps-test build
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DPAVO_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS) --target bench_process_tools
 	tools/bench-process.sh
 
 # Runs every fuzz target for FUZZ_SECONDS seconds each.

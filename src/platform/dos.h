@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,10 @@ PathParts SplitPath(std::string_view path);
 // closes itself when the process ends (ProcessExit unwinds) with it open.
 struct DosFile {
   int Fd = -1;
+  // Bytes read ahead and not yet handed out: the host file is read in large
+  // blocks, however small the program's reads are.
+  std::unique_ptr<uint8_t[]> Ahead;
+  uint32_t AheadFrom = 0, AheadTo = 0;
 
   DosFile() = default;
   DosFile(const DosFile&) = delete;

@@ -40,12 +40,17 @@ struct FileColours {
 FileColours ChooseColours(const Frame& frame) {
   FileColours file;
   const uint8_t* pixels = &frame.Pixels[0][0];
-  uint8_t most = 0;
-  for (size_t i = 0; i < sizeof frame.Pixels; ++i) most = std::max(most, pixels[i]);
+  // Whether any index has a bit above the four low ones, eight at a time.
+  uint64_t bits = 0;
+  for (size_t i = 0; i < sizeof frame.Pixels; i += sizeof bits) {
+    uint64_t eight;
+    std::memcpy(&eight, pixels + i, sizeof eight);
+    bits |= eight;
+  }
   const auto colour = [&](int index) {
     return png_color{frame.Rgb[index][0], frame.Rgb[index][1], frame.Rgb[index][2]};
   };
-  if (most < 16) {
+  if ((bits & 0xF0F0F0F0F0F0F0F0u) == 0) {
     file.BitDepth = 4;
     file.Count = 16;
     for (int index = 0; index < 16; ++index) file.Palette[index] = colour(index);
@@ -53,9 +58,11 @@ FileColours ChooseColours(const Frame& frame) {
   }
   file.Count = kFrameColours;
   for (int index = 0; index < kFrameColours; ++index) file.Palette[index] = colour(index);
-  if (most >= kFrameColours) return file;
-  bool used[kFrameColours] = {};
+  bool used[256] = {};
   for (size_t i = 0; i < sizeof frame.Pixels; ++i) used[pixels[i]] = true;
+  for (int index = kFrameColours; index < 256; ++index) {
+    if (used[index]) return file;  // an index beyond the frame's colours: as it stands
+  }
   png_color shown[kFrameColours];
   int count = 0;
   for (int index = 0; index < kFrameColours; ++index) {
