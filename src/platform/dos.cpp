@@ -210,7 +210,7 @@ constexpr uint32_t kAheadBytes = 32768;
 // Reads the next block ahead; the bytes it got, 0 at the end of the file, -1
 // when the read failed.
 ssize_t ReadAhead(DosFile& file) {
-  if (file.Ahead == nullptr) file.Ahead = std::make_unique<uint8_t[]>(kAheadBytes);
+  if (file.Ahead == nullptr) file.Ahead = std::make_unique_for_overwrite<uint8_t[]>(kAheadBytes);
   file.AheadFrom = file.AheadTo = 0;
   for (;;) {
     const ssize_t got = ::read(file.Fd, file.Ahead.get(), kAheadBytes);
