@@ -6,12 +6,15 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts pavo; DESTDIR is put before it, for staging.
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-test run test test-headless build bench bench-process fuzz install uninstall \
-        package package-test clean
+.PHONY: deps deps-web deps-test run web test test-headless build bench bench-web bench-process \
+        fuzz install uninstall package package-test clean
 
-# What make run needs, and what the tests, benchmarks and fuzz targets add.
+# What make run needs, what make web adds, and what the tests, benchmarks and
+# fuzz targets add to that.
 deps:
 	@tools/install-deps.sh run
+deps-web:
+	@tools/install-deps.sh web
 deps-test:
 	@tools/install-deps.sh test
 
@@ -22,14 +25,28 @@ build: deps
 run: build
 	tools/run-sample.sh
 
-test: deps-test
+# The page: build-web/pavo.html, the program compiled to WebAssembly by
+# Debian's Emscripten. Its optimiser finds its JavaScript modules (acorn) in
+# Debian's folder for them, also when the node on the PATH is not Debian's.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+web: deps-web
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPAVO_WERROR=ON >/dev/null
+	$(EMSCRIPTEN_ENV) cmake --build build-web -j $(JOBS)
+
+# The page's tests drive the system's Chromium with puppeteer-core, which
+# downloads no browser; no package's install scripts are run.
+WEB_PACKAGES = web/node_modules/.package-lock.json
+$(WEB_PACKAGES): web/package.json web/package-lock.json
+	cd web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+
+test: deps-test web $(WEB_PACKAGES)
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPAVO_SANITIZE=ON -DPAVO_WERROR=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 # The headless-only build: no window front end, no SDL2 linked.
 test-headless: deps-test
-	cmake -S . -B build-headless -DCMAKE_BUILD_TYPE=Debug -DPAVO_WINDOW=OFF -DPAVO_WERROR=ON >/dev/null
+	cmake -S . -B build-headless -DCMAKE_BUILD_TYPE=Debug -DPAVO_WINDOW=OFF -DPAVO_WEB_TESTS=OFF -DPAVO_WERROR=ON >/dev/null
 	cmake --build build-headless -j $(JOBS)
 	@if ldd build-headless/pavo | grep -qi sdl; then echo "build-headless/pavo links SDL2" >&2; exit 1; fi
 	cd build-headless && ctest --output-on-failure -j $(JOBS)
@@ -38,6 +55,11 @@ bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DPAVO_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	build-bench/pavo_bench
+
+# The page's size and how soon it is ready for files after it opens from disk
+# in headless Chromium (RUNS loads).
+bench-web: deps-test web $(WEB_PACKAGES)
+	node web/tests/measure_page.mjs build-web/pavo.html
 
 # Installs the optimised build under $(DESTDIR)$(PREFIX); into the system
 # (no DESTDIR) the desktop's caches of file types, icons and desktop entries
@@ -87,4 +109,5 @@ fuzz: deps-test
 	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-test build-headless build-bench build-fuzz build-package
+	rm -rf build build-test build-headless build-bench build-fuzz build-package build-web \
+	  web/node_modules

@@ -41,13 +41,14 @@ void BM_ReadCel_640x800_TwoPage(benchmark::State& state) {
   const CelFile file(Picture::kSmooth);
   auto machine = std::make_unique<Machine>();
   ResetMachine(*machine);
-  const ViewerOptions options{BottomLeft, true};
+  const ViewerOptions options{PositionMode::BottomLeft, true};
   const auto op = [&] {
     // The size report at the top of the text window each time, so that the
     // figure holds the console's writes but not a scroll of the window.
     MoveTextCursor(*machine, 1, 1);
     CelInfo cel;
-    if (ReadCel(*machine, cel, options, file.path, BottomLeft, true) != 0) {
+    if (ReadCel(*machine, cel, options, file.path, PositionMode::BottomLeft) !=
+        ReadResult::Success) {
       state.SkipWithError("the CEL file could not be read");
     }
     benchmark::ClobberMemory();

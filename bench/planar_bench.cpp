@@ -2,18 +2,17 @@
 // memcpy or memset of the same bytes (bench_ratio.h).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "bench_ratio.h"
-#include "cel/placement.h"
 #include "common/records.h"
 #include "planar/canvas_scroll.h"
 #include "planar/picture_move.h"
 #include "planar/planar_row.h"
 #include "planar/planar_row_paths.h"
-#include "platform/console.h"
 #include "platform/machine.h"
 
 namespace pavo {
@@ -108,7 +107,7 @@ void BM_Avx2_Row640(benchmark::State& s) {
 // band of 100 lines of four planes into and out of each of the two buffers.
 constexpr size_t kScrollBytes = 2 * 4 * 24000 + 2 * 2 * 32000;
 
-void Scroll(benchmark::State& state, uint8_t direction) {
+void Scroll(benchmark::State& state, ScrollDirection direction) {
   auto machine = BenchMachine();
   const std::vector<uint8_t> noise = RandomBytes(sizeof machine->Display.Planes, 4);
   std::memcpy(machine->Display.Planes, noise.data(), noise.size());
@@ -121,34 +120,24 @@ void Scroll(benchmark::State& state, uint8_t direction) {
 }
 
 void BM_ScrollCanvas_Down(benchmark::State& s) {
-  Scroll(s, kScrollDown);
+  Scroll(s, ScrollDirection::ScrollDown);
 }
 void BM_ScrollCanvas_Up(benchmark::State& s) {
-  Scroll(s, kScrollUp);
+  Scroll(s, ScrollDirection::ScrollUp);
 }
 
 // A 320 x 400 picture moved between TopLeft and TopRight and back: a move
-// copies 40 bytes of 400 lines in four planes and clears the old place. The
-// size report is written at the top of the text window each time, so that
-// the figure holds the console's line write but not a scroll of the window.
+// copies 40 bytes of 400 lines in four planes and clears the old place.
 void BM_MovePicture_320x400(benchmark::State& state) {
   auto machine = BenchMachine();
-  CelInfo cel;
-  cel.Width = 320;
-  cel.Height = 400;
-  cel.ColumnBytes = 40;
-  const ViewerOptions options{TopLeft, false};
   const std::vector<uint8_t> row = RandomBytes(160, 5);
   for (uint16_t line = 0; line < 400; ++line) WritePlanarRow(*machine, 320, line, 0, row.data());
-  uint8_t mode = TopRight;
+  const Origin left{0, 0, 0, 0};
+  const Origin right{39, 0, 312, 0};
+  bool at_left = true;
   const auto op = [&] {
-    MoveTextCursor(*machine, 1, 1);
-    MovePicture(*machine, cel, options, mode);
-    cel.OriginColumn = cel.PendingColumn;
-    cel.OriginLine = cel.PendingLine;
-    cel.OriginX = cel.PendingX;
-    cel.OriginY = cel.PendingY;
-    mode = mode == TopRight ? TopLeft : TopRight;
+    MovePicture(*machine, 320, 400, at_left ? left : right, at_left ? right : left, false);
+    at_left = !at_left;
     benchmark::ClobberMemory();
   };
   constexpr size_t kMoved = 4 * 400 * 40;
@@ -163,13 +152,8 @@ void BM_MovePicture_320x400(benchmark::State& state) {
 // Erasing a 640 x 800 picture from both pages: every byte of both pages.
 void BM_ErasePicture_640x800(benchmark::State& state) {
   auto machine = BenchMachine();
-  CelInfo cel;
-  cel.Width = 640;
-  cel.Height = 800;
-  cel.ColumnBytes = 80;
-  const ViewerOptions options{BottomLeft, true};
   const auto op = [&] {
-    ErasePicture(*machine, cel, options, BottomLeft);
+    ErasePicture(*machine, 640, 800, Origin{}, true);
     benchmark::ClobberMemory();
   };
   constexpr size_t kCleared = 2 * 4 * kPlaneBytes;

@@ -27,11 +27,6 @@ void RunCelInput(const uint8_t* data, std::size_t size);
 void RunKcfInput(const uint8_t* data, std::size_t size);
 // Input: a path.
 void RunPathSplitInput(const uint8_t* data, std::size_t size);
-
-}  // namespace pavo::fuzz
-
-namespace pavo::fuzz {
-
 // Input: a key script's text.
 void RunKeyScriptInput(const uint8_t* data, std::size_t size);
 // Input: command-line arguments separated by NUL bytes, then (after the last

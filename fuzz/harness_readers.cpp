@@ -46,7 +46,7 @@ Machine& FreshMachine() {
 
 void RunCelInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return;
-  const uint8_t mode = static_cast<uint8_t>(data[0] % 5 + 1);
+  const auto mode = static_cast<PositionMode>(data[0] % 5 + 1);
   ViewerOptions options;
   options.PositionMode = mode;
   options.TwoPage = (data[0] & 0x80) != 0;
@@ -58,9 +58,9 @@ void RunCelInput(const uint8_t* data, std::size_t size) {
 
   CelInfo cel;
   bool ended = false;
-  uint8_t result = 0;
+  ReadResult result = ReadResult::Success;
   try {
-    result = ReadCel(machine, cel, options, ScratchFile(), mode, true);
+    result = ReadCel(machine, cel, options, ScratchFile(), mode);
   } catch (const ProcessExit& exit) {
     // Free placement that runs out of keys meets STOP.
     Check(exit.Code == 255, "only STOP ends a load");
@@ -70,12 +70,13 @@ void RunCelInput(const uint8_t* data, std::size_t size) {
   Check(machine.Display.AccessPage == 0, "page 0 selected after a load");
   Check(machine.Display.DisplayPage == 0, "page 0 shown after a load");
   const std::size_t file_size = size - 2 - keys;
-  if (file_size < 4) Check(result == kReadPastEnd, "a short header gives 100");
-  if (result == 0) {
+  if (file_size < 4) Check(result == ReadResult::ShortHeader, "a short header gives 100");
+  if (result == ReadResult::Success) {
     Check(cel.Width <= 640, "accepted pictures fit the screen");
     // Width 0 stops after the size report, before Height is lowered.
     Check(cel.Width == 0 || cel.Height <= 800, "Height lowered to 800");
-    Check(cel.OriginX % 8 == 0 && cel.OriginX == cel.OriginColumn * 8, "origin on a byte column");
+    Check(cel.Current.X % 8 == 0 && cel.Current.X == cel.Current.Column * 8,
+          "origin on a byte column");
   }
 }
 
@@ -83,7 +84,7 @@ void RunKcfInput(const uint8_t* data, std::size_t size) {
   WriteScratch(data, size);
   Machine& machine = FreshMachine();
   PaletteTable table;
-  Check(ReadKcf(machine, table, ScratchFile()) == 0, "a readable KCF file loads");
+  Check(ReadKcf(table, ScratchFile()) == ReadResult::Success, "a readable KCF file loads");
   for (std::size_t g = 0; g < table.size(); ++g) {
     for (std::size_t k = 0; k < 16; ++k) {
       const PaletteEntry& e = table[g][k];
@@ -93,7 +94,7 @@ void RunKcfInput(const uint8_t* data, std::size_t size) {
       if (at + 1 >= size) Check(e.Green == 0, "a missing green is 0");
     }
     for (uint8_t brightness = 0; brightness <= 2; ++brightness) {
-      ApplyPalette(machine, table, static_cast<uint8_t>(g), brightness);
+      ApplyPalette(machine, table, static_cast<uint8_t>(g), static_cast<Brightness>(brightness));
     }
   }
   for (const PaletteRegister& r : machine.Palette) {

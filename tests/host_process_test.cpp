@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "screen/glyphs.h"
+#include "support/param_names.h"
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
 #include "support/test_machine.h"
@@ -69,9 +70,16 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 // ---- Refusals ---------------------------------------------------------------
 
+// Arguments as a test name shows them.
+void PrintArguments(const std::vector<std::string>& args, std::ostream* os) {
+  if (args.empty()) *os << "no arguments";
+  for (const std::string& a : args) *os << a << " ";
+}
+
 struct Refusal {
   std::vector<std::string> Args;
   std::string Named;  // what the message must name
+  friend void PrintTo(const Refusal& c, std::ostream* os) { PrintArguments(c.Args, os); }
 };
 
 class HostRefuses : public ::testing::TestWithParam<Refusal> {};
@@ -97,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(BadOptions, HostRefuses,
                                            Refusal{{"--keys", "PIC.CEL"}, "--keys"},
                                            Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
                                            Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
-                                           Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}));
+                                           Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}),
+                         PrintedName());
 
 TEST(HostProcess, AScreenshotNeverOverwritesAFileThatIsNotAPng) {
   Fixture fixture;
@@ -129,6 +138,7 @@ TEST(HostProcess, AWindowThatCannotBeOpenedIsRefused) {
 struct Ending {
   std::vector<std::string> Args;
   int ExitCode;
+  friend void PrintTo(const Ending& c, std::ostream* os) { PrintArguments(c.Args, os); }
 };
 
 class ScreenshotOnEveryEnding : public ::testing::TestWithParam<Ending> {};
@@ -151,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, ScreenshotOnEveryEnding,
                                            Ending{{"--keys=STOP", "PIC.CEL"}, 255},  // STOP
                                            Ending{{"--keys=", "PIC.CEL"}, 255},  // used-up script
                                            Ending{{"--keys=TAB", "PIC.TXT"},
-                                                  1}));  // a start-up error
+                                                  1}),  // a start-up error
+                         PrintedName());
 
 TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
   Fixture fixture;
@@ -170,6 +181,7 @@ TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
 struct PictureEnding {
   const char* Key;
   int Brightness;  // the palette divisor the end leaves; 0: graphics mode left
+  friend void PrintTo(const PictureEnding& c, std::ostream* os) { *os << c.Key; }
 };
 
 class ScreenshotOfThePicture : public ::testing::TestWithParam<PictureEnding> {};
@@ -211,7 +223,8 @@ TEST_P(ScreenshotOfThePicture, ShowsTheDisplayMemoryInThePaletteColours) {
 INSTANTIATE_TEST_SUITE_P(EndKeys, ScreenshotOfThePicture,
                          ::testing::Values(PictureEnding{"TAB", 1}, PictureEnding{"ESC", 2},
                                            PictureEnding{"INS TAB", 1}, PictureEnding{"1 0 ESC", 2},
-                                           PictureEnding{"BS", 0}));
+                                           PictureEnding{"BS", 0}),
+                         PrintedName());
 
 // The text screen's characters in white over black graphics: the banner on
 // the second row, the message on the third, no cursor on the fourth.
@@ -375,61 +388,55 @@ INSTANTIATE_TEST_SUITE_P(Scripts, StopByKeys,
                                            std::vector<std::string>{"--keys=RET+STOP"},
                                            std::vector<std::string>{"--keys="},  // used up at once
                                            std::vector<std::string>{"--keys=5 ROLLDOWN"},
-                                           std::vector<std::string>{}));  // standard input ends
+                                           std::vector<std::string>{}),  // standard input ends
+                         [](const auto& named) {
+                           if (named.param.empty()) return std::string("StandardInputEnds");
+                           if (named.param[0] == "--keys=") return std::string("EmptyScript");
+                           return NameOf(named.param[0]);
+                         });
 
 class StopBySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
   Fixture fixture;
-  PavoRunOptions options;
-  options.KeepInputOpen = true;  // no key ever comes: the viewer waits
-  options.Signal = GetParam();
-  options.SignalWhenOutHas = "pixcel";
-  options.SignalAfterMs = 100;
-  const PavoRun run =
-      fixture.Run({"--display=headless", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"}, options);
+  PavoProcess process({"--display=headless", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+                      {.Directory = fixture.Dir.Path().string(),
+                       .KeepInputOpen = true});  // no key ever comes: the viewer waits
+  ASSERT_TRUE(process.WaitForKeyWait("pixcel")) << process.Err() << process.Out();
+  process.Signal(GetParam());
+  const PavoRun run = process.Finish();
   EXPECT_EQ(run.Signal, 0);
   EXPECT_EQ(run.ExitCode, 255) << run.Err;
   EXPECT_TRUE(EndsWith(run.Out, "^C\n")) << run.Out;
   EXPECT_TRUE(ReadPng(fixture.Dir / "shot.png").Ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& named) {
+                           return std::string(named.param == SIGINT ? "Sigint" : "Sigterm");
+                         });
 
 // In a terminal the keys come one by one without echo, and the terminal gets
 // its modes back however the program ends.
 TEST(HostProcess, KeysFromATerminalWhichGetsItsModesBack) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  termios before{};
-  ASSERT_EQ(::tcgetattr(terminal, &before), 0);
-  before.c_lflag |= ICANON | ECHO | ISIG;
-  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &before), 0);
-
   Fixture fixture;
   struct TerminalRun {
     const char* Keys;  // typed once the picture is shown
     int ExitCode;
   };
   for (TerminalRun typed : {TerminalRun{"\t", 0}, TerminalRun{"\x03", 255}}) {  // TAB; Ctrl+C
-    PavoRunOptions options;
-    options.InputFd = terminal;
-    options.LateInputFd = master;
-    options.LateInput = typed.Keys;
-    options.LateInputWhenOutHas = "pixcel";
-    const PavoRun run = fixture.Run({"--display=headless", "PIC.CEL", "PIC.KCF"}, options);
+    PavoProcess process({"--display=headless", "PIC.CEL", "PIC.KCF"},
+                        {.Directory = fixture.Dir.Path().string(), .Terminal = true});
+    ASSERT_TRUE(process.WaitForKeyWait("pixcel")) << process.Err() << process.Out();
+    process.Type(typed.Keys);
+    const PavoRun run = process.Finish();
     EXPECT_EQ(run.ExitCode, typed.ExitCode) << run.Err << run.Out;
-    termios after{};
-    ASSERT_EQ(::tcgetattr(terminal, &after), 0);
+    const termios& before = run.TerminalBefore;
+    const termios& after = run.TerminalAfter;
+    ASSERT_EQ(before.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
     EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
   }
-  ::close(terminal);
-  ::close(master);
 }
 
 TEST(HostProcess, KeysFromStandardInput) {

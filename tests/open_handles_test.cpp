@@ -30,8 +30,9 @@ TEST(OpenHandles, StopDuringFreePlacementClosesTheCelFile) {
   for (int run = 0; run < 3; ++run) {
     CelInfo info;
     ViewerOptions options;
-    EXPECT_EQ(RunUntilExit([&] { ReadCel(*machine, info, options, cel, FreePlacement, true); }),
-              255);
+    EXPECT_EQ(
+        RunUntilExit([&] { ReadCel(*machine, info, options, cel, PositionMode::FreePlacement); }),
+        255);
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }

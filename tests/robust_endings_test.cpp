@@ -3,16 +3,10 @@
 // start-up, during a load, during free placement, in the help screen and in
 // the key loop. Every one ends with "^C" and exit code 255, gives the
 // terminal its modes back and leaves no file behind but the screenshot asked for.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,107 +29,34 @@ bool SameModes(const termios& a, const termios& b) {
 constexpr int kCtrlC = -1;  // as Ending::signal: Ctrl+C typed on the terminal
 
 struct TerminalRun {
-  PavoRun Run;
-  termios Before{};  // the terminal before the run
-  termios During{};  // when the ending came
-  termios After{};   // once the process was gone
+  PavoRun Run;       // with the terminal's modes before the run and once it was gone
+  termios During{};  // the terminal's modes when the ending came
   bool Ok = false;   // the terminal could be made and the process started
 };
 
 // Runs pavo with a new pseudo-terminal as its controlling terminal and
-// standard input; standard output and standard error are pipes. Once the
-// transcript holds type_when, and 300 ms later (the viewer drops a key typed
-// while it is busy), `typed` is typed; once the transcript holds wait_for,
-// and after_ms later, the ending comes: the signal, or Ctrl+C typed
-// (kCtrlC), or nothing (0: the key script ends the run).
+// standard input. Once the transcript holds type_when and the viewer waits
+// for a key (it drops a key typed while it is busy), `typed` is typed; once
+// the transcript holds wait_for, and after_ms later, the ending comes: the
+// signal, or Ctrl+C typed (kCtrlC), or nothing (0: the key script ends the
+// run).
 TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
                           const std::string& type_when, const std::string& typed,
                           const std::string& wait_for, int after_ms, int signal) {
+  PavoProcess process(args, {.Directory = directory, .Terminal = true, .TimeoutMs = 20000});
   TerminalRun result;
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  int out_pipe[2], err_pipe[2];
-  if (slave < 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    return result;
-  }
-  ::tcgetattr(slave, &result.Before);
-
-  PavoArgv argv(args);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    ::execv(PAVO_BINARY, argv.Data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  result.Ok = pid > 0;
-
-  const long long start = NowMs();
-  long long seen_at = -1, type_seen_at = -1;
-  bool typed_done = typed.empty(), ended = false;
-  bool out_open = true, err_open = true;
-  while (result.Ok && (out_open || err_open)) {
-    const long long now = NowMs();
-    if (type_seen_at < 0 && result.Run.Out.find(type_when) != std::string::npos) {
-      type_seen_at = now;
-    }
-    if (!typed_done && type_seen_at >= 0 && now >= type_seen_at + 300) {
-      [[maybe_unused]] const ssize_t n = ::write(master, typed.data(), typed.size());
-      typed_done = true;
-    }
-    if (seen_at < 0 && typed_done && result.Run.Out.find(wait_for) != std::string::npos) {
-      seen_at = now;
-    }
-    if (!ended && seen_at >= 0 && now >= seen_at + after_ms) {
-      ::tcgetattr(slave, &result.During);
-      if (signal == kCtrlC) {
-        [[maybe_unused]] const ssize_t n = ::write(master, "\x03", 1);
-      } else if (signal != 0) {
-        ::kill(pid, signal);
-      }
-      ended = true;
-    }
-    if (now - start > 20000) {
-      ::kill(pid, SIGKILL);
-      result.Run.Err += "\n[killed after the timeout]\n";
-      break;
-    }
-    pollfd fds[3] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
-                     {err_open ? err_pipe[0] : -1, POLLIN, 0},
-                     {master, POLLIN, 0}};
-    if (::poll(fds, 3, 1) < 0 && errno != EINTR) break;
-    char buffer[4096];
-    if ((fds[2].revents & POLLIN) != 0) {
-      [[maybe_unused]] const ssize_t echo = ::read(master, buffer, sizeof buffer);
-    }
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? result.Run.Out : result.Run.Err).append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        (i == 0 ? out_open : err_open) = false;
-      }
+  result.Ok = process.Started();
+  if (!typed.empty() && process.WaitForKeyWait(type_when)) process.Type(typed);
+  if (process.WaitFor(wait_for)) {
+    process.Pump(after_ms);
+    result.During = process.TerminalModes();
+    if (signal == kCtrlC) {
+      process.Type("\x03");
+    } else if (signal != 0) {
+      process.Signal(signal);
     }
   }
-  int status = 0;
-  if (pid > 0) ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.Run.ExitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.Run.Signal = WTERMSIG(status);
-  ::tcgetattr(slave, &result.After);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  ::close(slave);
-  ::close(master);
+  result.Run = process.Finish();
   return result;
 }
 
@@ -209,7 +130,8 @@ TEST_P(RobustEnding, EndsWithCaretCAndExitCode255) {
     // The keyboard run had the terminal in its own modes: no line editing, no echo.
     EXPECT_EQ(t.During.c_lflag & (ICANON | ECHO), 0u);
   }
-  EXPECT_TRUE(SameModes(t.After, t.Before)) << "the terminal keeps the run's modes";
+  EXPECT_TRUE(SameModes(t.Run.TerminalAfter, t.Run.TerminalBefore))
+      << "the terminal keeps the run's modes";
   ExpectNothingLeftBehind(dir, before, c.Screenshot);
 }
 
@@ -341,7 +263,8 @@ TEST_P(RobustSignalAtAnyMoment, NeverLeavesAHalfWrittenRun) {
       RunOnTerminal(arguments, dir.Path().string(), "", "", "", m.AfterMs, m.Signal);
   ASSERT_TRUE(t.Ok) << "no pseudo-terminal";
   EXPECT_EQ(t.Run.Err, "");
-  EXPECT_TRUE(SameModes(t.After, t.Before)) << "the terminal keeps the run's modes";
+  EXPECT_TRUE(SameModes(t.Run.TerminalAfter, t.Run.TerminalBefore))
+      << "the terminal keeps the run's modes";
   if (t.Run.Signal != 0) {
     EXPECT_EQ(t.Run.Out, "") << "ended by the signal after it had begun";
     EXPECT_EQ(DirectoryState(dir.Path()), before);

@@ -26,8 +26,7 @@ struct Scratch {
   }
   PavoRun Run(const std::vector<std::string>& args, PavoRunOptions options = {}) const {
     options.Directory = Dir.Path().string();
-    options.AllowDisplay = true;
-    options.Environment.emplace_back("DISPLAY", kNoServer);
+    options.Display = kNoServer;
     return RunPavo(args, options);
   }
 };
@@ -88,7 +87,7 @@ TEST_P(WithoutAWorkingModule, WindowIsRefusedAndAutoRunsHeadless) {
   std::filesystem::copy_file(PAVO_BINARY, binary);
   if (GetParam().BrokenModule) scratch.Dir.Write("pavo-window.so", {'n', 'o', 't', '\n'});
   PavoRunOptions options;
-  options.Binary = binary;
+  options.Program = binary;
 
   const PavoRun window =
       scratch.Run({"--display=window", "--keys=TAB", "--screenshot=w.png", "PIC.CEL"}, options);
@@ -127,6 +126,8 @@ TEST(WindowModule, AVideoThatCannotStartIsRefusedUnderWindowAndHeadlessUnderAuto
   EXPECT_EQ(window.ExitCode, 2);
   EXPECT_NE(window.Err.find("pavo: no window can be opened here: "), std::string::npos)
       << window.Err;
+  // The module was loaded, every symbol it takes from pavo found.
+  EXPECT_EQ(window.Err.find("cannot be loaded"), std::string::npos) << window.Err;
   EXPECT_FALSE(std::filesystem::exists(scratch.Dir / "w.png"));
 
   const PavoRun automatic = scratch.Run({"--keys=TAB", "--screenshot=a.png", "PIC.CEL"});

@@ -4,6 +4,7 @@
 # names the packages and fails.
 #
 #   tools/install-deps.sh run    what building pavo and showing the sample need
+#   tools/install-deps.sh web    that, and Emscripten for the page (make web)
 #   tools/install-deps.sh test   that, and what the test suite, the benchmarks
 #                                and the fuzz targets add
 set -euo pipefail
@@ -18,6 +19,7 @@ packages=(
 )
 case "$kind" in
   run) ;;
+  web) packages+=(emscripten) ;;
   test)
     packages+=(
       clang-format clang-tidy
@@ -26,10 +28,14 @@ case "$kind" in
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
       bash-completion dpkg-dev file lintian
+      emscripten chromium
     )
+    # npm installs the page tests' packages. A node from elsewhere brings its
+    # own npm, which Debian's package would displace.
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
     ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|web|test]" >&2
     exit 2
     ;;
 esac

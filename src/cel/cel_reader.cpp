@@ -20,9 +20,9 @@ constexpr uint16_t kMaxWidth = 640;
 constexpr uint16_t kMaxHeight = 800;  // the two pages' canvas
 
 // The size report; with free placement the prompt and a line end follow.
-void ReportSize(Machine& machine, uint16_t width, uint16_t height, uint8_t mode) {
-  ConsoleWrite(machine, std::to_string(width) + " x " + std::to_string(height) + " pixcel");
-  if (mode == FreePlacement) {
+void ReportSize(Machine& machine, uint16_t width, uint16_t height, PositionMode mode) {
+  ConsoleWrite(machine, SizeReport(width, height));
+  if (mode == PositionMode::FreePlacement) {
     ConsoleWrite(machine, "　　[SPACE]:確定／[ESC]:中断");
     ConsoleWriteLine(machine);
   }
@@ -30,18 +30,14 @@ void ReportSize(Machine& machine, uint16_t width, uint16_t height, uint8_t mode)
 
 // Where the picture goes: the corner rule, or the user's pick with the
 // bottom-left corner when the pick is cancelled; then the clamps.
-void Place(Machine& machine, CelInfo& cel, uint8_t mode) {
-  Origin origin;
-  if (mode == FreePlacement && PickOrigin(machine, cel) == 0) {
-    origin = {cel.OriginColumn, cel.OriginLine, cel.OriginX, cel.OriginY};
+void Place(Machine& machine, CelInfo& cel, PositionMode mode) {
+  if (mode != PositionMode::FreePlacement) {
+    cel.Current = CornerPlace(cel, mode);
+  } else if (PickOrigin(machine, cel) == 0) {
+    ApplyClamps(cel, cel.Current);
   } else {
-    origin = CornerOrigin(cel, mode == FreePlacement ? uint8_t{BottomLeft} : mode);
+    cel.Current = CornerPlace(cel, PositionMode::BottomLeft);
   }
-  ApplyClamps(cel, origin);
-  cel.OriginColumn = origin.Column;
-  cel.OriginLine = origin.Line;
-  cel.OriginX = origin.X;
-  cel.OriginY = origin.Y;
 }
 
 // One read from the handle into the chunk buffer. What the read does not
@@ -81,18 +77,22 @@ bool DrawRows(Machine& machine, RowStream& stream, const uint8_t* buffer, uint16
 }
 
 // A failed close replaces the pending code.
-uint8_t Close(DosFile& file, uint8_t pending) {
+ReadResult Close(DosFile& file, uint8_t pending) {
   const uint8_t error = CloseFile(file);
-  return error != 0 ? error : pending;
+  return static_cast<ReadResult>(error != 0 ? error : pending);
 }
 
 }  // namespace
 
-uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
-                const std::string& path, uint8_t mode, bool draw) {
+std::string SizeReport(uint16_t width, uint16_t height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixcel";
+}
+
+ReadResult ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
+                   const std::string& path, PositionMode mode) {
   DosFile file;
   const uint8_t open_error = OpenForReading(path, file);
-  if (open_error != 0) return open_error;
+  if (open_error != 0) return static_cast<ReadResult>(open_error);
 
   uint8_t pending = 0;
   uint8_t header[4] = {};
@@ -110,9 +110,9 @@ uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
 
   const bool too_wide = cel.Width > kMaxWidth;
   // A picture of no columns has nothing to place or draw.
-  if (too_wide || cel.Width == 0 || !draw) {
-    const uint8_t result = Close(file, pending);
-    return too_wide ? kCelTooWide : result;
+  if (too_wide || cel.Width == 0) {
+    const ReadResult result = Close(file, pending);
+    return too_wide ? ReadResult::TooWide : result;
   }
 
   Place(machine, cel, mode);
@@ -122,7 +122,7 @@ uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
   const uint16_t rows_per_chunk = static_cast<uint16_t>(kChunkBytes / row_bytes);
   const uint16_t full_chunks = static_cast<uint16_t>(cel.Height / rows_per_chunk);
   const uint16_t last_rows = static_cast<uint16_t>(cel.Height % rows_per_chunk);
-  RowStream stream{cel.Width, row_bytes, cel.OriginX, cel.OriginY, options.TwoPage};
+  RowStream stream{cel.Width, row_bytes, cel.Current.X, cel.Current.Y, options.TwoPage};
 
   uint8_t chunk[kChunkBytes + kChunkSlack];
   bool room = true;

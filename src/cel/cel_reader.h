@@ -10,8 +10,6 @@
 
 namespace pavo {
 
-inline constexpr uint8_t kCelTooWide = 255;
-
 // The 8-pixel byte columns a picture of this width covers: the width made
 // even, divided by 8 and rounded up (640 gives 80, 9 gives 2).
 constexpr uint8_t ColumnBytesFor(uint16_t width) {
@@ -19,10 +17,14 @@ constexpr uint8_t ColumnBytesFor(uint16_t width) {
   return static_cast<uint8_t>(even / 8 + (even % 8 != 0 ? 1 : 0));
 }
 
+// The size report: Width, " x ", Height and " pixcel".
+std::string SizeReport(uint16_t width, uint16_t height);
+
 // Reads the CEL file at path, writes the size report, places the picture by
-// mode and draws it (when draw). 0, 255 for a Width above 640, the open's DOS
-// error number, or 100 for a header that ends early.
-uint8_t ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
-                const std::string& path, uint8_t mode, bool draw);
+// mode and draws it. Success; TooWide for a Width above 640 (nothing placed
+// or drawn); the DOS error number of a failed open or close; ShortHeader
+// for a header that ends early.
+ReadResult ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
+                   const std::string& path, PositionMode mode);
 
 }  // namespace pavo

@@ -9,10 +9,13 @@
 #include "cel/cel_test_fixtures.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo::testing {
 namespace {
+
+using enum PositionMode;
 
 std::string Report(uint16_t width, uint16_t height) {
   return std::to_string(width) + " x " + std::to_string(height) + " pixcel";
@@ -25,8 +28,8 @@ struct Load {
   CelInfo Cel;
   ViewerOptions Options;
 
-  uint8_t Read(const std::string& path, uint8_t mode, bool draw = true) {
-    return ReadCel(*Pc, Cel, Options, path, mode, draw);
+  ReadResult Read(const std::string& path, PositionMode mode) {
+    return ReadCel(*Pc, Cel, Options, path, mode);
   }
 };
 
@@ -35,13 +38,13 @@ struct Load {
 struct WidthCase {
   uint16_t Width;
   uint8_t ColumnBytes;
-  uint16_t RightX;  // OriginX at the right-hand corners
+  uint16_t RightX;  // the X of the right-hand corners
 };
 
 const WidthCase kWidths[] = {{1, 1, 624},  {7, 1, 624},  {8, 1, 624}, {9, 2, 616},
                              {632, 79, 0}, {633, 80, 0}, {640, 80, 0}};
 
-class WidthAtCorner : public ::testing::TestWithParam<std::tuple<WidthCase, uint8_t>> {};
+class WidthAtCorner : public ::testing::TestWithParam<std::tuple<WidthCase, PositionMode>> {};
 
 TEST_P(WidthAtCorner, IsReportedPlacedAndDrawnRowByRow) {
   const auto [c, mode] = GetParam();
@@ -52,7 +55,7 @@ TEST_P(WidthAtCorner, IsReportedPlacedAndDrawnRowByRow) {
   FillDisplay(*load.Pc, 0x5A);
   FillDisplay(*load.Expected, 0x5A);
 
-  ASSERT_EQ(load.Read(path, mode), 0);
+  ASSERT_EQ(load.Read(path, mode), ReadResult::Success);
   EXPECT_EQ(load.Host.Transcript, Report(c.Width, 5));
   EXPECT_EQ(load.Cel.Width, c.Width);
   EXPECT_EQ(load.Cel.Height, 5);
@@ -61,10 +64,10 @@ TEST_P(WidthAtCorner, IsReportedPlacedAndDrawnRowByRow) {
   const bool bottom = mode == BottomLeft || mode == BottomRight;
   const uint16_t x = right ? c.RightX : 0;
   const uint16_t line = bottom ? 395 : 0;
-  EXPECT_EQ(load.Cel.OriginX, x);
-  EXPECT_EQ(load.Cel.OriginColumn, x / 8);
-  EXPECT_EQ(load.Cel.OriginLine, line);
-  EXPECT_EQ(load.Cel.OriginY, line);
+  EXPECT_EQ(load.Cel.Current.X, x);
+  EXPECT_EQ(load.Cel.Current.Column, x / 8);
+  EXPECT_EQ(load.Cel.Current.Line, line);
+  EXPECT_EQ(load.Cel.Current.Y, line);
 
   DrawExpected(*load.Expected, {.Width = c.Width, .Rows = 5, .X = x, .Top = line});
   EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
@@ -74,7 +77,11 @@ TEST_P(WidthAtCorner, IsReportedPlacedAndDrawnRowByRow) {
 INSTANTIATE_TEST_SUITE_P(AllCorners, WidthAtCorner,
                          ::testing::Combine(::testing::ValuesIn(kWidths),
                                             ::testing::Values(TopLeft, TopRight, BottomLeft,
-                                                              BottomRight)));
+                                                              BottomRight)),
+                         [](const auto& named) {
+                           return "Width" + std::to_string(std::get<0>(named.param).Width) +
+                                  NameOf(::testing::PrintToString(std::get<1>(named.param)));
+                         });
 
 // ---- Heights, pages and the chunked reads -------------------------------------
 
@@ -82,7 +89,7 @@ struct LoadCase {
   uint16_t Width;
   uint16_t Height;
   bool TwoPage;
-  uint8_t Mode;
+  PositionMode Mode;
   int Drawn;  // rows that reach the screen
   uint16_t Top;
   uint16_t X;
@@ -104,19 +111,18 @@ TEST_P(Loads, DrawTheRowsThatFitInWholeRowChunks) {
   Load load;
   load.Options.TwoPage = c.TwoPage;
 
-  ASSERT_EQ(load.Read(path, c.Mode), 0);
+  ASSERT_EQ(load.Read(path, c.Mode), ReadResult::Success);
   // The report shows the header's Height; the record keeps at most 800.
   EXPECT_EQ(load.Host.Transcript, Report(c.Width, c.Height));
   EXPECT_EQ(load.Cel.Height, std::min<uint16_t>(c.Height, 800));
-  EXPECT_EQ(load.Cel.OriginY, c.Top);
-  EXPECT_EQ(load.Cel.OriginX, c.X);
+  EXPECT_EQ(load.Cel.Current.Y, c.Top);
+  EXPECT_EQ(load.Cel.Current.X, c.X);
   EXPECT_EQ(load.Pc->Dos.HandleReads, c.Reads);
   EXPECT_EQ(load.Pc->Dos.HandleReadBytes, c.ReadBytes);
 
   DrawExpected(*load.Expected, {.Width = c.Width, .Rows = c.Drawn, .X = c.X, .Top = c.Top});
   EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
   EXPECT_EQ(load.Pc->Display.AccessPage, 0);
-  EXPECT_EQ(load.Pc->Graphics.ActivePage, 0);
   EXPECT_EQ(load.Pc->Display.DisplayPage, 0);
 }
 
@@ -149,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Taller than the canvas: 800 rows at the most are read.
         LoadCase{24, 1200, true, BottomRight, 800, 0, 608, 10, 9600},
         LoadCase{24, 1200, false, BottomRight, 400, 0, 608, 5, 5100},
-        LoadCase{640, 1200, true, TopLeft, 800, 0, 0, 267, 256000}));
+        LoadCase{640, 1200, true, TopLeft, 800, 0, 0, 267, 256000}),
+    PrintedName());
 
 TEST(CelHeader, IsLittleEndian) {
   std::vector<uint8_t> bytes = CelBytes(640, 400);
@@ -157,7 +164,7 @@ TEST(CelHeader, IsLittleEndian) {
             (std::vector<uint8_t>{0x80, 0x02, 0x90, 0x01}));
   ScratchDir dir;
   Load load;
-  ASSERT_EQ(load.Read(dir.Write("PIC.CEL", bytes), BottomLeft), 0);
+  ASSERT_EQ(load.Read(dir.Write("PIC.CEL", bytes), BottomLeft), ReadResult::Success);
   EXPECT_EQ(load.Host.Transcript, "640 x 400 pixcel");
   EXPECT_EQ(load.Cel.Width, 640);
   EXPECT_EQ(load.Cel.Height, 400);
@@ -170,8 +177,9 @@ TEST(CelFile, BytesAfterTheLastRowChangeNothing) {
   ScratchDir dir;
   Load plain;
   Load padded;
-  ASSERT_EQ(plain.Read(dir.Write("A.CEL", CelBytes(100, 50)), BottomRight), 0);
-  ASSERT_EQ(padded.Read(dir.Write("B.CEL", CelBytes(100, 50, 0, -1, 3000)), BottomRight), 0);
+  ASSERT_EQ(plain.Read(dir.Write("A.CEL", CelBytes(100, 50)), BottomRight), ReadResult::Success);
+  ASSERT_EQ(padded.Read(dir.Write("B.CEL", CelBytes(100, 50, 0, -1, 3000)), BottomRight),
+            ReadResult::Success);
   EXPECT_EQ(DisplayDifference(*padded.Pc, *plain.Pc), "");
   EXPECT_EQ(padded.Host.Transcript, plain.Host.Transcript);
   EXPECT_EQ(padded.Pc->Dos.HandleReadBytes, plain.Pc->Dos.HandleReadBytes);
@@ -199,9 +207,9 @@ TEST_P(ShortFile, ShowsColourZeroWhereRowsAreMissing) {
   const std::string part = dir.Write(
       "PART.CEL", CelBytes(c.Width, c.Height, 2, -1, 0, static_cast<int>(full - c.Supplied)));
   Load load;
-  ASSERT_EQ(load.Read(whole, TopLeft), 0);
+  ASSERT_EQ(load.Read(whole, TopLeft), ReadResult::Success);
   load.Host.Transcript.clear();
-  ASSERT_EQ(load.Read(part, TopLeft), 0);
+  ASSERT_EQ(load.Read(part, TopLeft), ReadResult::Success);
   EXPECT_EQ(load.Host.Transcript, Report(c.Width, c.Height));
 
   DrawExpected(*load.Expected, {.Width = c.Width, .Rows = c.Height, .Seed = 1});
@@ -216,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ShortFile,
                              // second chunk's second row.
                              ShortCase{640, 10, 4 * 320 + 160}, ShortCase{640, 10, 0},
                              ShortCase{9, 5, 12}, ShortCase{1, 300, 150},
-                             ShortCase{24, 400, 399 * 12 + 1}));
+                             ShortCase{24, 400, 399 * 12 + 1}),
+                         PrintedName());
 
 class ShortHeader : public ::testing::TestWithParam<int> {};
 
@@ -226,39 +235,36 @@ TEST_P(ShortHeader, EndsWithCode100) {
   std::vector<uint8_t> bytes = {0x20, 0x00, 0x10, 0x00};
   bytes.resize(static_cast<std::size_t>(GetParam()));
   Load load;
-  load.Cel = {.Width = 77,
-              .Height = 66,
-              .ColumnBytes = 10,
-              .OriginColumn = 3,
-              .OriginLine = 4,
-              .OriginX = 24,
-              .OriginY = 4};
+  load.Cel.Width = 77;
+  load.Cel.Height = 66;
+  load.Cel.ColumnBytes = 10;
+  load.Cel.Current = {3, 4, 24, 4};
   const CelInfo before = load.Cel;
   FillDisplay(*load.Pc, 0x33);
   FillDisplay(*load.Expected, 0x33);
-  EXPECT_EQ(load.Read(dir.Write("PIC.CEL", bytes), BottomLeft), kReadPastEnd);
+  EXPECT_EQ(load.Read(dir.Write("PIC.CEL", bytes), BottomLeft), ReadResult::ShortHeader);
   EXPECT_EQ(load.Host.Transcript, "");
   EXPECT_EQ(load.Cel.Width, before.Width);
   EXPECT_EQ(load.Cel.Height, before.Height);
-  EXPECT_EQ(load.Cel.OriginX, before.OriginX);
-  EXPECT_EQ(load.Cel.OriginY, before.OriginY);
+  EXPECT_EQ(load.Cel.Current.X, before.Current.X);
+  EXPECT_EQ(load.Cel.Current.Y, before.Current.Y);
   EXPECT_EQ(load.Pc->Dos.HandleReads, 0u);
   EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& named) { return std::to_string(named.param) + "Bytes"; });
 
 // ---- Pictures that are reported and not drawn ----------------------------------
 
 struct UndrawnCase {
   uint16_t Width;
-  uint8_t Mode;
-  bool Draw;
-  uint8_t Result;
+  PositionMode Mode;
+  ReadResult Result;
 };
 
 void PrintTo(const UndrawnCase& c, std::ostream* os) {
-  *os << "width " << c.Width << " mode " << int(c.Mode) << (c.Draw ? "" : " not drawn");
+  *os << "width " << c.Width << " mode " << int(c.Mode);
 }
 
 class Undrawn : public ::testing::TestWithParam<UndrawnCase> {};
@@ -267,26 +273,23 @@ TEST_P(Undrawn, IsReportedAndLeavesScreenAndOriginAlone) {
   const UndrawnCase& c = GetParam();
   ScratchDir dir;
   Load load;
-  load.Cel.OriginColumn = 5;
-  load.Cel.OriginLine = 6;
-  load.Cel.OriginX = 40;
-  load.Cel.OriginY = 6;
+  load.Cel.Current = {5, 6, 40, 6};
   FillDisplay(*load.Pc, 0x77);
   FillDisplay(*load.Expected, 0x77);
   const uint16_t form = load.Pc->Console.CursorFormWord;
   TypeKeys(*load.Pc, {' '});
 
-  EXPECT_EQ(load.Read(dir.Write("PIC.CEL", CelBytes(c.Width, 7)), c.Mode, c.Draw), c.Result);
+  EXPECT_EQ(load.Read(dir.Write("PIC.CEL", CelBytes(c.Width, 7)), c.Mode), c.Result);
   std::string report = Report(c.Width, 7);
   if (c.Mode == FreePlacement) report += "　　[SPACE]:確定／[ESC]:中断\r\n";
   EXPECT_EQ(load.Host.Transcript, report);
   EXPECT_EQ(load.Cel.Width, c.Width);
   EXPECT_EQ(load.Cel.Height, 7);
   EXPECT_EQ(load.Cel.ColumnBytes, ColumnBytesFor(c.Width));
-  EXPECT_EQ(load.Cel.OriginColumn, 5);
-  EXPECT_EQ(load.Cel.OriginLine, 6);
-  EXPECT_EQ(load.Cel.OriginX, 40);
-  EXPECT_EQ(load.Cel.OriginY, 6);
+  EXPECT_EQ(load.Cel.Current.Column, 5);
+  EXPECT_EQ(load.Cel.Current.Line, 6);
+  EXPECT_EQ(load.Cel.Current.X, 40);
+  EXPECT_EQ(load.Cel.Current.Y, 6);
   EXPECT_EQ(load.Pc->Dos.HandleReads, 0u);
   EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
   // No free placement ran: the key is still there and the cursor as it was.
@@ -294,14 +297,13 @@ TEST_P(Undrawn, IsReportedAndLeavesScreenAndOriginAlone) {
   EXPECT_EQ(load.Pc->Console.CursorFormWord, form);
 }
 
-INSTANTIATE_TEST_SUITE_P(TooWideEmptyOrNotAsked, Undrawn,
-                         ::testing::Values(UndrawnCase{641, TopRight, true, kCelTooWide},
-                                           UndrawnCase{641, FreePlacement, true, kCelTooWide},
-                                           UndrawnCase{65535, BottomLeft, true, kCelTooWide},
-                                           UndrawnCase{0, BottomLeft, true, 0},
-                                           UndrawnCase{0, FreePlacement, true, 0},
-                                           UndrawnCase{100, BottomRight, false, 0},
-                                           UndrawnCase{100, FreePlacement, false, 0}));
+INSTANTIATE_TEST_SUITE_P(TooWideOrEmpty, Undrawn,
+                         ::testing::Values(UndrawnCase{641, TopRight, ReadResult::TooWide},
+                                           UndrawnCase{641, FreePlacement, ReadResult::TooWide},
+                                           UndrawnCase{65535, BottomLeft, ReadResult::TooWide},
+                                           UndrawnCase{0, BottomLeft, ReadResult::Success},
+                                           UndrawnCase{0, FreePlacement, ReadResult::Success}),
+                         PrintedName());
 
 // ---- Opening --------------------------------------------------------------------
 
@@ -311,12 +313,12 @@ TEST(CelOpen, FailsWithTheDosErrorAndNoReport) {
   std::filesystem::create_directory(dir / "SUB");
   struct Case {
     std::string Path;
-    uint8_t Result;
+    ReadResult Result;
   };
-  const Case cases[] = {{dir / "NONE.CEL", kDosFileNotFound},
-                        {dir / "NODIR/PIC.CEL", kDosPathNotFound},
-                        {dir / "FILE/PIC.CEL", kDosPathNotFound},
-                        {dir / "SUB", kDosAccessDenied}};
+  const Case cases[] = {{dir / "NONE.CEL", ReadResult::FileNotFound},
+                        {dir / "NODIR/PIC.CEL", ReadResult::PathNotFound},
+                        {dir / "FILE/PIC.CEL", ReadResult::PathNotFound},
+                        {dir / "SUB", ReadResult::AccessDenied}};
   for (const Case& c : cases) {
     Load load;
     load.Cel.Width = 12;
@@ -335,7 +337,7 @@ TEST(CelOpen, ReadOnlyFileIsReadAndStaysAsItWas) {
   const auto stamp = fs::last_write_time(path);
 
   Load load;
-  ASSERT_EQ(load.Read(path, TopLeft), 0);
+  ASSERT_EQ(load.Read(path, TopLeft), ReadResult::Success);
   DrawExpected(*load.Expected, {.Width = 33, .Rows = 20});
   EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
 

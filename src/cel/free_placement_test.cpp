@@ -113,16 +113,17 @@ TEST_P(FreePlacement, PutsThePictureWhereTheCursorIsAccepted) {
   Type(host, c.Keys);
   CelInfo cel;
   ViewerOptions options;
-  options.PositionMode = pavo::FreePlacement;
+  options.PositionMode = PositionMode::FreePlacement;
 
-  ASSERT_EQ(ReadCel(*machine, cel, options, path, pavo::FreePlacement, true), 0);
+  ASSERT_EQ(ReadCel(*machine, cel, options, path, PositionMode::FreePlacement),
+            ReadResult::Success);
   EXPECT_EQ(host.Transcript, std::to_string(c.Width) + " x " + std::to_string(c.Height) +
                                  " pixcel　　[SPACE]:確定／[ESC]:中断\r\n");
   EXPECT_TRUE(host.KeyGroups.empty());
-  EXPECT_EQ(cel.OriginX, c.X);
-  EXPECT_EQ(cel.OriginColumn, c.X / 8);
-  EXPECT_EQ(cel.OriginY, c.Y);
-  EXPECT_EQ(cel.OriginLine, c.Y);
+  EXPECT_EQ(cel.Current.X, c.X);
+  EXPECT_EQ(cel.Current.Column, c.X / 8);
+  EXPECT_EQ(cel.Current.Y, c.Y);
+  EXPECT_EQ(cel.Current.Line, c.Y);
 
   // While choosing: the grid's window, a steady block, the cursor inside the
   // grid and on cell (1, 1) at first.
@@ -174,32 +175,47 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{636, 50, "RRDDD ", 1, 4, 0, 48}, PickCase{100, 500, "RD ", 2, 1, 8, 0},
         PickCase{100, 500, "RDE", 2, 1, 0, 0},
         // The lowest row of a 1-line picture: line 384, 15 lines left free.
-        PickCase{8, 1, std::string(30, 'D') + std::string(90, 'R') + " ", 79, 25, 624, 384}));
+        PickCase{8, 1, std::string(30, 'D') + std::string(90, 'R') + " ", 79, 25, 624, 384}),
+    [](const auto& named) {
+      // The keys in short: SPACE, RETURN and TAB by name, a run of three or
+      // more as the key and its count.
+      const std::string& keys = named.param.Keys;
+      std::string name =
+          std::to_string(named.param.Width) + "x" + std::to_string(named.param.Height) + "Keys";
+      for (size_t i = 0, run = 1; i < keys.size(); i += run) {
+        run = 1;
+        while (i + run < keys.size() && keys[i + run] == keys[i]) ++run;
+        const std::string key = keys[i] == ' '    ? "Space"
+                                : keys[i] == '\r' ? "Ret"
+                                : keys[i] == '\t' ? "Tab"
+                                                  : std::string(1, keys[i]);
+        name += run >= 3 ? key + std::to_string(run) : run == 2 ? key + key : key;
+      }
+      return name;
+    });
 
 TEST(PickOrigin, LeavesTheOriginAloneWhenCancelled) {
   ProbingHost host;
   auto machine = StartedMachine(host);
-  CelInfo cel{.Width = 160,
-              .Height = 200,
-              .ColumnBytes = 20,
-              .OriginColumn = 9,
-              .OriginLine = 11,
-              .OriginX = 72,
-              .OriginY = 11};
+  CelInfo cel;
+  cel.Width = 160;
+  cel.Height = 200;
+  cel.ColumnBytes = 20;
+  cel.Current = {9, 11, 72, 11};
   Type(host, "RRDE");
   EXPECT_EQ(PickOrigin(*machine, cel), kPickCancelled);
-  EXPECT_EQ(cel.OriginColumn, 9);
-  EXPECT_EQ(cel.OriginLine, 11);
-  EXPECT_EQ(cel.OriginX, 72);
-  EXPECT_EQ(cel.OriginY, 11);
+  EXPECT_EQ(cel.Current.Column, 9);
+  EXPECT_EQ(cel.Current.Line, 11);
+  EXPECT_EQ(cel.Current.X, 72);
+  EXPECT_EQ(cel.Current.Y, 11);
   EXPECT_EQ(machine->Console.CursorFormWord, kFormOnEntryHidden);
 
   Type(host, "RRD ");
   EXPECT_EQ(PickOrigin(*machine, cel), 0);
-  EXPECT_EQ(cel.OriginColumn, 2);
-  EXPECT_EQ(cel.OriginLine, 16);
-  EXPECT_EQ(cel.OriginX, 16);
-  EXPECT_EQ(cel.OriginY, 16);
+  EXPECT_EQ(cel.Current.Column, 2);
+  EXPECT_EQ(cel.Current.Line, 16);
+  EXPECT_EQ(cel.Current.X, 16);
+  EXPECT_EQ(cel.Current.Y, 16);
 }
 
 }  // namespace

@@ -60,10 +60,11 @@ uint8_t PickOrigin(Machine& machine, CelInfo& cel) {
   }
 
   // The cell under the cursor is where the picture's top-left corner goes.
-  cel.OriginColumn = static_cast<uint16_t>(column - 1);
-  cel.OriginLine = static_cast<uint16_t>(16 * (row - 1));
-  cel.OriginX = static_cast<uint16_t>(8 * cel.OriginColumn);
-  cel.OriginY = cel.OriginLine;
+  Origin& origin = cel.Current;
+  origin.Column = static_cast<uint16_t>(column - 1);
+  origin.Line = static_cast<uint16_t>(16 * (row - 1));
+  origin.X = static_cast<uint16_t>(8 * origin.Column);
+  origin.Y = origin.Line;
   RestoreCursor(machine, saved_form);
   return 0;
 }

@@ -19,13 +19,13 @@ uint16_t BottomLine(const CelInfo& cel) {
 
 }  // namespace
 
-Origin CornerOrigin(const CelInfo& cel, uint8_t mode) {
+Origin CornerOrigin(const CelInfo& cel, PositionMode mode) {
   Origin origin;
-  if (mode == TopRight || mode == BottomRight) {
+  if (mode == PositionMode::TopRight || mode == PositionMode::BottomRight) {
     origin.Column = RightColumn(cel);
     origin.X = static_cast<uint16_t>(origin.Column * 8);
   }
-  if (mode == BottomLeft || mode == BottomRight) {
+  if (mode == PositionMode::BottomLeft || mode == PositionMode::BottomRight) {
     origin.Line = BottomLine(cel);
     origin.Y = origin.Line;
   }
@@ -41,6 +41,12 @@ void ApplyClamps(const CelInfo& cel, Origin& origin) {
     origin.Line = 0;
     origin.Y = 0;
   }
+}
+
+Origin CornerPlace(const CelInfo& cel, PositionMode mode) {
+  Origin origin = CornerOrigin(cel, mode);
+  ApplyClamps(cel, origin);
+  return origin;
 }
 
 uint16_t GridColumns(const CelInfo& cel) {

@@ -4,9 +4,13 @@
 
 #include "cel/cel_reader.h"
 #include "planar/planar_row.h"
+#include "support/param_names.h"
+#include "support/record_printers.h"
 
 namespace pavo {
 namespace {
+
+using enum PositionMode;
 
 CelInfo Picture(uint16_t width, uint16_t height) {
   CelInfo cel;
@@ -29,7 +33,7 @@ TEST(ColumnBytes, IsTheWidthInBytesRoundedUp) {
 struct CornerCase {
   uint16_t Width;
   uint16_t Height;
-  uint8_t Mode;
+  PositionMode Mode;
   Origin Raw;      // the corner rule alone, in 16-bit arithmetic
   Origin Clamped;  // after the clamps
 };
@@ -53,6 +57,11 @@ TEST_P(CornerRule, GivesTheOriginThenTheClamps) {
   EXPECT_EQ(origin.Line, c.Clamped.Line);
   EXPECT_EQ(origin.X, c.Clamped.X);
   EXPECT_EQ(origin.Y, c.Clamped.Y);
+  const Origin place = CornerPlace(cel, c.Mode);
+  EXPECT_EQ(place.Column, c.Clamped.Column);
+  EXPECT_EQ(place.Line, c.Clamped.Line);
+  EXPECT_EQ(place.X, c.Clamped.X);
+  EXPECT_EQ(place.Y, c.Clamped.Y);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         CornerCase{100, 401, BottomLeft, {0, 65535, 0, 65535}, {0, 0, 0, 0}},
         CornerCase{640, 800, BottomRight, {0xFFFF, 65136, 0xFFF8, 65136}, {0, 0, 0, 0}},
         // The clamps leave tall or wide pictures at the top-left corner alone.
-        CornerCase{640, 800, TopLeft, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+        CornerCase{640, 800, TopLeft, {0, 0, 0, 0}, {0, 0, 0, 0}}),
+    testing::PrintedName());
 
 TEST(FreePlacementGrid, HasACellForEveryPlaceThatKeepsThePictureOnScreen) {
   struct Case {

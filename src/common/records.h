@@ -9,8 +9,9 @@
 
 namespace pavo {
 
-// Where a picture is placed on the 640 x 400 screen.
-enum PositionMode : uint8_t {
+// Where a picture is placed on the 640 x 400 screen; the numbers are those of
+// the option words -1 to -5.
+enum class PositionMode : uint8_t {
   TopLeft = 1,
   TopRight = 2,
   BottomLeft = 3,
@@ -19,24 +20,38 @@ enum PositionMode : uint8_t {
 };
 
 struct ViewerOptions {
-  uint8_t PositionMode = BottomLeft;
+  pavo::PositionMode PositionMode = pavo::PositionMode::BottomLeft;
   bool TwoPage = false;  // the P option: rows past line 399 go to page 1
 };
 
-// The picture's geometry and its current and pending origin. X values are the
-// column times 8; Y values equal the line.
+// A place on the screen: the left edge in byte columns and in pixels (the
+// column times 8) and the top line (Y equals the line).
+struct Origin {
+  uint16_t Column = 0;
+  uint16_t Line = 0;
+  uint16_t X = 0;
+  uint16_t Y = 0;
+};
+
+// The picture's geometry, where it stands and where a move takes it.
 struct CelInfo {
   uint16_t Width = 0;
   uint16_t Height = 0;
   uint8_t ColumnBytes = 0;
-  uint16_t OriginColumn = 0;
-  uint16_t OriginLine = 0;
-  uint16_t OriginX = 0;
-  uint16_t OriginY = 0;
-  uint16_t PendingColumn = 0;
-  uint16_t PendingLine = 0;
-  uint16_t PendingX = 0;
-  uint16_t PendingY = 0;
+  Origin Current;
+  Origin Pending;
+};
+
+// What a file reader gives back: Success; the DOS error number of a failed
+// open, header read or close; ShortHeader for a file that ends before its
+// header was read whole; TooWide for a picture wider than the screen.
+enum class ReadResult : uint8_t {
+  Success = 0,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  AccessDenied = 5,
+  ShortHeader = 100,
+  TooWide = 255,
 };
 
 // Red, green and blue intensities 0..15 (green holds whatever byte the KCF
@@ -50,7 +65,9 @@ using PaletteGroup = std::array<PaletteEntry, 16>;
 using PaletteTable = std::array<PaletteGroup, 10>;
 
 // The palette divisor.
-inline constexpr uint8_t kFullBrightness = 1;
-inline constexpr uint8_t kHalfBrightness = 2;
+enum class Brightness : uint8_t {
+  Full = 1,
+  Half = 2,
+};
 
 }  // namespace pavo

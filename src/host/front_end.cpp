@@ -23,7 +23,7 @@ bool DisplayNamed() {
 // entered, the key script and the transcript (no keyboard: the window's keys
 // follow the script); then the window module's front end, or, when no window
 // can be opened, the headless one (auto) or a refusal (window).
-class WindowOnGraphics final : public HostPort {
+class WindowOnGraphics final : public FrontEnd {
  public:
   WindowOnGraphics(FrontEndSetup& setup, DisplayChoice choice, std::string module)
       : setup_(setup),
@@ -42,12 +42,15 @@ class WindowOnGraphics final : public HostPort {
     if (!decided_ && machine.Graphics.GraphicsOn) Decide();
     current_->GraphicsModeChanged(machine);
   }
+  std::string ProgramEnded(Machine& machine, const ProgramEnding& ending) override {
+    return current_->ProgramEnded(machine, ending);
+  }
 
  private:
   void Decide() {
     decided_ = true;
     std::string why;
-    HostPort* window = nullptr;
+    FrontEnd* window = nullptr;
     if (WindowModuleEntry open = LoadWindowModule(module_, why)) window = open(setup_, why);
     if (window != nullptr) {
       current_.reset(window);
@@ -64,13 +67,13 @@ class WindowOnGraphics final : public HostPort {
   DisplayChoice choice_;
   std::string module_;
   std::deque<KeyGroup> no_script_;
-  std::unique_ptr<HostPort> current_;
+  std::unique_ptr<FrontEnd> current_;
   bool decided_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<HostPort> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
+std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
                                        std::string& error) {
   if (choice != DisplayChoice::Headless) {
     std::string why = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";

@@ -12,7 +12,22 @@
 
 namespace pavo {
 
+struct Viewer;
+
 enum class DisplayChoice { Auto, Headless, Window };
+
+// The shape the window gives the 640 x 400 screen: square pixels (16:10), or
+// the PC-9801's 4:3 monitor, on which each pixel was 1.2 times as tall as wide.
+enum class ScreenAspect { SquarePixels, FourByThree };
+
+// The window's choices from the host options.
+struct WindowChoices {
+  int Scale = 0;  // 0: the default
+  bool FullScreen = false;
+  bool IntegerScale = false;  // the picture only in whole multiples of its size
+  ScreenAspect Aspect = ScreenAspect::SquarePixels;
+  bool CloseAtEnd = false;  // the window closes when the program ends, whatever is shown
+};
 
 // What every front end is given for the run.
 struct FrontEndSetup {
@@ -21,9 +36,28 @@ struct FrontEndSetup {
   std::deque<KeyGroup>* Script;  // the key script, or nullptr when none was given
   int KeyboardFd;                // standard input, for a headless run without a script
   int WakeFd;                    // readable once a signal pressed STOP, or -1
-  int WindowScale;               // the window's scale; 0: the default
-  bool FullScreen;               // the window starts full screen
-  const std::string& CelPath;    // the viewer's CEL path (Viewer::CelPath), for the window title
+  WindowChoices Window;
+  // The viewer's records (its paths, palette group and brightness), read for
+  // the window's title and for the pictures beside the one shown.
+  const Viewer& Program;
+};
+
+// How a run of the program ended.
+struct ProgramEnding {
+  int Code = 0;
+  // Something stays on the screen: every ending but BS (which clears it)
+  // and STOP.
+  bool ScreenLeft = false;
+  bool Stopped = false;  // by STOP
+};
+
+// A front end: the machine's host, and what follows when the program ends.
+class FrontEnd : public HostPort {
+ public:
+  // The program has ended. A front end that shows the screen may keep
+  // showing it until the user lets it go. Returns the picture the user chose
+  // to view next, for a run of its own; empty when the process ends.
+  virtual std::string ProgramEnded(Machine&, const ProgramEnding&) { return {}; }
 };
 
 // The front end for the choice, or nullptr with a message in error when the
@@ -35,7 +69,7 @@ struct FrontEndSetup {
 // be known without loading the window (a display is named, the window module
 // is there) is checked here; when the window then cannot be opened, auto goes
 // on headless and window throws WindowRefused.
-std::unique_ptr<HostPort> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
+std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
                                        std::string& error);
 
 // --display=window, and no window could be opened when graphics mode was
@@ -48,4 +82,4 @@ struct WindowRefused {
 
 // The window module's entry (pavo-window.so): the window front end, or
 // nullptr with a message in error when no window can be opened here.
-extern "C" pavo::HostPort* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error);
+extern "C" pavo::FrontEnd* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error);

@@ -20,6 +20,14 @@ const char kHostOptionsHelp[] =
     "  --scale=N          the window shows each screen pixel as N x N (default 2, or 1\n"
     "                     when 2 does not fit the display)\n"
     "  --fullscreen       the window starts full screen (F11 switches)\n"
+    "  --integer-scale    the window shows the screen only in whole multiples of its\n"
+    "                     size, with black around it\n"
+    "  --aspect=16:10|4:3 the screen's shape in the window: square pixels (16:10, the\n"
+    "                     default) or the PC-9801's 4:3 monitor (each pixel 1.2 times\n"
+    "                     as tall as wide)\n"
+    "  --close-at-end     the window closes when the program ends; otherwise, when the\n"
+    "                     program leaves something on the screen (ESC, TAB, a message),\n"
+    "                     it stays until a key is pressed or it is closed\n"
     "  --sjis             standard output in Shift-JIS (CP932) with CR LF line ends\n"
     "  --help             this help\n"
     "  --version          the version\n"
@@ -34,10 +42,13 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
   const bool has_value = equals != std::string_view::npos;
   const std::string_view value = has_value ? argument.substr(equals + 1) : std::string_view();
 
-  if (name == "--display" || name == "--keys" || name == "--screenshot" || name == "--scale") {
+  if (name == "--display" || name == "--keys" || name == "--screenshot" || name == "--scale" ||
+      name == "--aspect") {
     if (!has_value) {
       error = "the host option \"" + std::string(name) + "\" needs a value (" + std::string(name) +
-              (name == "--display" ? "=auto|headless|window)" : "=...)");
+              (name == "--display"  ? "=auto|headless|window)"
+               : name == "--aspect" ? "=16:10|4:3)"
+                                    : "=...)");
       return false;
     }
   } else if (has_value) {
@@ -88,6 +99,19 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
     options.WindowScale = scale;
   } else if (name == "--fullscreen") {
     options.FullScreen = true;
+  } else if (name == "--integer-scale") {
+    options.IntegerScale = true;
+  } else if (name == "--aspect") {
+    if (value == "16:10") {
+      options.Aspect = ScreenAspect::SquarePixels;
+    } else if (value == "4:3") {
+      options.Aspect = ScreenAspect::FourByThree;
+    } else {
+      error = "unknown aspect \"" + std::string(value) + "\" (use 16:10 or 4:3)";
+      return false;
+    }
+  } else if (name == "--close-at-end") {
+    options.CloseAtEnd = true;
   } else if (name == "--sjis") {
     options.Sjis = true;
   } else if (name == "--help") {

@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
+#include "host/picture_browse.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
 #include "platform/console.h"
@@ -92,6 +94,25 @@ int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
   return code == 0 ? 1 : code;
 }
 
+// One run of the program: its exit code.
+int RunProgram(Machine& machine, Viewer& viewer, TranscriptOutput& transcript) {
+  try {
+    StartUp(machine, viewer);
+  } catch (const ProcessExit& exit) {
+    return exit.Code;
+  } catch (const std::exception& failure) {
+    transcript.Flush();  // what the program wrote comes before the message
+    std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+    return kExitInternal;
+  }
+}
+
+// Whether the run left something on the screen: not after BS, which clears
+// the picture and leaves graphics mode, nor after STOP.
+bool ScreenLeft(const Viewer& viewer, int code) {
+  return code != kExitStop && !viewer.State.ClearOnExit;
+}
+
 }  // namespace
 
 int RunProcess(int argc, char** argv) {
@@ -117,7 +138,7 @@ int RunProcess(int argc, char** argv) {
 
   static Machine machine;
   ResetMachine(machine);
-  machine.Dos.Arguments = std::move(command_line.ViewerArguments);
+  std::vector<std::string> arguments = std::move(command_line.ViewerArguments);
 
   int code = 0;
   {
@@ -130,27 +151,33 @@ int RunProcess(int argc, char** argv) {
                         options.HasScript ? &options.Script : nullptr,
                         STDIN_FILENO,
                         signals.WakeFd(),
-                        options.WindowScale,
-                        options.FullScreen,
-                        viewer.CelPath};
+                        {options.WindowScale, options.FullScreen, options.IntegerScale,
+                         options.Aspect, options.CloseAtEnd},
+                        viewer};
     std::string error;
-    std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
+    std::unique_ptr<FrontEnd> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
       Refuse(error, false);
       return kExitRefused;
     }
     machine.Host = front_end.get();
-    std::optional<std::string> failure;  // an internal failure's message
+    // One run of the program, and another for each picture the user picks
+    // in the window; the process ends with the last run's exit code.
     std::optional<std::string> refusal;  // the window could not be opened
     try {
-      StartUp(machine, viewer);
-    } catch (const ProcessExit& exit) {
-      code = exit.Code;
+      for (;;) {
+        machine.Dos.Arguments = arguments;
+        code = RunProgram(machine, viewer, transcript);
+        transcript.Flush();  // all of it out while the window may still show the end
+        const std::string next =
+            front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
+        if (next.empty()) break;
+        arguments = ArgumentsForPicture(std::move(arguments), next);
+        ResetMachine(machine);
+        viewer = Viewer{};
+      }
     } catch (const WindowRefused& refused) {
       refusal = refused.Message;
-    } catch (const std::exception& internal) {
-      failure = internal.what();
-      code = kExitInternal;
     }
     transcript.Finish();
     machine.Host = nullptr;
@@ -159,7 +186,6 @@ int RunProcess(int argc, char** argv) {
       Refuse(*refusal, false);
       return kExitRefused;
     }
-    if (failure) std::fprintf(stderr, "pavo: internal failure: %s\n", failure->c_str());
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
     if (!options.Screenshot.empty()) code = WriteScreenshot(machine, options.Screenshot, code);

@@ -13,7 +13,7 @@ namespace pavo {
 // The module's one entry, looked up by name once the module is loaded.
 inline constexpr char kWindowModuleName[] = "pavo-window.so";
 inline constexpr char kWindowModuleEntry[] = "PavoOpenWindowHost";
-using WindowModuleEntry = HostPort* (*)(FrontEndSetup& setup, std::string& error);
+using WindowModuleEntry = FrontEnd* (*)(FrontEndSetup& setup, std::string& error);
 
 // Where the module is: beside the pavo executable (the build tree), else in
 // the library directory of an installed pavo. Empty, with why, when neither

@@ -12,13 +12,12 @@ constexpr uint16_t kKcfBytes = 320;
 
 }  // namespace
 
-uint8_t ReadKcf(Machine& machine, PaletteTable& table, const std::string& path) {
-  (void)machine;
+ReadResult ReadKcf(PaletteTable& table, const std::string& path) {
   // Records beyond the end of a short file read as black.
   uint8_t bytes[kKcfBytes] = {};
   DosFile file;
   const uint8_t opened = OpenForReading(path, file);
-  if (opened != 0) return opened;
+  if (opened != 0) return static_cast<ReadResult>(opened);
   // One read; a short count leaves the rest of the buffer black.
   ReadFromHandle(file, bytes, kKcfBytes);
   for (int i = 0; i < kKcfBytes / 2; ++i) {
@@ -27,7 +26,7 @@ uint8_t ReadKcf(Machine& machine, PaletteTable& table, const std::string& path) 
     entry.Blue = static_cast<uint8_t>(bytes[2 * i] & 0x0F);
     entry.Green = bytes[2 * i + 1];
   }
-  return CloseFile(file);
+  return static_cast<ReadResult>(CloseFile(file));
 }
 
 void FillGreyRamp(PaletteTable& table) {
@@ -39,13 +38,15 @@ void FillGreyRamp(PaletteTable& table) {
   }
 }
 
-void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group, uint8_t brightness) {
+void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group,
+                  Brightness brightness) {
+  const int divisor = static_cast<int>(brightness);
   // A group beyond the table would read past it: nothing is programmed.
-  if (brightness == 0 || group >= table.size()) return;
+  if (divisor == 0 || group >= table.size()) return;
   for (int k = 0; k < 16; ++k) {
     const PaletteEntry& entry = table[group][k];
-    SetPaletteRegister(machine, k, entry.Red / brightness, entry.Green / brightness,
-                       entry.Blue / brightness);
+    SetPaletteRegister(machine, k, entry.Red / divisor, entry.Green / divisor,
+                       entry.Blue / divisor);
   }
 }
 

@@ -10,15 +10,16 @@
 
 namespace pavo {
 
-// Fills the table from the KCF file's 320 bytes. 0, or the DOS error number
-// of the failed open or close (the table untouched on a failed open).
-uint8_t ReadKcf(Machine& machine, PaletteTable& table, const std::string& path);
+// Fills the table from the KCF file's 320 bytes. Success, or the DOS error
+// number of the failed open or close (the table untouched on a failed open).
+ReadResult ReadKcf(PaletteTable& table, const std::string& path);
 
 // Groups 0 to 4 rise from black to white, groups 5 to 9 fall.
 void FillGreyRamp(PaletteTable& table);
 
 // Programs the sixteen registers from the group, each component divided by
-// brightness; brightness 0 does nothing.
-void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group, uint8_t brightness);
+// the brightness; a brightness of 0 does nothing.
+void ApplyPalette(Machine& machine, const PaletteTable& table, uint8_t group,
+                  Brightness brightness);
 
 }  // namespace pavo

@@ -10,9 +10,9 @@
 #include <ostream>
 #include <vector>
 
-#include "planar/planar_row.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -63,29 +63,26 @@ void ExpectDecoded(const PaletteTable& table) {
 
 TEST(ReadKcf, DecodesEveryRecordOfEveryGroup) {
   ScratchDir dir;
-  auto m = NewMachine();
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir.Write("A.KCF", KcfBytes())), 0);
+  EXPECT_EQ(ReadKcf(table, dir.Write("A.KCF", KcfBytes())), ReadResult::Success);
   ExpectDecoded(table);
 }
 
 TEST(ReadKcf, BytesAfterThe320thAreNotRead) {
   ScratchDir dir;
-  auto m = NewMachine();
   std::vector<uint8_t> bytes = KcfBytes();
   bytes.resize(400, 0xFF);
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir.Write("LONG.KCF", bytes)), 0);
+  EXPECT_EQ(ReadKcf(table, dir.Write("LONG.KCF", bytes)), ReadResult::Success);
   ExpectDecoded(table);
 }
 
 TEST(ReadKcf, EntriesAShortFileDoesNotSupplyAreBlack) {
   ScratchDir dir;
-  auto m = NewMachine();
   std::vector<uint8_t> bytes = KcfBytes();
   bytes.resize(11);  // five records and the first byte of the sixth
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir.Write("SHORT.KCF", bytes)), 0);
+  EXPECT_EQ(ReadKcf(table, dir.Write("SHORT.KCF", bytes)), ReadResult::Success);
   for (int g = 0; g < 10; ++g) {
     for (int k = 0; k < 16; ++k) {
       if (g == 0 && k < 5) {
@@ -101,12 +98,11 @@ TEST(ReadKcf, EntriesAShortFileDoesNotSupplyAreBlack) {
 
 TEST(ReadKcf, EmptyFileGivesAllBlack) {
   ScratchDir dir;
-  auto m = NewMachine();
   PaletteTable table = Filled(9);
   // Made by hand: ScratchDir::Write hands fwrite the null data of an empty vector.
   const std::string path = dir / "EMPTY.KCF";
   std::ofstream{path};
-  EXPECT_EQ(ReadKcf(*m, table, path), 0);
+  EXPECT_EQ(ReadKcf(table, path), ReadResult::Success);
   for (const auto& group : table) {
     for (const auto& entry : group) EXPECT_TRUE(Same(entry, PaletteEntry{0, 0, 0}));
   }
@@ -114,7 +110,7 @@ TEST(ReadKcf, EmptyFileGivesAllBlack) {
 
 struct FailedOpenCase {
   const char* Path;
-  uint8_t Error;
+  ReadResult Error;
 };
 void PrintTo(const FailedOpenCase& c, std::ostream* os) {
   *os << c.Path;
@@ -125,28 +121,27 @@ class ReadKcfFailedOpen : public ::testing::TestWithParam<FailedOpenCase> {};
 TEST_P(ReadKcfFailedOpen, ReturnsTheErrorAndLeavesTheTable) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.Path() / "SUB.KCF");
-  auto m = NewMachine();
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, dir / GetParam().Path), GetParam().Error);
+  EXPECT_EQ(ReadKcf(table, dir / GetParam().Path), GetParam().Error);
   for (const auto& group : table) {
     for (const auto& entry : group) EXPECT_TRUE(Same(entry, PaletteEntry{9, 9, 9}));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadKcfFailedOpen,
-                         ::testing::Values(FailedOpenCase{"NONE.KCF", kDosFileNotFound},
-                                           FailedOpenCase{"NODIR/A.KCF", kDosPathNotFound},
-                                           FailedOpenCase{"SUB.KCF", kDosAccessDenied}));
+                         ::testing::Values(FailedOpenCase{"NONE.KCF", ReadResult::FileNotFound},
+                                           FailedOpenCase{"NODIR/A.KCF", ReadResult::PathNotFound},
+                                           FailedOpenCase{"SUB.KCF", ReadResult::AccessDenied}),
+                         testing::PrintedName());
 
 TEST(ReadKcf, ReadOnlyFileIsReadAndStaysReadOnly) {
   ScratchDir dir;
-  auto m = NewMachine();
   const std::string path = dir.Write("RO.KCF", KcfBytes());
   const timeval old_times[2] = {{2000000, 0}, {2000000, 0}};
   ASSERT_EQ(::utimes(path.c_str(), old_times), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   PaletteTable table = Filled(9);
-  EXPECT_EQ(ReadKcf(*m, table, path), 0);
+  EXPECT_EQ(ReadKcf(table, path), ReadResult::Success);
   ExpectDecoded(table);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -162,9 +157,9 @@ TEST(ReadKcf, GreenKeepsTheWholeByteAndTheRegisterItsLowFourBits) {
   bytes[0] = 0x5A;  // red 5, blue 10
   bytes[1] = 0x1F;
   PaletteTable table;
-  ASSERT_EQ(ReadKcf(*m, table, dir.Write("G.KCF", bytes)), 0);
+  ASSERT_EQ(ReadKcf(table, dir.Write("G.KCF", bytes)), ReadResult::Success);
   EXPECT_EQ(table[0][0].Green, 0x1F);
-  ApplyPalette(*m, table, 0, kFullBrightness);
+  ApplyPalette(*m, table, 0, Brightness::Full);
   EXPECT_EQ(m->Palette[0].Red, 5);
   EXPECT_EQ(m->Palette[0].Green, 15);
   EXPECT_EQ(m->Palette[0].Blue, 10);
@@ -189,6 +184,16 @@ TEST(FillGreyRamp, GroupsZeroToFourRiseAndFiveToNineFall) {
 
 // ---- Palette registers ---------------------------------------------------------
 
+// Puts colour number c at pixel x of line 0 of page 0 as the picture's
+// pixels are stored: bit 0 in the blue plane, bit 1 in the green, bit 2 in
+// the red and bit 3 in the intensity plane.
+void PutColourNumber(Machine& m, int x, int c) {
+  const int plane_of_bit[4] = {0, 2, 1, 3};  // planes: 0 blue, 1 red, 2 green, 3 intensity
+  for (int bit = 0; bit < 4; ++bit) {
+    if ((c >> bit & 1) != 0) m.Display.Planes[0][plane_of_bit[bit]][x / 8] |= 0x80 >> x % 8;
+  }
+}
+
 // The register that the pixel at x of line 0 on the page shown selects, read
 // from the four planes (bit 0 blue, 1 red, 2 green, 3 intensity).
 int ShownRegister(const Machine& m, int x) {
@@ -201,14 +206,13 @@ int ShownRegister(const Machine& m, int x) {
 
 TEST(ApplyPalette, APixelOfColourNumberCShowsEntryCOfTheGroup) {
   auto m = NewMachine();
-  const uint8_t row[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-  WritePlanarRow(*m, 16, 0, 0, row);
+  for (int c = 0; c < 16; ++c) PutColourNumber(*m, c, c);
   PaletteTable table;
   for (int g = 0; g < 10; ++g) {
     for (int k = 0; k < 16; ++k) table[g][k] = Expected(g, k);
   }
   for (uint8_t group : {0, 3, 9}) {
-    ApplyPalette(*m, table, group, kFullBrightness);
+    ApplyPalette(*m, table, group, Brightness::Full);
     for (int c = 0; c < 16; ++c) {
       const int reg = ShownRegister(*m, c);
       EXPECT_EQ(reg, HardwareColour(c));
@@ -234,7 +238,7 @@ TEST(ApplyPalette, HalfBrightnessDividesAndTruncates) {
     const auto other = kCases[(k + 3) % std::size(kCases)].Level;
     table[2][k] = PaletteEntry{level, other, static_cast<uint8_t>(15 - level)};
   }
-  ApplyPalette(*m, table, 2, kHalfBrightness);
+  ApplyPalette(*m, table, 2, Brightness::Half);
   for (int k = 0; k < 16; ++k) {
     const PaletteRegister& r = m->Palette[HardwareColour(k)];
     EXPECT_EQ(r.Red, kCases[k % std::size(kCases)].Half) << k;
@@ -251,7 +255,7 @@ TEST(ApplyPalette, BrightnessZeroLeavesEveryRegister) {
   }
   PaletteRegister before[16];
   std::memcpy(before, m->Palette, sizeof before);
-  ApplyPalette(*m, table, 0, 0);
+  ApplyPalette(*m, table, 0, static_cast<Brightness>(0));
   for (int k = 0; k < 16; ++k) {
     EXPECT_EQ(m->Palette[k].Red, before[k].Red);
     EXPECT_EQ(m->Palette[k].Green, before[k].Green);

@@ -53,7 +53,7 @@ void ShiftAndFill(Machine& machine, int from, int to, int band_offset, const uin
 
 }  // namespace
 
-void ScrollCanvas(Machine& machine, uint8_t direction) {
+void ScrollCanvas(Machine& machine, ScrollDirection direction) {
   // Page1Band is declared second so that it is given back first.
   HeapBand page0_band(machine);
   HeapBand page1_band(machine);
@@ -61,7 +61,7 @@ void ScrollCanvas(Machine& machine, uint8_t direction) {
   // DOWN: each page's top band leaves it, the rest moves up 100 lines and the
   // other page's top band comes in at the bottom (page 0's wraps round to
   // page 1). UP: the mirror image, through the bottom bands.
-  const bool down = direction == kScrollDown;
+  const bool down = direction == ScrollDirection::ScrollDown;
   const int leaving = down ? kTopBand : kBottomBand;
   const int arriving = down ? kBottomBand : kTopBand;
   const int from = down ? kBandBytes : 0;

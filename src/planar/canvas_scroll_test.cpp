@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -44,13 +45,15 @@ void ExpectRotated(const DisplayMemory& now, const DisplayMemory& before, int sh
 void ExpectPageZeroSelectedAndShown(const Machine& m) {
   EXPECT_EQ(m.Display.AccessPage, 0);
   EXPECT_EQ(m.Display.DisplayPage, 0);
-  EXPECT_EQ(m.Graphics.ActivePage, 0);
 }
 
 struct ScrollRun {
   const char* Keys;  // D for ScrollDown, U for ScrollUp
   int Shift;         // the canvas line each line then shows, relative to its own
 };
+void PrintTo(const ScrollRun& r, std::ostream* os) {
+  *os << "scrolls " << r.Keys;
+}
 
 class CanvasScroll : public ::testing::TestWithParam<ScrollRun> {};
 
@@ -61,7 +64,7 @@ TEST_P(CanvasScroll, RotatesTheCanvasBy100LinesPerScroll) {
   auto before = std::make_unique<DisplayMemory>(m->Display);
   const size_t heap = m->Dos.HeapFreeBytes;
   for (const char* key = run.Keys; *key != '\0'; ++key) {
-    ScrollCanvas(*m, *key == 'D' ? kScrollDown : kScrollUp);
+    ScrollCanvas(*m, *key == 'D' ? ScrollDirection::ScrollDown : ScrollDirection::ScrollUp);
     ExpectPageZeroSelectedAndShown(*m);
   }
   ExpectRotated(m->Display, *before, run.Shift);
@@ -73,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(CanvasScroll, CanvasScroll,
                                            ScrollRun{"DU", 0}, ScrollRun{"UD", 0},
                                            ScrollRun{"DDDD", 400}, ScrollRun{"DDDDD", 500},
                                            ScrollRun{"DDDDDDDD", 0}, ScrollRun{"UUUUUUUU", 0},
-                                           ScrollRun{"UUUDDDDDU", 100}));
+                                           ScrollRun{"UUUDDDDDU", 100}),
+                         testing::PrintedName());
 
 // A picture of 400 lines at line 0 with page 1 blank: after DOWN page 0
 // shows rows 100 to 399 and then blank lines; page 1 holds rows 0 to 99 at
@@ -83,7 +87,7 @@ TEST(CanvasScroll, DownOverABlankSecondPage) {
   for (int plane = 0; plane < 4; ++plane)
     for (int line = 0; line < kScreenLines; ++line)
       std::memset(m->Display.Planes[0][plane] + line * kLineBytes, line % 250 + 1, kLineBytes);
-  ScrollCanvas(*m, kScrollDown);
+  ScrollCanvas(*m, ScrollDirection::ScrollDown);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < kScreenLines; ++line) {
       const uint8_t page0 = line < 300 ? (line + 100) % 250 + 1 : 0;
@@ -101,15 +105,19 @@ class ScrollHeap : public ::testing::TestWithParam<size_t> {};
 TEST_P(ScrollHeap, ShortOfTwoBandsEndsTheProcessWith203) {
   auto m = NewMachine();
   m->Dos.HeapFreeBytes = GetParam();
-  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, kScrollDown); }), kExitHeapOverflow);
+  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, ScrollDirection::ScrollDown); }),
+            kExitHeapOverflow);
 }
 
-INSTANTIATE_TEST_SUITE_P(CanvasScroll, ScrollHeap, ::testing::Values(0, 31999, 32000, 63999));
+INSTANTIATE_TEST_SUITE_P(CanvasScroll, ScrollHeap, ::testing::Values(0, 31999, 32000, 63999),
+                         [](const auto& named) {
+                           return std::to_string(named.param) + "BytesFree";
+                         });
 
 TEST(CanvasScroll, TwoBandsOfHeapAreEnough) {
   auto m = NewMachine();
   m->Dos.HeapFreeBytes = 64000;
-  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, kScrollUp); }), -1);
+  EXPECT_EQ(RunUntilExit([&] { ScrollCanvas(*m, ScrollDirection::ScrollUp); }), -1);
   EXPECT_EQ(m->Dos.HeapFreeBytes, 64000u);
 }
 

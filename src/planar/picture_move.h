@@ -1,5 +1,7 @@
-// Moving a picture that stands at a corner to another corner, and erasing a
-// picture where a corner placement put it, in display memory alone.
+// Moving a picture from one place to another, and erasing a picture at its
+// place, in display memory alone. The places are those the reader's rows
+// went to: rows from the place's line on, past line 399 on page 1 with
+// TwoPage (and not drawn at all without it).
 #pragma once
 
 #include <cstdint>
@@ -9,16 +11,14 @@
 
 namespace pavo {
 
-inline constexpr uint8_t kMoveTooWide = 10;
+// Moves Height rows of Width pixels from the old place to the new one, row
+// by row, clearing what the new place does not cover of the old. Ends with
+// page 0 selected.
+void MovePicture(Machine& machine, uint16_t width, uint16_t height, const Origin& from,
+                 const Origin& to, bool two_page);
 
-// Moves the picture from its Origin to CornerOrigin(NewMode), writing the
-// size report first; sets the Pending fields. 10 (nothing changed) for a
-// Width above 320, else 0.
-uint8_t MovePicture(Machine& machine, CelInfo& cel, const ViewerOptions& options, uint8_t new_mode);
-
-// Clears the picture where the corner rule of Mode put it, on both pages for
-// a tall picture with TwoPage. Always 0.
-uint8_t ErasePicture(Machine& machine, const CelInfo& cel, const ViewerOptions& options,
-                     uint8_t mode);
+// Clears Height rows of Width pixels at the place. Ends with page 0 selected.
+void ErasePicture(Machine& machine, uint16_t width, uint16_t height, const Origin& place,
+                  bool two_page);
 
 }  // namespace pavo

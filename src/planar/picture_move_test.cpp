@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cel/placement.h"
 #include "planar/planar_row.h"
 #include "support/test_machine.h"
 
@@ -19,17 +18,13 @@ using testing::NewMachine;
 using testing::RecordingHost;
 using Rows = std::vector<std::vector<uint8_t>>;
 
-CelInfo Cel(uint16_t width, uint16_t height) {
-  CelInfo cel;
-  cel.Width = width;
-  cel.Height = height;
-  cel.ColumnBytes = static_cast<uint8_t>((width + 7) / 8);
-  return cel;
-}
+struct Picture {
+  uint16_t Width, Height;
+};
 
-Rows RandomRows(const CelInfo& cel, uint32_t seed) {
+Rows RandomRows(const Picture& picture, uint32_t seed) {
   std::mt19937 rng(seed);
-  Rows rows(cel.Height, std::vector<uint8_t>(8u * RowWords(cel.Width)));
+  Rows rows(picture.Height, std::vector<uint8_t>(8u * RowWords(picture.Width)));
   for (auto& row : rows)
     for (auto& byte : row) byte = static_cast<uint8_t>(rng());
   return rows;
@@ -42,18 +37,32 @@ void FillRandom(Machine& m, uint32_t seed) {
   for (size_t i = 0; i < sizeof m.Display.Planes / 4; ++i) words[i] = rng();
 }
 
-Origin PlaceOf(const CelInfo& cel, uint8_t mode) {
-  Origin origin = CornerOrigin(cel, mode);
-  ApplyClamps(cel, origin);
-  return origin;
+Origin Place(uint16_t column, uint16_t line) {
+  return Origin{column, line, static_cast<uint16_t>(8 * column), line};
 }
 
-// Calls visit(page, line) for every row the reader puts down at the place:
-// from the place's line on, past line 399 on page 1 with TwoPage.
+// The four corners of a picture of at most 400 lines: the left edge at byte
+// column 0 or 79 - ColumnBytes, the top on line 0 or on the line that puts
+// the last row on line 399.
+enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+constexpr Corner kCorners[] = {Corner::TopLeft, Corner::TopRight, Corner::BottomLeft,
+                               Corner::BottomRight};
+const char* const kCornerNames[] = {"TopLeft", "TopRight", "BottomLeft", "BottomRight"};
+
+Origin CornerOf(const Picture& picture, Corner corner) {
+  const bool right = corner == Corner::TopRight || corner == Corner::BottomRight;
+  const bool bottom = corner == Corner::BottomLeft || corner == Corner::BottomRight;
+  const int column_bytes = (picture.Width + 7) / 8;
+  return Place(static_cast<uint16_t>(right ? 79 - column_bytes : 0),
+               static_cast<uint16_t>(bottom ? kScreenLines - picture.Height : 0));
+}
+
+// Calls visit(row, page, line) for every row the reader puts down at the
+// place: from the place's line on, past line 399 on page 1 with TwoPage.
 template <typename Visit>
-void ForEachRowLine(const CelInfo& cel, const Origin& place, bool two_page, Visit visit) {
+void ForEachRowLine(const Picture& picture, const Origin& place, bool two_page, Visit visit) {
   int page = 0, line = place.Y;
-  for (int row = 0; row < cel.Height; ++row) {
+  for (int row = 0; row < picture.Height; ++row) {
     visit(row, page, line);
     if (++line >= kScreenLines) {
       if (!two_page) return;
@@ -63,27 +72,21 @@ void ForEachRowLine(const CelInfo& cel, const Origin& place, bool two_page, Visi
   }
 }
 
-// Draws the rows with the row writer at the corner's place, as the reader
-// does, and sets the Origin fields.
-void Draw(Machine& m, CelInfo& cel, bool two_page, uint8_t mode, const Rows& rows) {
-  const Origin place = PlaceOf(cel, mode);
-  cel.OriginColumn = place.Column;
-  cel.OriginLine = place.Line;
-  cel.OriginX = place.X;
-  cel.OriginY = place.Y;
-  ForEachRowLine(cel, place, two_page, [&](int row, int page, int line) {
+// Draws the rows with the row writer at the place, as the reader does.
+void Draw(Machine& m, const Picture& picture, const Origin& place, bool two_page,
+          const Rows& rows) {
+  ForEachRowLine(picture, place, two_page, [&](int row, int page, int line) {
     OutPort(m, kPortAccessPage, static_cast<uint8_t>(page));
-    WritePlanarRow(m, cel.Width, static_cast<uint16_t>(line), place.X, rows[row].data());
+    WritePlanarRow(m, picture.Width, static_cast<uint16_t>(line), place.X, rows[row].data());
   });
   OutPort(m, kPortAccessPage, 0);
 }
 
-// Sets to colour 0 the words the row writer put down at the corner's place.
-void ClearPlace(DisplayMemory& d, const CelInfo& cel, bool two_page, uint8_t mode) {
-  const Origin place = PlaceOf(cel, mode);
-  ForEachRowLine(cel, place, two_page, [&](int, int page, int line) {
+// Sets to colour 0 the words the row writer put down at the place.
+void ClearPlace(DisplayMemory& d, const Picture& picture, const Origin& place, bool two_page) {
+  ForEachRowLine(picture, place, two_page, [&](int, int page, int line) {
     for (auto& plane : d.Planes[page])
-      std::memset(plane + line * kLineBytes + place.X / 8, 0, 2u * RowWords(cel.Width));
+      std::memset(plane + line * kLineBytes + place.X / 8, 0, 2u * RowWords(picture.Width));
   });
 }
 
@@ -102,85 +105,64 @@ void ExpectSameMemory(const DisplayMemory& actual, const DisplayMemory& expected
   }
 }
 
-void ExpectPageZeroSelected(const Machine& m) {
-  EXPECT_EQ(m.Display.AccessPage, 0);
-  EXPECT_EQ(m.Graphics.ActivePage, 0);
-}
-
-const char* const kModeNames[] = {"", "TopLeft", "TopRight", "BottomLeft", "BottomRight"};
-
 // A move leaves what a fresh draw at the new corner leaves on the old
 // screen: the picture at the new place and colour 0 where the old place is
 // not covered by the new one; everything else, page 1 included, unchanged.
-void CheckMoveEqualsFreshDraw(uint16_t width, uint16_t height, uint8_t from, uint8_t to,
-                              bool two_page) {
-  SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + kModeNames[from] +
-               " to " + kModeNames[to] + (two_page ? " TwoPage" : ""));
-  CelInfo cel = Cel(width, height);
-  const Rows rows = RandomRows(cel, width * 1000u + height);
-  const ViewerOptions options{from, two_page};
+// Nothing is written to the console.
+void CheckMoveEqualsFreshDraw(const Picture& picture, Corner from, Corner to, bool two_page) {
+  SCOPED_TRACE(std::to_string(picture.Width) + " x " + std::to_string(picture.Height) + " " +
+               kCornerNames[static_cast<int>(from)] + " to " + kCornerNames[static_cast<int>(to)] +
+               (two_page ? " TwoPage" : ""));
+  const Rows rows = RandomRows(picture, picture.Width * 1000u + picture.Height);
+  const Origin old_place = CornerOf(picture, from);
+  const Origin new_place = CornerOf(picture, to);
 
   RecordingHost host;
   auto m = NewMachine(&host);
-  FillRandom(*m, from * 10u + to);
-  Draw(*m, cel, two_page, from, rows);
+  FillRandom(*m, static_cast<uint32_t>(static_cast<int>(from) * 10 + static_cast<int>(to)));
+  Draw(*m, picture, old_place, two_page, rows);
 
   auto fresh = NewMachine();
   fresh->Display = m->Display;
-  ClearPlace(fresh->Display, cel, two_page, from);
-  CelInfo fresh_cel = cel;
-  Draw(*fresh, fresh_cel, two_page, to, rows);
+  ClearPlace(fresh->Display, picture, old_place, two_page);
+  Draw(*fresh, picture, new_place, two_page, rows);
 
-  const CelInfo before = cel;
-  ASSERT_EQ(MovePicture(*m, cel, options, to), 0);
+  MovePicture(*m, picture.Width, picture.Height, old_place, new_place, two_page);
   ExpectSameMemory(m->Display, fresh->Display);
-  ExpectPageZeroSelected(*m);
-  EXPECT_EQ(host.Transcript,
-            std::to_string(width) + " x " + std::to_string(height) + " pixcel\r\n");
-  EXPECT_EQ(cel.PendingColumn, fresh_cel.OriginColumn);
-  EXPECT_EQ(cel.PendingLine, fresh_cel.OriginLine);
-  EXPECT_EQ(cel.PendingX, fresh_cel.OriginX);
-  EXPECT_EQ(cel.PendingY, fresh_cel.OriginY);
-  EXPECT_EQ(cel.OriginX, before.OriginX);
-  EXPECT_EQ(cel.OriginY, before.OriginY);
+  EXPECT_EQ(m->Display.AccessPage, 0);
+  EXPECT_EQ(host.Transcript, "");
 }
 
-struct MoveSize {
-  uint16_t Width, Height;
-};
-
-class MoveBetweenCorners : public ::testing::TestWithParam<MoveSize> {};
+class MoveBetweenCorners : public ::testing::TestWithParam<Picture> {};
 
 // Every pair of corners, for pictures whose two places are apart and for
 // ones that share byte column 39 (Widths 313 to 320) or lines (taller than
 // 200 lines).
 TEST_P(MoveBetweenCorners, EqualsAFreshDrawAtTheNewCorner) {
-  const MoveSize s = GetParam();
-  for (uint8_t from = TopLeft; from <= BottomRight; ++from) {
-    for (uint8_t to = TopLeft; to <= BottomRight; ++to) {
-      for (bool two_page : {false, true})
-        CheckMoveEqualsFreshDraw(s.Width, s.Height, from, to, two_page);
+  for (Corner from : kCorners) {
+    for (Corner to : kCorners) {
+      for (bool two_page : {false, true}) CheckMoveEqualsFreshDraw(GetParam(), from, to, two_page);
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureMove, MoveBetweenCorners,
-                         ::testing::Values(MoveSize{100, 50}, MoveSize{100, 100}, MoveSize{8, 1},
-                                           MoveSize{1, 400}, MoveSize{200, 399}, MoveSize{312, 200},
-                                           MoveSize{313, 201}, MoveSize{316, 300},
-                                           MoveSize{319, 257}, MoveSize{320, 400}));
+                         ::testing::Values(Picture{100, 50}, Picture{100, 100}, Picture{8, 1},
+                                           Picture{1, 400}, Picture{200, 399}, Picture{312, 200},
+                                           Picture{313, 201}, Picture{316, 300}, Picture{319, 257},
+                                           Picture{320, 400}),
+                         [](const auto& named) {
+                           return std::to_string(named.param.Width) + "x" +
+                                  std::to_string(named.param.Height);
+                         });
 
 TEST(PictureMove, TopLeftToTopRightCopiesTheWordsAndClearsTheOldOnes) {
   auto m = NewMachine();
-  CelInfo cel = Cel(100, 50);  // ColumnBytes 13, RowWords 7
-  Draw(*m, cel, false, TopLeft, RandomRows(cel, 5));
+  const Picture picture{100, 50};  // ColumnBytes 13, RowWords 7
+  Draw(*m, picture, Place(0, 0), false, RandomRows(picture, 5));
   auto before = std::make_unique<DisplayMemory>(m->Display);
 
-  ASSERT_EQ(MovePicture(*m, cel, ViewerOptions{TopLeft, false}, TopRight), 0);
-  EXPECT_EQ(cel.PendingColumn, 66);
-  EXPECT_EQ(cel.PendingX, 528);
-  EXPECT_EQ(cel.PendingLine, 0);
-  EXPECT_EQ(cel.PendingY, 0);
+  MovePicture(*m, 100, 50, Place(0, 0), Place(66, 0), false);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < 50; ++line) {
       const uint8_t* now = m->Display.Planes[0][plane] + line * kLineBytes;
@@ -195,11 +177,10 @@ TEST(PictureMove, TopLeftToTopRightCopiesTheWordsAndClearsTheOldOnes) {
 
 TEST(PictureMove, BottomRightToTopLeftTakesLines300To399ToLines0To99) {
   auto m = NewMachine();
-  CelInfo cel = Cel(64, 100);
-  Draw(*m, cel, false, BottomRight, RandomRows(cel, 6));
-  EXPECT_EQ(cel.OriginLine, 300);
+  const Picture picture{64, 100};
+  Draw(*m, picture, Place(71, 300), false, RandomRows(picture, 6));
   auto before = std::make_unique<DisplayMemory>(m->Display);
-  ASSERT_EQ(MovePicture(*m, cel, ViewerOptions{BottomRight, false}, TopLeft), 0);
+  MovePicture(*m, 64, 100, Place(71, 300), Place(0, 0), false);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < 100; ++line) {
       EXPECT_EQ(0, std::memcmp(m->Display.Planes[0][plane] + line * kLineBytes,
@@ -208,71 +189,55 @@ TEST(PictureMove, BottomRightToTopLeftTakesLines300To399ToLines0To99) {
   }
 }
 
-TEST(PictureMove, RefusesAPictureWiderThan320WithNothingChanged) {
-  RecordingHost host;
-  auto m = NewMachine(&host);
-  FillRandom(*m, 3);
-  CelInfo cel = Cel(321, 100);
-  cel.PendingColumn = 1;
-  cel.PendingLine = 2;
-  cel.PendingX = 8;
-  cel.PendingY = 2;
-  auto before = std::make_unique<DisplayMemory>(m->Display);
-  EXPECT_EQ(MovePicture(*m, cel, ViewerOptions{TopLeft, false}, TopRight), kMoveTooWide);
-  ExpectSameMemory(m->Display, *before);
-  EXPECT_EQ(host.Transcript, "");
-  EXPECT_EQ(cel.PendingColumn, 1);
-  EXPECT_EQ(cel.PendingLine, 2);
-  EXPECT_EQ(cel.PendingX, 8);
-  EXPECT_EQ(cel.PendingY, 2);
-}
-
-TEST(PictureMove, OfNoRowsReportsAndChangesNoMemory) {
-  RecordingHost host;
-  auto m = NewMachine(&host);
+TEST(PictureMove, OfNoRowsChangesNoMemory) {
+  auto m = NewMachine();
   FillRandom(*m, 4);
-  CelInfo cel = Cel(120, 0);
   auto before = std::make_unique<DisplayMemory>(m->Display);
-  EXPECT_EQ(MovePicture(*m, cel, ViewerOptions{BottomLeft, true}, BottomRight), 0);
-  EXPECT_EQ(host.Transcript, "120 x 0 pixcel\r\n");
+  MovePicture(*m, 120, 0, Place(0, 400), Place(64, 400), true);
   ExpectSameMemory(m->Display, *before);
-  ExpectPageZeroSelected(*m);
+  EXPECT_EQ(m->Display.AccessPage, 0);
 }
 
 struct EraseCase {
+  const char* What;
   uint16_t Width, Height;
-  uint8_t Mode;
+  Origin At;
   bool TwoPage;
 };
 
-class EraseAtCorner : public ::testing::TestWithParam<EraseCase> {};
+class EraseAtPlace : public ::testing::TestWithParam<EraseCase> {};
 
-// The erase clears exactly the words the reader wrote for that corner (only
+// The erase clears exactly the words the reader wrote at the place (only
 // page 0 without TwoPage) and leaves page 0 selected.
-TEST_P(EraseAtCorner, ClearsTheWordsTheReaderWrote) {
+TEST_P(EraseAtPlace, ClearsTheWordsTheReaderWrote) {
   const EraseCase e = GetParam();
   auto m = NewMachine();
   FillRandom(*m, e.Width + e.Height);
-  const CelInfo cel = Cel(e.Width, e.Height);
+  const Picture picture{e.Width, e.Height};
   auto expected = std::make_unique<DisplayMemory>(m->Display);
-  ClearPlace(*expected, cel, e.TwoPage, e.Mode);
-  EXPECT_EQ(ErasePicture(*m, cel, ViewerOptions{e.Mode, e.TwoPage}, e.Mode), 0);
+  ClearPlace(*expected, picture, e.At, e.TwoPage);
+  ErasePicture(*m, e.Width, e.Height, e.At, e.TwoPage);
   ExpectSameMemory(m->Display, *expected);
-  ExpectPageZeroSelected(*m);
+  EXPECT_EQ(m->Display.AccessPage, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PictureErase, EraseAtCorner,
-    ::testing::Values(EraseCase{8, 30, TopRight, false}, EraseCase{640, 800, BottomRight, true},
-                      EraseCase{200, 500, BottomLeft, false}, EraseCase{200, 500, TopRight, true},
-                      EraseCase{633, 20, TopRight, false}, EraseCase{100, 50, BottomLeft, true},
-                      EraseCase{320, 400, BottomRight, true}, EraseCase{17, 1, BottomRight, false},
-                      EraseCase{300, 0, TopLeft, true}));
+    PictureErase, EraseAtPlace,
+    ::testing::Values(EraseCase{"NarrowAtTheRight", 8, 30, Place(78, 0), false},
+                      EraseCase{"WholeBothPages", 640, 800, Place(0, 0), true},
+                      EraseCase{"TallOnePage", 200, 500, Place(0, 0), false},
+                      EraseCase{"TallBothPagesAtTheRight", 200, 500, Place(54, 0), true},
+                      EraseCase{"WideOnePage", 633, 20, Place(0, 0), false},
+                      EraseCase{"ShortAtTheBottom", 100, 50, Place(0, 350), true},
+                      EraseCase{"WholePageAtTheRight", 320, 400, Place(39, 0), true},
+                      EraseCase{"LastLine", 17, 1, Place(76, 399), false},
+                      EraseCase{"NoRows", 300, 0, Place(0, 0), true}),
+    [](const auto& named) { return std::string(named.param.What); });
 
 TEST(PictureErase, NarrowPictureAtTopRightClearsColumns78And79) {
   auto m = NewMachine();
   std::memset(m->Display.Planes, 0xFF, sizeof m->Display.Planes);
-  ErasePicture(*m, Cel(8, 30), ViewerOptions{TopRight, false}, TopRight);
+  ErasePicture(*m, 8, 30, Place(78, 0), false);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < 31; ++line) {
       const uint8_t* bytes = m->Display.Planes[0][plane] + line * kLineBytes;
@@ -286,11 +251,11 @@ TEST(PictureErase, NarrowPictureAtTopRightClearsColumns78And79) {
 TEST(PictureErase, WholeTwoPagePictureClearsBothPagesWhole) {
   auto m = NewMachine();
   std::memset(m->Display.Planes, 0xFF, sizeof m->Display.Planes);
-  ErasePicture(*m, Cel(640, 800), ViewerOptions{BottomRight, true}, BottomRight);
+  ErasePicture(*m, 640, 800, Place(0, 0), true);
   for (auto& page : m->Display.Planes)
     for (auto& plane : page)
       for (uint8_t byte : plane) ASSERT_EQ(byte, 0);
-  ExpectPageZeroSelected(*m);
+  EXPECT_EQ(m->Display.AccessPage, 0);
 }
 
 }  // namespace

@@ -24,10 +24,13 @@ void WritePlanarRow(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
 void WritePlanarRowReference(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
                              const uint8_t* source);
 
-// Copies RowWords words per plane from the old place to the new one, then
-// clears the old place.
-void MovePlanarRow(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line,
-                   uint16_t new_x, uint16_t new_line);
+// Moves Count rows of RowWords words per plane from the old place (OldX,
+// OldLine on) to the new one, and clears what the new place does not cover
+// of the old. The rows are walked in an order that leaves what a fresh write
+// of the rows at the new place over the cleared old place would leave,
+// wherever the two places overlap. Each plane is done whole before the next.
+void MovePlanarRows(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line,
+                    uint16_t new_x, uint16_t new_line, uint16_t count);
 
 // Sets RowWords words per plane at the place to colour 0.
 void ClearPlanarRow(Machine& machine, uint16_t width, uint16_t x, uint16_t line);

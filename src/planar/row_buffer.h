@@ -20,11 +20,4 @@ inline constexpr uint16_t kRowPlaneSegments[4] = {kIntensityPlane, kRedPlane, kG
 // Line, byte column X div 8, of the page selected for CPU access.
 void CopyOutPlaneRows(Machine& machine, uint16_t width, uint16_t line, uint16_t x);
 
-// Moves Count rows of one page, from OldLine and NewLine on, as
-// MovePlanarRow moves one, in an order that leaves what a fresh write of the
-// rows at the new place over the cleared old place would leave, wherever
-// the two places overlap.
-void MovePlanarRows(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line,
-                    uint16_t new_x, uint16_t new_line, uint16_t count);
-
 }  // namespace pavo

@@ -42,11 +42,6 @@ void MovePlanarRows(Machine& machine, uint16_t width, uint16_t old_x, uint16_t o
   }
 }
 
-void MovePlanarRow(Machine& machine, uint16_t width, uint16_t old_x, uint16_t old_line,
-                   uint16_t new_x, uint16_t new_line) {
-  MovePlanarRows(machine, width, old_x, old_line, new_x, new_line, 1);
-}
-
 void ClearPlanarRow(Machine& machine, uint16_t width, uint16_t x, uint16_t line) {
   const unsigned offset = line * kLineBytes + x / 8;
   const unsigned bytes = 2u * RowWords(width);

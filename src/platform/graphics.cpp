@@ -78,7 +78,6 @@ int16_t LastGraphError(Machine& machine) {
 }
 
 void SelectActivePage(Machine& machine, uint8_t page) {
-  machine.Graphics.ActivePage = page & 1;
   OutPort(machine, kPortAccessPage, page & 1);
 }
 

@@ -33,7 +33,6 @@ void ResetMachine(Machine& machine) {
   g.DriverRegistered = false;
   g.GraphicsOn = false;
   g.LastError = 0;
-  g.ActivePage = 0;
   g.Recorded = false;
 
   ConsoleState& c = machine.Console;

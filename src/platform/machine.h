@@ -80,7 +80,6 @@ struct GraphicsState {
   bool DriverRegistered = false;
   bool GraphicsOn = false;  // graphics shown on the monitor
   int16_t LastError = 0;
-  uint8_t ActivePage = 0;  // the library's own record of the active page
   // What InitGraph recorded and LeaveGraphics restores.
   bool Recorded = false;
   bool RecordedCursorShown = false;

@@ -10,17 +10,9 @@ namespace pavo {
 
 namespace {
 
-// Every kind of directory entry: read-only, hidden, system, volume label,
-// directory and archive.
-constexpr uint8_t kAnyEntry = 0x3F;
-
-// "-" begins an option word. "/" does only in a word of exactly two
-// characters: on the host it also begins every absolute path.
-bool IsOptionWord(const std::string& argument) {
-  if (argument.empty()) return false;
-  if (argument[0] == '-') return true;
-  return argument[0] == '/' && argument.size() == 2;
-}
+// Every kind of directory entry.
+constexpr uint8_t kAnyEntry =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory | kAttrArchive;
 
 // Only the word's second character counts; a word without one is ignored.
 void TakeOptionWord(Machine& machine, Viewer& viewer, const std::string& word) {
@@ -35,12 +27,12 @@ void TakeOptionWord(Machine& machine, Viewer& viewer, const std::string& word) {
     case '3':
     case '4':
     case '5':
-      viewer.Options.PositionMode = static_cast<uint8_t>(word[1] - '0');
+      viewer.Options.PositionMode = static_cast<PositionMode>(word[1] - '0');
       break;
     case 'H':
     case 'h':
     case '?':
-      ErrorExit(machine, viewer, {});
+      ErrorExit(machine, {});
     default:
       break;
   }
@@ -55,21 +47,27 @@ bool HasCelExtension(const std::string& path) {
 
 }  // namespace
 
+bool IsOptionWord(std::string_view argument) {
+  if (argument.empty()) return false;
+  if (argument[0] == '-') return true;
+  return argument[0] == '/' && argument.size() == 2;
+}
+
 void TakeCommandLine(Machine& machine, Viewer& viewer) {
   const auto& arguments = machine.Dos.Arguments;
-  if (arguments.empty()) ErrorExit(machine, viewer, {});
+  if (arguments.empty()) ErrorExit(machine, {});
   for (const std::string& argument : arguments) {
     if (IsOptionWord(argument)) {
       TakeOptionWord(machine, viewer, argument);
     } else if (viewer.CelPath.empty()) {
       viewer.CelPath = argument;
-      if (!HasCelExtension(viewer.CelPath)) ErrorExit(machine, viewer, texts::kNameCelFile);
+      if (!HasCelExtension(viewer.CelPath)) ErrorExit(machine, texts::kNameCelFile);
     } else {
       viewer.KcfPath = argument;  // the last one counts
     }
   }
   // Option words alone name no picture.
-  if (viewer.CelPath.empty()) ErrorExit(machine, viewer, texts::kNameCelFile);
+  if (viewer.CelPath.empty()) ErrorExit(machine, texts::kNameCelFile);
 }
 
 void FindKcfBeside(Machine& machine, Viewer& viewer) {

@@ -55,7 +55,7 @@ void ShowHelpScreen(Machine& machine, Viewer& viewer) {
   ClearTextWindow(machine);
 }
 
-void End(ViewState& state, uint8_t brightness, bool clear) {
+void End(ViewState& state, Brightness brightness, bool clear) {
   state.ExitBrightness = brightness;
   state.ClearOnExit = clear;
   state.Running = false;
@@ -72,17 +72,17 @@ void CarryOutSpecialKey(Machine& machine, Viewer& viewer, uint8_t code) {
       break;
     case kKeyIns:
       state.CurrentBrightness =
-          state.CurrentBrightness == kFullBrightness ? kHalfBrightness : kFullBrightness;
+          state.CurrentBrightness == Brightness::Full ? Brightness::Half : Brightness::Full;
       ApplyCurrentPalette(machine, viewer);
       break;
     case kKeyDel:
       PlaceAnew(machine, viewer);
       break;
     case kKeyUp:
-      ScrollView(machine, viewer, kScrollUp);
+      ScrollView(machine, viewer, ScrollDirection::ScrollUp);
       break;
     case kKeyDown:
-      ScrollView(machine, viewer, kScrollDown);
+      ScrollView(machine, viewer, ScrollDirection::ScrollDown);
       break;
     case kKeyHelp:
       ShowHelpScreen(machine, viewer);
@@ -104,13 +104,13 @@ void CarryOutKey(Machine& machine, Viewer& viewer, uint8_t character) {
       NextCorner(machine, viewer);
       break;
     case kKeyBs:
-      End(state, kHalfBrightness, true);
+      End(state, Brightness::Half, true);
       break;
     case kKeyEsc:
-      End(state, kHalfBrightness, false);
+      End(state, Brightness::Half, false);
       break;
     case kKeyTab:
-      End(state, kFullBrightness, false);
+      End(state, Brightness::Full, false);
       break;
     default:
       break;  // a key without a command

@@ -11,6 +11,8 @@
 namespace pavo::testing {
 namespace {
 
+using enum PositionMode;
+
 struct Sighting {
   PaletteRegister Palette[16];
   ViewState State;
@@ -69,7 +71,7 @@ TEST_P(ViewerKeyCommands, LeaveThePaletteAsExpected) {
   const Sighting& last = s.Seen.back();
   EXPECT_TRUE(Session::Shows(last, GetParam().Group, GetParam().Brightness));
   EXPECT_EQ(last.State.CurrentGroup, GetParam().Group);
-  EXPECT_EQ(last.State.CurrentBrightness, GetParam().Brightness);
+  EXPECT_EQ(static_cast<int>(last.State.CurrentBrightness), GetParam().Brightness);
   EXPECT_EQ(last.State.FunctionKeyLineOnExit, GetParam().FunctionKeyLineOnExit);
   EXPECT_TRUE(last.State.Running);
   EXPECT_EQ(s.Run->Code, 255);  // the used-up script acts as STOP

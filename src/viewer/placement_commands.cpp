@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cel/cel_reader.h"
+#include "cel/placement.h"
 #include "planar/canvas_scroll.h"
 #include "planar/picture_move.h"
 #include "platform/console.h"
@@ -17,18 +18,18 @@ namespace {
 constexpr uint16_t kMovableWidth = 320;
 constexpr uint16_t kMovableHeight = 400;
 
-uint8_t FollowingCorner(uint8_t mode) {
+PositionMode FollowingCorner(PositionMode mode) {
   switch (mode) {
-    case TopLeft:
-      return TopRight;
-    case TopRight:
-      return BottomLeft;
-    case BottomLeft:
-      return BottomRight;
-    case BottomRight:
-      return TopLeft;
+    case PositionMode::TopLeft:
+      return PositionMode::TopRight;
+    case PositionMode::TopRight:
+      return PositionMode::BottomLeft;
+    case PositionMode::BottomLeft:
+      return PositionMode::BottomRight;
+    case PositionMode::BottomRight:
+      return PositionMode::TopLeft;
     default:
-      return BottomLeft;  // from a free placement
+      return PositionMode::BottomLeft;  // from a free placement
   }
 }
 
@@ -39,9 +40,9 @@ void EndOpenLine(Machine& machine) {
 }
 
 // A failure in the middle of a redraw: the picture can no longer be shown.
-[[noreturn]] void PictureLost(Machine& machine, Viewer& viewer) {
+[[noreturn]] void PictureLost(Machine& machine) {
   EndOpenLine(machine);
-  ErrorExit(machine, viewer, texts::kCelNotFound);
+  ErrorExit(machine, texts::kCelNotFound);
 }
 
 void WriteShowing(Machine& machine, const Viewer& viewer) {
@@ -49,9 +50,11 @@ void WriteShowing(Machine& machine, const Viewer& viewer) {
 }
 
 // Takes the old picture away: after a free placement or a scroll its place is
-// not known, so the pages are cleared; otherwise it is erased at its corner.
-void WipeOldPicture(Machine& machine, Viewer& viewer) {
-  if (viewer.State.PreviousPositionMode == FreePlacement || viewer.State.Scrolled) {
+// not known, so the pages are cleared; otherwise it is erased where the
+// reader put it for its corner.
+void WipeOldPicture(Machine& machine, const Viewer& viewer) {
+  const PositionMode previous = viewer.State.PreviousPositionMode;
+  if (previous == PositionMode::FreePlacement || viewer.State.Scrolled) {
     if (viewer.Options.TwoPage) {
       SelectActivePage(machine, 1);
       ClearViewArea(machine);
@@ -60,9 +63,8 @@ void WipeOldPicture(Machine& machine, Viewer& viewer) {
     ClearViewArea(machine);
     return;
   }
-  if (ErasePicture(machine, viewer.Cel, viewer.Options, viewer.State.PreviousPositionMode) != 0) {
-    PictureLost(machine, viewer);
-  }
+  const CelInfo& cel = viewer.Cel;
+  ErasePicture(machine, cel.Width, cel.Height, CornerPlace(cel, previous), viewer.Options.TwoPage);
 }
 
 }  // namespace
@@ -75,18 +77,15 @@ void NextCorner(Machine& machine, Viewer& viewer) {
   WriteShowing(machine, viewer);
   if (state.CornerShown && cel.Width <= kMovableWidth && cel.Height <= kMovableHeight &&
       !state.Scrolled) {
-    if (MovePicture(machine, cel, viewer.Options, viewer.Options.PositionMode) != 0) {
-      PictureLost(machine, viewer);
-    }
-    cel.OriginColumn = cel.PendingColumn;
-    cel.OriginLine = cel.PendingLine;
-    cel.OriginX = cel.PendingX;
-    cel.OriginY = cel.PendingY;
+    ConsoleWriteLine(machine, SizeReport(cel.Width, cel.Height));
+    cel.Pending = CornerPlace(cel, viewer.Options.PositionMode);
+    MovePicture(machine, cel.Width, cel.Height, cel.Current, cel.Pending, viewer.Options.TwoPage);
+    cel.Current = cel.Pending;
   } else {
     WipeOldPicture(machine, viewer);
-    if (ReadCel(machine, cel, viewer.Options, viewer.CelPath, viewer.Options.PositionMode, true) !=
-        0) {
-      PictureLost(machine, viewer);
+    if (ReadCel(machine, cel, viewer.Options, viewer.CelPath, viewer.Options.PositionMode) !=
+        ReadResult::Success) {
+      PictureLost(machine);
     }
     state.CornerShown = true;
     state.Scrolled = false;
@@ -97,18 +96,18 @@ void NextCorner(Machine& machine, Viewer& viewer) {
 void PlaceAnew(Machine& machine, Viewer& viewer) {
   ViewState& state = viewer.State;
   state.PreviousPositionMode = viewer.Options.PositionMode;
-  viewer.Options.PositionMode = FreePlacement;
+  viewer.Options.PositionMode = PositionMode::FreePlacement;
   WipeOldPicture(machine, viewer);
   WriteShowing(machine, viewer);
   // Whatever the reload gives, the viewer goes on.
-  ReadCel(machine, viewer.Cel, viewer.Options, viewer.CelPath, FreePlacement, true);
+  ReadCel(machine, viewer.Cel, viewer.Options, viewer.CelPath, PositionMode::FreePlacement);
   SetTextWindow(machine, 1, 1, 80, 25);
   state.CornerShown = false;
   state.Scrolled = false;
   ClearTextWindow(machine);
 }
 
-void ScrollView(Machine& machine, Viewer& viewer, uint8_t direction) {
+void ScrollView(Machine& machine, Viewer& viewer, ScrollDirection direction) {
   if (!viewer.Options.TwoPage) return;
   ScrollCanvas(machine, direction);
   viewer.State.Scrolled = true;

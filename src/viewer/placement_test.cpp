@@ -12,11 +12,13 @@
 namespace pavo::testing {
 namespace {
 
+using enum PositionMode;
+
 struct CornerCase {
   const char* What;
   uint16_t Width;
   uint16_t Height;
-  uint8_t Start;
+  PositionMode Start;
   friend void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.What; }
 };
 
@@ -30,26 +32,28 @@ TEST_P(ViewerReturnCycle, FourReturnsComeBackToTheirCorner) {
   const auto bytes = StripedCel(c.Width, c.Height);
   const std::string cel = dir.Write("PIC.CEL", bytes);
   std::vector<std::unique_ptr<Pages>> pages;
-  std::vector<uint8_t> modes;
+  std::vector<PositionMode> modes;
   std::vector<CelInfo> infos;
   int rows_with_text = 0;
-  auto run = RunViewer(
-      {"-" + std::to_string(c.Start), cel, "mono"}, "RET RET RET RET", [&](ViewerRun& r, int) {
-        pages.push_back(PagesOf(*r.Pc));
-        modes.push_back(r.Program.Options.PositionMode);
-        infos.push_back(r.Program.Cel);
-        for (int row = 1; row <= 25; ++row) {
-          if (ScreenRowText(*r.Pc, row).find_first_not_of(' ') != std::string::npos) {
-            ++rows_with_text;
-          }
-        }
-      });
+  auto run =
+      RunViewer({"-" + std::to_string(static_cast<int>(c.Start)), cel, "mono"}, "RET RET RET RET",
+                [&](ViewerRun& r, int) {
+                  pages.push_back(PagesOf(*r.Pc));
+                  modes.push_back(r.Program.Options.PositionMode);
+                  infos.push_back(r.Program.Cel);
+                  for (int row = 1; row <= 25; ++row) {
+                    if (ScreenRowText(*r.Pc, row).find_first_not_of(' ') != std::string::npos) {
+                      ++rows_with_text;
+                    }
+                  }
+                });
   EXPECT_EQ(rows_with_text, 0);
   ASSERT_EQ(pages.size(), 5u);
-  const uint8_t cycle[] = {0, TopRight, BottomLeft, BottomRight, TopLeft};
-  uint8_t mode = c.Start;
+  // The corner after each corner, by the mode's number (1 to 4).
+  const PositionMode cycle[] = {TopLeft, TopRight, BottomLeft, BottomRight, TopLeft};
+  PositionMode mode = c.Start;
   for (int wait = 0; wait < 5; ++wait) {
-    if (wait > 0) mode = cycle[mode];
+    if (wait > 0) mode = cycle[static_cast<int>(mode)];
     EXPECT_EQ(modes[wait], mode);
     EXPECT_TRUE(*pages[wait] == *DrawnAtCorner(bytes, mode, false)) << "wait " << wait;
     CelInfo shape;
@@ -57,10 +61,10 @@ TEST_P(ViewerReturnCycle, FourReturnsComeBackToTheirCorner) {
     shape.Height = c.Height;
     shape.ColumnBytes = static_cast<uint8_t>((c.Width + 7) / 8);
     const Origin o = CornerOrigin(shape, mode);
-    EXPECT_EQ(infos[wait].OriginColumn, o.Column);
-    EXPECT_EQ(infos[wait].OriginLine, o.Line);
-    EXPECT_EQ(infos[wait].OriginX, o.X);
-    EXPECT_EQ(infos[wait].OriginY, o.Y);
+    EXPECT_EQ(infos[wait].Current.Column, o.Column);
+    EXPECT_EQ(infos[wait].Current.Line, o.Line);
+    EXPECT_EQ(infos[wait].Current.X, o.X);
+    EXPECT_EQ(infos[wait].Current.Y, o.Y);
   }
   EXPECT_EQ(modes.back(), c.Start);
   // Each RETURN: the status line, then the move's size report on a line of
@@ -140,15 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{"AfterMovesStillMoves", {}, 100, 50, "RET RET RET", false}),
     [](const auto& named) { return std::string(named.param.What); });
 
-// What RETURN leaves on both pages after a free placement, a cancelled DEL or
-// a scroll: the pages cleared and the picture drawn anew at the next corner.
+// What RETURN leaves on both pages when it reads the file again: after a free
+// placement, a cancelled DEL or a scroll the pages cleared, for a picture too
+// large to move the old one erased at its corner; then the picture drawn anew
+// at the next corner.
 struct RedrawCase {
   const char* What;
   std::vector<std::string> Options;
   uint16_t Width;
   uint16_t Height;
   const char* Keys;
-  uint8_t Corner;
+  PositionMode Corner;
   friend void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.What; }
 };
 
@@ -183,7 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"AfterDelOnePage", {}, 100, 50, "DEL RIGHT DOWN SPACE RET", BottomLeft},
         RedrawCase{"AfterCancelledDel", {}, 100, 50, "DEL RIGHT ESC RET", BottomLeft},
         RedrawCase{"AfterDownBothPages", {"-P"}, 100, 300, "DOWN RET", BottomRight},
-        RedrawCase{"AfterUpTallPicture", {"-P", "-1"}, 200, 800, "UP RET", TopRight}),
+        RedrawCase{"AfterUpTallPicture", {"-P", "-1"}, 200, 800, "UP RET", TopRight},
+        // Erased where they stand: the parts the new place does not cover
+        // must go, on page 1 too.
+        RedrawCase{"WideErased", {}, 400, 100, "RET", BottomRight},
+        RedrawCase{"TallErasedOnBothPages", {"-P", "-2"}, 100, 600, "RET", BottomLeft},
+        RedrawCase{"TallErasedOnOnePage", {"-4"}, 200, 450, "RET", TopLeft}),
     [](const auto& named) { return std::string(named.param.What); });
 
 TEST(ViewerDel, PlacesThePictureWhereTheCursorStands) {
@@ -192,7 +203,7 @@ TEST(ViewerDel, PlacesThePictureWhereTheCursorStands) {
   const std::string cel = dir.Write("PIC.CEL", bytes);
   std::unique_ptr<Pages> after;
   ViewState state;
-  uint8_t mode = 0;
+  PositionMode mode = TopLeft;
   int window_right = 0;
   auto run = RunViewer({cel, "mono"}, "DEL RIGHT RIGHT DOWN SPACE", [&](ViewerRun& r, int wait) {
     if (wait != 5) return;

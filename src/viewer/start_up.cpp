@@ -21,16 +21,16 @@ void SetFirstValues(Viewer& viewer) {
   viewer.Options.TwoPage = false;
   viewer.CelPath.clear();
   viewer.KcfPath.clear();
-  viewer.Options.PositionMode = BottomLeft;
+  viewer.Options.PositionMode = PositionMode::BottomLeft;
   viewer.State.Scrolled = false;
 }
 
 // Graphics mode on, page 0 drawn on and shown, the banner on the cleared text
 // screen, the pages cleared (page 1 too for a two-page picture).
 void EnterGraphics(Machine& machine, Viewer& viewer) {
-  if (RegisterLinkedDriver(machine) < 0) ErrorExit(machine, viewer, texts::kDriverError);
+  if (RegisterLinkedDriver(machine) < 0) ErrorExit(machine, texts::kDriverError);
   InitGraph(machine, kPc98Driver, kPc98Mode16Colours, "");
-  if (LastGraphError(machine) != 0) ErrorExit(machine, viewer, texts::kDriverError);
+  if (LastGraphError(machine) != 0) ErrorExit(machine, texts::kDriverError);
   SelectActivePage(machine, 0);
   SelectVisualPage(machine, 0);
   ShowBanner(machine);
@@ -45,24 +45,24 @@ void EnterGraphics(Machine& machine, Viewer& viewer) {
 void SetUpPalette(Machine& machine, Viewer& viewer) {
   if (viewer.KcfPath == texts::kMono) {
     FillGreyRamp(viewer.Palettes);
-  } else if (ReadKcf(machine, viewer.Palettes, viewer.KcfPath) != 0) {
-    ErrorExit(machine, viewer, texts::kKcfNotFound);
+  } else if (ReadKcf(viewer.Palettes, viewer.KcfPath) != ReadResult::Success) {
+    ErrorExit(machine, texts::kKcfNotFound);
   }
   viewer.State.CurrentGroup = 0;
-  viewer.State.CurrentBrightness = kFullBrightness;
-  ApplyPalette(machine, viewer.Palettes, 0, kFullBrightness);
+  viewer.State.CurrentBrightness = Brightness::Full;
+  ApplyPalette(machine, viewer.Palettes, 0, Brightness::Full);
 }
 
 void DrawFirstPicture(Machine& machine, Viewer& viewer) {
   ConsoleWrite(machine, viewer.CelPath + std::string(texts::kLoading));
-  const uint8_t result = ReadCel(machine, viewer.Cel, viewer.Options, viewer.CelPath,
-                                 viewer.Options.PositionMode, true);
-  if (result != 0) {
+  const ReadResult result =
+      ReadCel(machine, viewer.Cel, viewer.Options, viewer.CelPath, viewer.Options.PositionMode);
+  if (result != ReadResult::Success) {
     // The message stands below the status line.
     ConsoleWriteLine(machine);
-    ErrorExit(machine, viewer, result == kCelTooWide ? texts::kCelTooLarge : texts::kCelNotFound);
+    ErrorExit(machine, result == ReadResult::TooWide ? texts::kCelTooLarge : texts::kCelNotFound);
   }
-  if (viewer.Options.PositionMode == FreePlacement) {
+  if (viewer.Options.PositionMode == PositionMode::FreePlacement) {
     SetTextWindow(machine, 1, 1, 80, 25);  // free placement narrowed it
   } else {
     viewer.State.CornerShown = true;
@@ -87,7 +87,7 @@ void DrawFirstPicture(Machine& machine, Viewer& viewer) {
   CommandLoop(machine, viewer);
 }
 
-[[noreturn]] void ErrorExit(Machine& machine, Viewer&, std::string_view message) {
+[[noreturn]] void ErrorExit(Machine& machine, std::string_view message) {
   if (message.empty()) {
     ShowHelp(machine);
   } else {

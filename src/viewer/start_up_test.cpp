@@ -13,6 +13,8 @@
 namespace pavo::testing {
 namespace {
 
+using enum PositionMode;
+
 constexpr int kStopExit = 255;
 
 std::string Banner() {
@@ -172,7 +174,7 @@ TEST(ViewerStartUp, StartsWithBannerStatusAndAClearTextScreen) {
     EXPECT_TRUE(r.Program.State.Running);
     EXPECT_TRUE(r.Program.State.FunctionKeyLineOnExit);
     EXPECT_EQ(r.Program.State.CurrentGroup, 0);
-    EXPECT_EQ(r.Program.State.CurrentBrightness, 1);
+    EXPECT_EQ(r.Program.State.CurrentBrightness, Brightness::Full);
   });
   EXPECT_TRUE(checked);
   EXPECT_EQ(run->Code, kStopExit);
@@ -197,7 +199,7 @@ TEST(ViewerStartUp, TwoPageClearsBothPagesBeforeDrawing) {
 struct OptionCase {
   const char* What;
   std::vector<std::string> Words;  // before the CEL path; "CEL" stands for it
-  uint8_t Mode;
+  PositionMode Mode;
   bool TwoPage;
   friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.What; }
 };
@@ -213,7 +215,7 @@ TEST_P(ViewerOptionWords, SetPositionModeAndTwoPage) {
   EXPECT_EQ(run->Code, kStopExit);
   EXPECT_EQ(run->Program.Options.PositionMode, GetParam().Mode);
   EXPECT_EQ(run->Program.Options.TwoPage, GetParam().TwoPage);
-  const uint8_t drawn = GetParam().Mode == FreePlacement ? uint8_t{BottomLeft} : GetParam().Mode;
+  const PositionMode drawn = GetParam().Mode == FreePlacement ? BottomLeft : GetParam().Mode;
   EXPECT_TRUE(*PagesOf(*run->Pc) == *DrawnAtCorner(StripedCel(40, 30), drawn, GetParam().TwoPage));
   EXPECT_EQ(run->Program.State.CornerShown, GetParam().Mode != FreePlacement);
 }

@@ -25,9 +25,9 @@ std::string ToShiftJis(std::string_view utf8) {
   return out;
 }
 
-TEST(ViewerTexts, EveryHelpLineIs78CellsAnd78BytesInShiftJis) {
+// Their 78 cells on the screen are checked where the lines are defined.
+TEST(ViewerTexts, EveryHelpLineIs78BytesInShiftJis) {
   for (std::string_view line : kHelpLines) {
-    EXPECT_EQ(Utf8Cells(line), 78) << line;
     EXPECT_EQ(ToShiftJis(line).size(), 78u) << line;
     EXPECT_EQ(line.back(), ' ');
   }

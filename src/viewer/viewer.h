@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/records.h"
+#include "planar/canvas_scroll.h"
 #include "platform/machine.h"
 
 namespace pavo {
@@ -14,11 +15,11 @@ namespace pavo {
 // The key command loop's record.
 struct ViewState {
   uint8_t CurrentGroup = 0;
-  uint8_t CurrentBrightness = kFullBrightness;
-  uint8_t PreviousPositionMode = BottomLeft;  // set by RETURN and DEL before use
+  Brightness CurrentBrightness = Brightness::Full;
+  PositionMode PreviousPositionMode = PositionMode::BottomLeft;  // set by RETURN and DEL before use
   bool CornerShown = false;
   bool Scrolled = false;
-  uint8_t ExitBrightness = kFullBrightness;
+  Brightness ExitBrightness = Brightness::Full;
   bool ClearOnExit = false;
   bool FunctionKeyLineOnExit = true;
   bool Running = true;
@@ -40,7 +41,7 @@ struct Viewer {
 
 // Writes the message on a line of its own (the help screen for an empty
 // message), restores the cursor and the console mode, exit code 1.
-[[noreturn]] void ErrorExit(Machine& machine, Viewer& viewer, std::string_view message);
+[[noreturn]] void ErrorExit(Machine& machine, std::string_view message);
 
 [[noreturn]] void CommandLoop(Machine& machine, Viewer& viewer);
 [[noreturn]] void NormalExit(Machine& machine, Viewer& viewer);
@@ -49,9 +50,9 @@ struct Viewer {
 void ShowBanner(Machine& machine);
 void ShowHelp(Machine& machine);
 
-// RETURN, DEL, UP (direction 1) and DOWN (direction 0).
+// RETURN, DEL, UP (ScrollUp) and DOWN (ScrollDown).
 void NextCorner(Machine& machine, Viewer& viewer);
 void PlaceAnew(Machine& machine, Viewer& viewer);
-void ScrollView(Machine& machine, Viewer& viewer, uint8_t direction);
+void ScrollView(Machine& machine, Viewer& viewer, ScrollDirection direction);
 
 }  // namespace pavo

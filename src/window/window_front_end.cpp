@@ -35,13 +35,13 @@ class ScriptHost final : public HostPort {
 
 }  // namespace pavo
 
-extern "C" pavo::HostPort* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error) {
+extern "C" pavo::FrontEnd* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error) {
   if (!pavo::WindowVideoAvailable(error)) return nullptr;
   pavo::WindowOptions options;
-  options.Scale = setup.WindowScale;
-  options.FullScreen = setup.FullScreen;
+  options.Choices = setup.Window;
+  options.Program = &setup.Program;
+  options.ScriptGiven = setup.Script != nullptr;
   options.WakeFd = setup.WakeFd;
-  options.CelPath = &setup.CelPath;
   pavo::TranscriptOutput& transcript = setup.Transcript;
   options.Notice = [&transcript](std::string_view text) {
     transcript.Write(text);

@@ -1,55 +1,66 @@
-// Test support: runs the real pavo binary (PAVO_BINARY) as a child process,
-// without a shell, and captures its standard output, standard error and exit
-// code. Standard input is empty (/dev/null) unless the run gives it bytes, so
-// a run without a key script never waits for a keyboard.
+// Test support: the one way the tests run a program as a child process. The
+// program is the real pavo binary (PAVO_BINARY), or a tool the window tests
+// drive (the X server, xdotool, import). No shell is involved; standard
+// output and standard error are captured, and standard input is empty
+// (/dev/null) unless the run gives it bytes or a terminal, so a run without a
+// key script never waits for a keyboard. A run either goes from start to end
+// (RunPavo), or the test acts while it runs (PavoProcess: it waits for text
+// or for the key wait, types, sends signals).
 #pragma once
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/ordinary_user.h"
+#include "support/scratch_dir.h"
+
+extern char** environ;
+
 namespace pavo::testing {
 
 struct PavoRun {
-  std::string Out;    // standard output
-  std::string Err;    // standard error
-  int ExitCode = -1;  // -1 when the process ended by a signal
-  int Signal = 0;     // the signal that ended it, if one did
+  std::string Out;           // standard output
+  std::string Err;           // standard error
+  int ExitCode = -1;         // -1 when the process ended by a signal, or never ran
+  int Signal = 0;            // the signal that ended it, if one did
+  bool TimedOut = false;     // killed after the time limit
+  termios TerminalBefore{};  // on a terminal: its modes before the run
+  termios TerminalAfter{};   // ...and once the process was gone
 };
 
 struct PavoRunOptions {
-  std::string Directory;       // working directory; empty: the test's own
-  std::string Input;           // bytes on standard input (a pipe) when keep_input_open or non-empty
-  bool KeepInputOpen = false;  // the pipe stays open until the process ends
-  int InputFd = -1;  // standard input instead (a terminal: it becomes the controlling one)
-  // Bytes written to late_input_fd (a terminal's master side, say) once
-  // standard output holds late_input_when_out_has and the process has gone to
-  // sleep (it waits for a key, so nothing it reads counts as typed ahead).
-  int LateInputFd = -1;
-  std::string LateInput;
-  std::string LateInputWhenOutHas;
-  int Signal = 0;                // sent once, when the conditions below are met
-  int SignalAfterMs = 0;         // ...this long after the start
-  std::string SignalWhenOutHas;  // ...and once standard output holds this text
-  int TimeoutMs = 30000;         // then the process is killed (and the run reports it)
-  bool AllowDisplay = false;     // false: DISPLAY and WAYLAND_DISPLAY are unset, so no window opens
-  std::vector<std::pair<std::string, std::string>> Environment;  // set in the child, after that
-  std::string Binary;  // the program run; empty: PAVO_BINARY
-  int RunAsUid = -1;   // >= 0: the child takes this user and run_as_gid (no other groups)
-  int RunAsGid = -1;
+  std::string Program = {};    // a program found on PATH to run in place of pavo
+  std::string Directory = {};  // working directory; empty: the test's own
+  std::string Display = {};    // the DISPLAY it sees; empty: none, and no WAYLAND_DISPLAY
+  std::vector<std::pair<std::string, std::string>> Environment = {};  // further variables it sees
+  // Bytes on standard input (a pipe, or typed on the terminal) before the
+  // program starts, so they are always typed ahead; at most what a pipe holds.
+  std::string Input = {};
+  bool KeepInputOpen = false;  // the pipe stays open (until CloseInput or the end)
+  bool Terminal = false;       // standard input is a new pseudo-terminal, its controlling terminal
+  bool DiscardErr = false;     // standard error goes to /dev/null (a server's log)
+  // Run as root, the process becomes OrdinaryUser() and runs a copy of pavo
+  // that the user can reach; its working directory must be one it can enter.
+  bool AsOrdinaryUser = false;
+  int TimeoutMs = 30000;  // a run that has not ended this long after Finish begins is killed
 };
 
 inline long long NowMs() {
@@ -71,117 +82,271 @@ inline bool Sleeping(pid_t pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
 }
 
-// pavo's argument vector for execv: the binary, then args.
-class PavoArgv {
+// A copy of pavo in a directory of its own that every user may enter: the
+// build tree can sit under one that only its owner may enter (a clone in
+// root's home). Made once a test process, removed at its exit.
+inline const std::string& PavoForEveryUser() {
+  static const ScratchDir dir;
+  static const std::string copy = [] {
+    namespace fs = std::filesystem;
+    constexpr fs::perms kEveryoneRunsIt = fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec;
+    std::error_code error;
+    fs::permissions(dir.Path(), kEveryoneRunsIt, error);
+    const std::string path = dir / "pavo";
+    fs::copy_file(PAVO_BINARY, path, error);
+    fs::permissions(path, kEveryoneRunsIt, error);
+    return path;
+  }();
+  return copy;
+}
+
+class PavoProcess {
  public:
-  explicit PavoArgv(const std::vector<std::string>& args, const std::string& binary = PAVO_BINARY)
-      : strings_{binary} {
+  // Starts pavo (or options.Program) with the arguments.
+  explicit PavoProcess(const std::vector<std::string>& args, const PavoRunOptions& options = {})
+      : options_(options) {
+    std::optional<UserIds> user;
+    std::string program = options.Program.empty() ? PAVO_BINARY : options.Program;
+    if (options.AsOrdinaryUser && options.Program.empty() && (user = OrdinaryUser())) {
+      program = PavoForEveryUser();
+    }
+    // Everything the child needs is made here: between fork and exec it
+    // only calls what is safe in a child of a process with threads.
+    strings_ = {program};
     strings_.insert(strings_.end(), args.begin(), args.end());
-    for (std::string& s : strings_) pointers_.push_back(s.data());
-    pointers_.push_back(nullptr);
+    for (std::string& s : strings_) argv_.push_back(s.data());
+    argv_.push_back(nullptr);
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry = *e;
+      if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=")) continue;
+      environment_.emplace_back(entry);
+    }
+    if (!options.Display.empty()) environment_.push_back("DISPLAY=" + options.Display);
+    for (const auto& [name, value] : options.Environment)
+      environment_.push_back(name + "=" + value);
+    for (std::string& s : environment_) envp_.push_back(s.data());
+    envp_.push_back(nullptr);
+    const std::string cannot_become = "run_pavo: cannot become the user nobody";
+    const std::string cannot_enter = "run_pavo: cannot enter " + options.Directory;
+    const std::string cannot_run = "run_pavo: cannot run " + program;
+
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, in_pipe[2] = {-1, -1};
+    const bool piped_input = !options.Terminal && (options.KeepInputOpen || !options.Input.empty());
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 ||
+        (!options.DiscardErr && ::pipe2(err_pipe, O_CLOEXEC) != 0) ||
+        (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) ||
+        (options.Terminal && !OpenTerminal())) {
+      for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]}) {
+        if (fd >= 0) ::close(fd);
+      }
+      run_.Err = "[run_pavo: no pipes or no pseudo-terminal]\n";
+      return;
+    }
+    if (options.Terminal) ::tcgetattr(slave_, &run_.TerminalBefore);
+    in_ = in_pipe[1];
+    Type(options.Input);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (options.Terminal) {
+        // A session of its own, with the terminal as its controlling one.
+        if (::setsid() < 0 || ::ioctl(slave_, TIOCSCTTY, 0) != 0) ::_exit(126);
+      } else {
+        ::setpgid(0, 0);  // a group of its own, killed whole at the end
+      }
+      const int in = options.Terminal ? slave_
+                     : piped_input    ? in_pipe[0]
+                                      : ::open("/dev/null", O_RDONLY);
+      const int err = options.DiscardErr ? ::open("/dev/null", O_WRONLY) : err_pipe[1];
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(out_pipe[1], STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      if (user && !BecomeUser(*user)) ChildFails(cannot_become.c_str());
+      if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) {
+        ChildFails(cannot_enter.c_str());
+      }
+      if (options.Program.empty()) {
+        ::execve(argv_[0], argv_.data(), envp_.data());
+      } else {
+        ::execvpe(argv_[0], argv_.data(), envp_.data());
+      }
+      ChildFails(cannot_run.c_str());
+    }
+    ::close(out_pipe[1]);
+    if (err_pipe[1] >= 0) ::close(err_pipe[1]);
+    if (in_pipe[0] >= 0) ::close(in_pipe[0]);
+    out_ = out_pipe[0];
+    err_ = err_pipe[0];
+    out_open_ = true;
+    err_open_ = err_ >= 0;
+    if (pid_ < 0) {
+      run_.Err = "[run_pavo: fork failed]\n";
+      CloseAll();
+      return;
+    }
+    if (piped_input && !options.KeepInputOpen) CloseInput();
   }
-  PavoArgv(const PavoArgv&) = delete;
-  PavoArgv& operator=(const PavoArgv&) = delete;
-  char** Data() { return pointers_.data(); }
 
- private:
-  std::vector<std::string> strings_;
-  std::vector<char*> pointers_;
-};
-
-inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOptions& options = {}) {
-  PavoRun run;
-  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return run;
-  const bool piped_input = options.InputFd < 0 && (options.KeepInputOpen || !options.Input.empty());
-  if (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
-
-  const std::string binary = options.Binary.empty() ? PAVO_BINARY : options.Binary;
-  PavoArgv argv(args, binary);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) ::_exit(127);
-    if (options.RunAsUid >= 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.RunAsGid)) != 0 ||
-         ::setuid(static_cast<uid_t>(options.RunAsUid)) != 0)) {
-      ::_exit(127);
+  ~PavoProcess() {
+    if (Running()) {
+      ::kill(-pid_, SIGKILL);
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
     }
-    if (!options.AllowDisplay) {
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-    }
-    for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
-    if (options.InputFd >= 0 && ::isatty(options.InputFd)) {
-      ::setsid();  // a session of its own, with the terminal as its controlling one
-      ::ioctl(options.InputFd, TIOCSCTTY, 0);
-    }
-    const int in = options.InputFd >= 0 ? options.InputFd
-                   : piped_input        ? in_pipe[0]
-                                        : ::open("/dev/null", O_RDONLY);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    ::execv(binary.c_str(), argv.Data());
-    ::_exit(127);
+    CloseAll();
   }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (piped_input) {
-    ::close(in_pipe[0]);
-    std::string_view left = options.Input;
-    while (!left.empty()) {
-      const ssize_t n = ::write(in_pipe[1], left.data(), left.size());
+  PavoProcess(const PavoProcess&) = delete;
+  PavoProcess& operator=(const PavoProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  const std::string& Out() const { return run_.Out; }
+  const std::string& Err() const { return run_.Err; }
+
+  // Reads what the process writes, for ms milliseconds (0: what is there
+  // now). False once standard output and standard error have both closed.
+  bool Pump(int ms) {
+    const long long end = NowMs() + ms;
+    do {
+      if (!out_open_ && !err_open_) return false;
+      pollfd fds[3] = {{out_open_ ? out_ : -1, POLLIN, 0},
+                       {err_open_ ? err_ : -1, POLLIN, 0},
+                       {master_, POLLIN, 0}};
+      const int wait = static_cast<int>(std::clamp<long long>(end - NowMs(), 0, 10));
+      if (::poll(fds, 3, wait) < 0 && errno != EINTR) return false;
+      char buffer[4096];
+      if ((fds[2].revents & POLLIN) != 0) {
+        [[maybe_unused]] const ssize_t echo = ::read(master_, buffer, sizeof buffer);
+      }
+      for (int i = 0; i < 2; ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          (i == 0 ? run_.Out : run_.Err).append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          (i == 0 ? out_open_ : err_open_) = false;
+        }
+      }
+    } while (NowMs() < end);
+    return out_open_ || err_open_;
+  }
+
+  // Reads until standard output holds the text; false when it does not
+  // within timeout_ms, or the process ended without writing it.
+  bool WaitFor(std::string_view text, int timeout_ms = 20000) {
+    const long long end = NowMs() + timeout_ms;
+    while (run_.Out.find(text) == std::string::npos) {
+      if (NowMs() >= end || !Pump(10)) return run_.Out.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
+  // Reads until standard output holds the text and the process sleeps: it
+  // waits for a key, so a key typed now is not one typed ahead.
+  bool WaitForKeyWait(std::string_view text, int timeout_ms = 20000) {
+    const long long end = NowMs() + timeout_ms;
+    if (!WaitFor(text, timeout_ms)) return false;
+    while (!Sleeping(pid_)) {
+      if (NowMs() >= end || !Pump(1)) return false;
+    }
+    return true;
+  }
+
+  // Bytes typed on the terminal, or written to the input pipe.
+  void Type(std::string_view bytes) {
+    const int fd = master_ >= 0 ? master_ : in_;
+    while (fd >= 0 && !bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
       if (n <= 0) break;
-      left.remove_prefix(static_cast<size_t>(n));
+      bytes.remove_prefix(static_cast<size_t>(n));
     }
-    if (!options.KeepInputOpen) ::close(in_pipe[1]);
   }
 
-  const long long start = NowMs();
-  bool signalled = options.Signal == 0;
-  bool late_input_written = options.LateInputFd < 0;
-  bool out_open = true, err_open = true;
-  while (out_open || err_open) {
-    const long long elapsed = NowMs() - start;
-    if (!signalled && elapsed >= options.SignalAfterMs &&
-        run.Out.find(options.SignalWhenOutHas) != std::string::npos) {
-      ::kill(pid, options.Signal);
-      signalled = true;
-    }
-    if (!late_input_written && run.Out.find(options.LateInputWhenOutHas) != std::string::npos &&
-        Sleeping(pid)) {
-      const ssize_t n =
-          ::write(options.LateInputFd, options.LateInput.data(), options.LateInput.size());
-      late_input_written = n == static_cast<ssize_t>(options.LateInput.size());
-    }
-    if (elapsed > options.TimeoutMs) {
-      ::kill(pid, SIGKILL);
-      run.Err += "\n[run_pavo: killed after the timeout]\n";
-      break;
-    }
-    pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
-                     {err_open ? err_pipe[0] : -1, POLLIN, 0}};
-    if (::poll(fds, 2, 10) < 0 && errno != EINTR) break;
-    char buffer[4096];
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? run.Out : run.Err).append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        (i == 0 ? out_open : err_open) = false;
+  void Signal(int signal) {
+    if (Running()) ::kill(pid_, signal);
+  }
+
+  // Ends standard input (a pipe): the program reads its end.
+  void CloseInput() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+  }
+
+  // The terminal's modes now.
+  termios TerminalModes() const {
+    termios modes{};
+    if (slave_ >= 0) ::tcgetattr(slave_, &modes);
+    return modes;
+  }
+
+  // Reads to the end and reaps the process; one still running
+  // options.TimeoutMs after the call is killed. Input stays as it is.
+  PavoRun Finish() {
+    if (!Running()) return run_;
+    const long long end = NowMs() + options_.TimeoutMs;
+    while (Pump(10)) {
+      if (NowMs() > end) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        run_.TimedOut = true;
+        run_.Err += "\n[run_pavo: killed after the timeout]\n";
+        break;
       }
     }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    if (WIFEXITED(status)) run_.ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run_.Signal = WTERMSIG(status);
+    if (slave_ >= 0) ::tcgetattr(slave_, &run_.TerminalAfter);
+    CloseAll();
+    return run_;
   }
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  if (piped_input && options.KeepInputOpen) ::close(in_pipe[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
-  return run;
+
+ private:
+  bool Running() const { return pid_ > 0 && !reaped_; }
+
+  bool OpenTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return false;
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return slave_ >= 0;
+  }
+
+  // In the child, between fork and exec: says why on standard error and ends.
+  static void ChildFails(const char* what) {
+    const char* why = std::strerror(errno);
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, what, std::strlen(what));
+    n = ::write(STDERR_FILENO, ": ", 2);
+    n = ::write(STDERR_FILENO, why, std::strlen(why));
+    n = ::write(STDERR_FILENO, "\n", 1);
+    ::_exit(127);
+  }
+
+  void CloseAll() {
+    for (int* fd : {&out_, &err_, &in_, &master_, &slave_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+    out_open_ = err_open_ = false;
+  }
+
+  PavoRunOptions options_;
+  std::vector<std::string> strings_, environment_;
+  std::vector<char*> argv_, envp_;
+  PavoRun run_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int out_ = -1, err_ = -1, in_ = -1, master_ = -1, slave_ = -1;
+  bool out_open_ = false, err_open_ = false;
+};
+
+// Runs pavo (or options.Program) from start to end.
+inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOptions& options = {}) {
+  PavoProcess process(args, options);
+  return process.Finish();
 }
 
 }  // namespace pavo::testing

@@ -1,5 +1,5 @@
-// The window's picture: the frame's colours and the text cursor over its cell.
-#include "window/window_screen.h"
+// The screen as shown: the frame's colours and the text cursor over its cell.
+#include "screen/shown_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kGraphics = 0xFF112233;
 
-TEST(WindowScreen, CursorLinesFromTheFormWord) {
+TEST(ShownPixels, CursorLinesFromTheFormWord) {
   struct Case {
     uint16_t Form;
     int RowHeight, Expected;
@@ -32,7 +32,7 @@ TEST(WindowScreen, CursorLinesFromTheFormWord) {
   }
 }
 
-TEST(WindowScreen, CursorShowsSteadyOrBlinksByHalfSeconds) {
+TEST(ShownPixels, CursorShowsSteadyOrBlinksByHalfSeconds) {
   struct Case {
     uint16_t Form;
     uint64_t Ms;
@@ -51,7 +51,7 @@ TEST(WindowScreen, CursorShowsSteadyOrBlinksByHalfSeconds) {
 
 // The window's wait sleeps until the next change of CursorVisible: never
 // for a hidden or steady cursor.
-TEST(WindowScreen, TheWaitSleepsUntilTheBlinkChanges) {
+TEST(ShownPixels, TheWaitSleepsUntilTheBlinkChanges) {
   struct Case {
     uint16_t Form;
     uint64_t Ms;
@@ -71,7 +71,7 @@ TEST(WindowScreen, TheWaitSleepsUntilTheBlinkChanges) {
   }
 }
 
-class WindowScreenPixels : public ::testing::Test {
+class ShownPixelsOfAFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_->Rgb[3][0] = 0x11, frame_->Rgb[3][1] = 0x22, frame_->Rgb[3][2] = 0x33;
@@ -111,7 +111,7 @@ class WindowScreenPixels : public ::testing::Test {
   std::vector<uint32_t> argb_ = std::vector<uint32_t>(kFrameWidth * kFrameHeight);
 };
 
-TEST_F(WindowScreenPixels, FrameColoursBecomeArgb) {
+TEST_F(ShownPixelsOfAFrame, FrameColoursBecomeArgb) {
   frame_->Rgb[7][0] = 0xAA, frame_->Rgb[7][1] = 0x00, frame_->Rgb[7][2] = 0x55;
   frame_->Pixels[0][0] = 7;
   frame_->Pixels[399][639] = kFrameTextWhite;
@@ -121,7 +121,7 @@ TEST_F(WindowScreenPixels, FrameColoursBecomeArgb) {
   EXPECT_EQ(At(639, 399), kWhite);
 }
 
-TEST_F(WindowScreenPixels, BlockCursorReversesItsCell) {
+TEST_F(ShownPixelsOfAFrame, BlockCursorReversesItsCell) {
   machine_->Console.CursorColumn = 3;
   machine_->Console.CursorRow = 2;
   machine_->Console.CursorFormWord = 0x1F83;
@@ -133,7 +133,7 @@ TEST_F(WindowScreenPixels, BlockCursorReversesItsCell) {
   EXPECT_EQ(At(23, 31), kWhite);
 }
 
-TEST_F(WindowScreenPixels, CursorStandsWhereTheFormAndModeSay) {
+TEST_F(ShownPixelsOfAFrame, CursorStandsWhereTheFormAndModeSay) {
   struct Case {
     int Column, Row, TextLines;
     uint16_t Form;
@@ -162,7 +162,7 @@ TEST_F(WindowScreenPixels, CursorStandsWhereTheFormAndModeSay) {
 // A blink draws the cursor's cell alone anew: from pixels with the cursor
 // drawn, the cell converted again gives the frame without it, and the cursor
 // drawn once more the first pixels, wherever the cursor stands.
-TEST_F(WindowScreenPixels, TheCursorsCellAloneHoldsWhatABlinkChanges) {
+TEST_F(ShownPixelsOfAFrame, TheCursorsCellAloneHoldsWhatABlinkChanges) {
   frame_->Pixels[20][17] = kFrameTextWhite;
   for (int row = 1; row <= 25; ++row) {
     machine_->Console.CursorColumn = 1 + (row * 7) % kTextColumns;

@@ -1,4 +1,4 @@
-#include "window/window_screen.h"
+#include "screen/shown_pixels.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
-// The window's picture: the composed frame as 32-bit pixels, with the text
-// cursor drawn over the cell it stands on, as the cursor form word says.
+// The screen as it is shown, in the window and on the page: the composed frame
+// as 32-bit pixels, with the text cursor over the cell it stands on, as the
+// cursor form word says.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,107 @@
+// The module's C interface to the page: the command line, the run, the keys
+// and the screen. The page's files lie in the module's file system; the page
+// makes their directory the current one before the run, so that the KCF
+// search runs among them.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "screen/shown_pixels.h"
+#include "viewer/viewer.h"
+#include "web/web_host.h"
+#include "web/web_screen.h"
+
+namespace pavo {
+
+namespace {
+
+constexpr int kExitInternal = 70;  // the run failed inside the host
+
+// How the last run ended, for the page's status line.
+enum class Ending : int { None = 0, Clear = 1, HalfBrightness = 2, FullBrightness = 3 };
+
+Machine machine;
+Viewer viewer;
+WebScreen screen;
+std::vector<std::string> arguments;
+bool running = false;
+
+}  // namespace
+
+}  // namespace pavo
+
+using namespace pavo;
+
+extern "C" {
+
+// The command line of the next run, one argument at a time.
+EMSCRIPTEN_KEEPALIVE void PavoClearArguments() {
+  arguments.clear();
+}
+
+EMSCRIPTEN_KEEPALIVE void PavoAddArgument(const char* argument) {
+  arguments.emplace_back(argument);
+}
+
+// Runs the program with that command line and returns its exit code, -1 when
+// a run is already going on. Waits for keys hand control back to the page.
+EMSCRIPTEN_KEEPALIVE int PavoRun() {
+  if (running) return -1;
+  running = true;
+  ResetMachine(machine);
+  machine.Dos.Arguments = arguments;
+  WebHost host;
+  machine.Host = &host;
+  viewer = Viewer{};
+  int code = 0;
+  try {
+    StartUp(machine, viewer);
+  } catch (const ProcessExit& exit) {
+    code = exit.Code;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+    code = kExitInternal;
+  }
+  host.Finish();
+  machine.Host = nullptr;
+  running = false;
+  return code;
+}
+
+// A byte typed (a special key types 0 and its code); ignored between runs.
+EMSCRIPTEN_KEEPALIVE void PavoTypeKey(int byte) {
+  if (running) TypeKeys(machine, {static_cast<uint8_t>(byte)});
+}
+
+EMSCRIPTEN_KEEPALIVE void PavoPressStop() {
+  if (running) PressStop(machine);
+}
+
+// The screen as RGBA bytes, 640 x 400; the cursor drawn only while a run goes on.
+EMSCRIPTEN_KEEPALIVE const uint8_t* PavoRenderScreen(double milliseconds, int with_cursor) {
+  RenderScreen(machine, running && with_cursor != 0, static_cast<uint64_t>(milliseconds), screen);
+  return screen.Rgba;
+}
+
+// Whether the cursor shows at this moment of the blink clock.
+EMSCRIPTEN_KEEPALIVE int PavoCursorShown(double milliseconds) {
+  const auto now = static_cast<uint64_t>(milliseconds);
+  return running && CursorVisible(machine.Console.CursorFormWord, now) ? 1 : 0;
+}
+
+// How the last run ended with exit code 0: which of BS, ESC and TAB ended it.
+EMSCRIPTEN_KEEPALIVE int PavoEnding() {
+  const ViewState& state = viewer.State;
+  if (state.Running) return static_cast<int>(Ending::None);
+  if (state.ClearOnExit) return static_cast<int>(Ending::Clear);
+  return static_cast<int>(state.ExitBrightness == Brightness::Half ? Ending::HalfBrightness
+                                                                   : Ending::FullBrightness);
+}
+
+}  // extern "C"

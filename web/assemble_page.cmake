@@ -1,0 +1,20 @@
+# Makes the one self-contained page: the markup of page.html with the style,
+# the module (its WebAssembly embedded) and the page's scripts put in place.
+#   cmake -DPAGE_DIR=web -DMODULE=pavo_module.js -DOUTPUT=pavo.html -P assemble_page.cmake
+file(READ "${PAGE_DIR}/page.html" page)
+file(READ "${PAGE_DIR}/page.css" style)
+file(READ "${MODULE}" module)
+file(READ "${PAGE_DIR}/keys.js" keys)
+file(READ "${PAGE_DIR}/page.js" script)
+foreach(part module keys script)
+  string(FIND "${${part}}" "</script" closing)
+  if(NOT closing EQUAL -1)
+    message(FATAL_ERROR "${part} holds \"</script\", which would end its script element early")
+  endif()
+endforeach()
+string(REPLACE "/*PAVO_STYLE*/" "${style}" page "${page}")
+string(REPLACE "/*PAVO_MODULE*/" "${module}" page "${page}")
+string(REPLACE "/*PAVO_KEYS*/" "${keys}" page "${page}")
+string(REPLACE "/*PAVO_PAGE*/" "${script}" page "${page}")
+file(WRITE "${OUTPUT}.tmp" "${page}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -1,0 +1,6 @@
+// The page against the native program, opened from disk: the same
+// files, options and keys give the same screen, byte for byte, the same
+// console transcript and the same exit code.
+import { describeRuns } from "./harness.mjs";
+
+describeRuns("file");
