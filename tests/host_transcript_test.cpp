@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "host/headless_host.h"
 #include "host/terminal_keys.h"
@@ -18,7 +20,7 @@ namespace {
 std::string EncodePieces(bool sjis, const std::vector<std::string>& pieces) {
   TranscriptEncoder encoder(sjis);
   std::string out;
-  for (const std::string& piece : pieces) encoder.Encode(piece, out);
+  for (const std::string& piece : pieces) out += encoder.Encode(piece);
   return out + encoder.Finish();
 }
 
@@ -45,13 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
             "Ascii", {"BGI driver Error\r\n"}, "BGI driver Error\n", "BGI driver Error\r\n"},
         TranscriptCase{
             "LineEndCutBetweenPieces", {"a\r", "\nb\r", "\r\n"}, "a\nb\r\n", "a\r\nb\r\r\n"},
-        TranscriptCase{"LoneCrKept", {"ab\rc"}, "ab\rc", "ab\rc"},
-        TranscriptCase{"HeldCrAtTheEnd", {"ab\r"}, "ab\r", "ab\r"},
+        // The end ends the last line; a lone CR there takes a LF.
+        TranscriptCase{"LoneCrKept", {"ab\rc"}, "ab\rc\n", "ab\rc\r\n"},
+        TranscriptCase{"HeldCrAtTheEnd", {"ab\r"}, "ab\r\n", "ab\r\n"},
         // "読み込み中" and the wave dash and full stop of the fixed texts.
         TranscriptCase{"Japanese",
-                       {" \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  "},
-                       " \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  ",
-                       " \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86  "},
+                       {" \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  \r\n"},
+                       " \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  \n",
+                       " \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86  \r\n"},
         TranscriptCase{"WaveDashAndFullStop",
                        {"1\xEF\xBD\x9E"
                         "5\xE3\x80\x82\r\n"},
@@ -59,23 +62,107 @@ INSTANTIATE_TEST_SUITE_P(
                        "5\xE3\x80\x82\n",
                        "1\x81\x60"
                        "5\x81\x42\r\n"},
-        TranscriptCase{
-            "CharacterCutBetweenPieces", {"\xE8\xAA", "\xAD!"}, "\xE8\xAA\xAD!", "\x93\xC7!"},
+        TranscriptCase{"CharacterCutBetweenPieces",
+                       {"\xE8\xAA", "\xAD!\r\n"},
+                       "\xE8\xAA\xAD!\n",
+                       "\x93\xC7!\r\n"},
         // Host bytes of a Shift-JIS path ("表" is 95h 5Ch) are not UTF-8 and pass unchanged.
         TranscriptCase{"ShiftJisPathBytes",
                        {"A:\\\x95\x5C\\P.CEL\r\n"},
                        "A:\\\x95\x5C\\P.CEL\n",
                        "A:\\\x95\x5C\\P.CEL\r\n"},
         TranscriptCase{"CutSequenceThenOtherByte",
-                       {"\xE8\xAA", "A"},
+                       {"\xE8\xAA", "A\r\n"},
                        "\xE8\xAA"
-                       "A",
+                       "A\n",
                        "\xE8\xAA"
-                       "A"},
-        TranscriptCase{"InvalidLeadAtTheEnd", {"x\xE8"}, "x\xE8", "x\xE8"},
+                       "A\r\n"},
+        TranscriptCase{"InvalidLeadAtTheEnd", {"x\xE8"}, "x\xE8\n", "x\xE8\r\n"},
         // "é" is UTF-8 that CP932 cannot hold: its bytes pass unchanged.
-        TranscriptCase{"NotInCp932", {"\xC3\xA9"}, "\xC3\xA9", "\xC3\xA9"}),
+        TranscriptCase{"NotInCp932", {"\xC3\xA9\r\n"}, "\xC3\xA9\n", "\xC3\xA9\r\n"},
+        // Control characters the console passed on (from a file name) are
+        // shown, never sent to the terminal: C0 codes and DEL, and on a UTF-8
+        // terminal the C1 codes, also when cut between pieces.
+        TranscriptCase{"ControlCharactersShown",
+                       {"\x1B]0;owned\x07.CEL\t\x7F\x08\r\n"},
+                       "^[]0;owned^G.CEL^I^?^H\n",
+                       "^[]0;owned^G.CEL^I^?^H\r\n"},
+        TranscriptCase{"C1CodeShown",
+                       {"a\xC2\x9B", "1m\r\n"},
+                       "a<U+009B>1m\n",
+                       "a\xC2\x9B"
+                       "1m\r\n"},
+        TranscriptCase{"C1CodeCutBetweenPieces",
+                       {"a\xC2", "\x9D", "\xC2", "\xA9\r\n"},
+                       "a<U+009D>\xC2\xA9\n",
+                       "a\xC2\x9D\xC2\xA9\r\n"}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
+
+// What the transcript writes when the console's cursor jumps (BreakLine)
+// and at the end (Finish): pieces are console bytes, "|" a jump.
+struct LineCase {
+  const char* Name;
+  std::vector<std::string> Pieces;
+  std::string Utf8;
+  std::string Sjis;
+};
+
+class TranscriptLines : public ::testing::TestWithParam<LineCase> {};
+
+std::string WriteTranscript(bool sjis, const std::vector<std::string>& pieces) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  {
+    TranscriptOutput transcript(fds[1], sjis);
+    for (const std::string& piece : pieces) {
+      if (piece == "|") {
+        transcript.BreakLine();
+      } else {
+        transcript.Write(piece);
+      }
+    }
+    transcript.Finish();
+    EXPECT_EQ(transcript.WriteError(), 0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  return out;
+}
+
+TEST_P(TranscriptLines, Utf8) {
+  EXPECT_EQ(WriteTranscript(false, GetParam().Pieces), GetParam().Utf8);
+}
+TEST_P(TranscriptLines, Sjis) {
+  EXPECT_EQ(WriteTranscript(true, GetParam().Pieces), GetParam().Sjis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TranscriptLines,
+    ::testing::Values(
+        LineCase{"NothingWritten", {"|"}, "", ""},
+        LineCase{"AJumpEndsALineWithText", {"a", "|", "b\r\n"}, "a\nb\n", "a\r\nb\r\n"},
+        LineCase{
+            "AJumpAfterALineEndAddsNothing", {"a\r\n", "|", "|", "b\r\n"}, "a\nb\n", "a\r\nb\r\n"},
+        LineCase{"TheEndEndsTheLastLine", {"a\r\nb"}, "a\nb\n", "a\r\nb\r\n"},
+        LineCase{"AHeldCrIsEndedToo", {"a\r"}, "a\r\n", "a\r\n"},
+        LineCase{"ACutCharacterIsWrittenFirst", {"\xE8\xAA"}, "\xE8\xAA\n", "\xE8\xAA\r\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
+
+TEST(TranscriptOutput, AFailedWriteIsKeptAndEndsTheWriting) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  TranscriptOutput transcript(full, false);
+  transcript.Write("PIC.CEL\r\n");
+  transcript.Write("more\r\n");
+  transcript.Finish();
+  EXPECT_EQ(transcript.WriteError(), ENOSPC);
+  ::close(full);
+}
 
 TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
   int fds[2];
@@ -140,7 +227,7 @@ TEST(HeadlessHost, WritesTheTranscriptOnceAWait) {
     transcript.Finish();
     receive();
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[2], "\r");
+    EXPECT_EQ(messages[2], "\r\n");  // the held CR, and the end of the last line
     machine->Host = nullptr;
   }
   ::close(fds[0]);
@@ -185,7 +272,15 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"CutSequenceWaits", {"\x1B[", "2"}, {}, "\x1B[2"},
         TerminalCase{"CutSequenceCompleted", {"\x1B[", "2~"}, {0, 0x38}, ""},
         TerminalCase{"LoneEscWaits", {"\x1B"}, {}, "\x1B"},
-        TerminalCase{"EscThenKey", {"\x1Bx"}, {27, 'x'}, ""}),
+        // Alt+key comes as ESC and the key in one read: the PC-9801 has no Alt.
+        TerminalCase{"AltKeyTypesNothing", {"\x1Bx1\x1B\t"}, {'1'}, ""},
+        TerminalCase{"AltArrowTypesNothing", {"\x1B\x1B[A3\x1B\x1BOP"}, {'3'}, ""},
+        TerminalCase{"AltEscTypesNothing", {"\x1B\x1B"}, {}, ""},
+        TerminalCase{"AltWithCutSequenceWaits", {"\x1B\x1B["}, {}, "\x1B\x1B["},
+        // An ESC that waited for the rest, and then a key: two keys.
+        TerminalCase{"EscThenKeyInALaterRead", {"\x1B", "x"}, {27, 'x'}, ""},
+        TerminalCase{"EscThenEscInALaterRead", {"\x1B", "\x1B", "\t"}, {27, 27, 9}, ""},
+        TerminalCase{"SequenceAcrossReads", {"\x1B", "[A"}, {0, 0x3A}, ""}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 TEST(TerminalDecoding, AnEscapeWaitThatRunsOutTypesEsc) {
@@ -198,11 +293,13 @@ TEST(TerminalDecoding, AnEscapeWaitThatRunsOutTypesEsc) {
 }
 
 TEST(TerminalDecoding, CtrlCFromAPipePressesStop) {
-  std::string pending;
-  DecodedKeys keys;
-  DecodeTerminalInput(pending, "1\x03", keys);
-  EXPECT_EQ(keys.Bytes, (std::vector<uint8_t>{'1'}));
-  EXPECT_TRUE(keys.Stop);
+  for (const char* input : {"1\x03", "1\x1B\x03"}) {  // with Alt too
+    std::string pending;
+    DecodedKeys keys;
+    DecodeTerminalInput(pending, input, keys);
+    EXPECT_EQ(keys.Bytes, (std::vector<uint8_t>{'1'}));
+    EXPECT_TRUE(keys.Stop);
+  }
 }
 
 TEST(TerminalKeyboard, QueuesKeysFromTheInputAndEndsWithIt) {

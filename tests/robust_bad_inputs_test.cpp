@@ -1,5 +1,5 @@
 // Bad inputs through the real program: damaged CEL headers and rows, entries
-// that are not regular files, links that lead nowhere, names in other
+// that are not regular files, links that lead nowhere, files whose reads fail, names in other
 // encodings and beyond the host's limits, empty and oversized palette files.
 // Each ends with the message and exit code of its rule, and the run leaves
 // every file as it found it.
@@ -51,6 +51,11 @@ const std::string kSjisCel = kSjisDirectory + "/\x83\x5c.CEL";
 const std::string kSjisKcf = kSjisDirectory + "/\x94\x5c.KCF";
 // Bytes that are neither UTF-8 nor Shift-JIS.
 const std::string kInvalidUtf8 = "\xff\xfe";
+// A name that would set a terminal's title, with a C1 code (CSI) besides.
+const std::string kEscapesCel =
+    "\x1b]0;owned\x07\xc2\x9b"
+    "1m.CEL";
+const std::string kEscapesCelShown = "^[]0;owned^G<U+009B>1m.CEL";
 
 // The files of every case, in the run's working directory. Only A.KCF (and
 // the Shift-JIS one in its own directory) ends in .KCF, so a KCF search
@@ -92,9 +97,12 @@ void MakeFixtures(const ScratchDir& dir) {
   std::filesystem::create_symlink("loop2.pal", dir / "loop1.pal");
   std::filesystem::create_symlink("loop1.pal", dir / "loop2.pal");
   std::filesystem::create_symlink("NOWHERE.CEL", dir / "DANGLING.CEL");
+  // A regular file whose reads fail: the process's own memory from address 0.
+  std::filesystem::create_symlink("/proc/self/mem", dir / "MEM.CEL");
   std::filesystem::create_symlink("nowhere.pal", dir / "dangling.pal");
 
   dir.Write(kInvalidUtf8 + ".CEL", picture);
+  dir.Write(kEscapesCel, picture);
   dir.Write(kInvalidUtf8 + ".pal", KcfBytes());
   std::filesystem::create_directory(dir / kSjisDirectory);
   dir.Write(kSjisCel, picture);
@@ -116,6 +124,7 @@ struct BadInput {
   // and the message; for a normal run (ended by TAB) the status line.
   std::vector<std::string> Tail;
   bool NeedsPermissions = false;  // only when a file without read permission is unreadable
+  std::string Err = {};           // the host's notice on standard error
   friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.What; }
 };
 
@@ -144,6 +153,12 @@ BadInput KcfNotFound(std::string what, std::string kcf, bool needs_permissions =
 BadInput Shown(std::string what, std::vector<std::string> arguments, std::string size) {
   const std::string cel = arguments.front();
   return {std::move(what), std::move(arguments), 0, {Status(cel, size)}};
+}
+
+// The host names the palette that the search found.
+BadInput Found(BadInput c, const std::string& kcf) {
+  c.Err = "pavo: palette: " + kcf + " (first *.KCF beside the picture)\n";
+  return c;
 }
 
 std::vector<BadInput> Cases() {
@@ -176,13 +191,23 @@ std::vector<BadInput> Cases() {
       KcfNotFound("KcfLinkLoop", "loop1.pal"),
       CelNotFound("CelDanglingLink", "DANGLING.CEL"),
       KcfNotFound("KcfDanglingLink", "dangling.pal"),
+      CelNotFound("CelReadFails", "MEM.CEL"),
+      KcfNotFound("KcfReadFails", "/proc/self/mem"),
 
       Shown("CelNamedInInvalidUtf8", {kInvalidUtf8 + ".CEL", "A.KCF"}, "16 x 4 pixcel"),
       Shown("KcfNamedInInvalidUtf8", {"PIC.CEL", kInvalidUtf8 + ".pal"}, "16 x 4 pixcel"),
       CelNotFound("MissingCelNamedInInvalidUtf8", "\xc3(" + kInvalidUtf8 + ".CEL"),
+      {"CelNamedWithControlCharacters",
+       {kEscapesCel, "A.KCF"},
+       0,
+       {Status(kEscapesCelShown, "16 x 4 pixcel")}},
+      {"MissingCelNamedWithControlCharacters",
+       {"\x1b[2J" + kEscapesCel, "A.KCF"},
+       1,
+       {Status("^[[2J" + kEscapesCelShown), std::string(texts::kCelNotFound)}},
       // The KCF is found beside the CEL: the split did not end the directory
       // part at a second byte 5Ch.
-      Shown("ShiftJisNamesKcfFoundBeside", {kSjisCel}, "16 x 4 pixcel"),
+      Found(Shown("ShiftJisNamesKcfFoundBeside", {kSjisCel}, "16 x 4 pixcel"), kSjisKcf),
       Shown("ShiftJisNamesKcfNamed", {kSjisCel, kSjisKcf}, "16 x 4 pixcel"),
       CelNotFound("CelPathBeyondPathMax", BeyondPathMax("PIC.CEL")),
       KcfNotFound("KcfPathBeyondPathMax", BeyondPathMax("A.KCF")),
@@ -191,7 +216,7 @@ std::vector<BadInput> Cases() {
 
       {"EmptyCelArgument", {"", "A.KCF"}, 1, {kBanner, std::string(texts::kNameCelFile)}},
       // An empty KCF argument names no KCF file: the one beside is found.
-      Shown("EmptyKcfArgument", {"PIC.CEL", ""}, "16 x 4 pixcel"),
+      Found(Shown("EmptyKcfArgument", {"PIC.CEL", ""}, "16 x 4 pixcel"), "A.KCF"),
       Shown("KcfOfNoBytes", {"PIC.CEL", "empty.pal"}, "16 x 4 pixcel"),
       Shown("KcfOf100000Bytes", {"PIC.CEL", "big.pal"}, "16 x 4 pixcel"),
   };
@@ -217,23 +242,28 @@ TEST_P(RobustBadInput, EndsByItsRuleAndChangesNothing) {
   const PavoRun run = RunPavo(arguments, options);
 
   EXPECT_EQ(run.ExitCode, c.Code) << run.Out << run.Err;
-  EXPECT_EQ(run.Err, "");
-  // The transcript's lines ("\n" line ends), the last one unended.
+  EXPECT_EQ(run.Err, c.Err);
+  // The transcript's lines ("\n" line ends), the last one ended too.
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = run.Out.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(run.Out.substr(start, end - start));
   }
   lines.push_back(run.Out.substr(start));
-  if (c.Code != 0) {
-    ASSERT_EQ(lines.back(), "") << "the message ends with a line end";
-    lines.pop_back();
-  }
+  ASSERT_EQ(lines.back(), "") << "the transcript ends with a line end";
+  lines.pop_back();
   ASSERT_GE(lines.size(), c.Tail.size()) << run.Out;
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.Tail.size()), lines.end()),
             c.Tail)
       << run.Out;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(texts::kMonotoneNotice)), 0);
+  // Nothing that a terminal acts on but the line ends.
+  EXPECT_EQ(std::count_if(run.Out.begin(), run.Out.end(),
+                          [](char byte) {
+                            return (byte >= 0 && byte < 0x20 && byte != '\n') || byte == 0x7F;
+                          }),
+            0)
+      << run.Out;
 
   EXPECT_EQ(DirectoryState(dir.Path()), before);
 }

@@ -1,13 +1,15 @@
 // The ways a run is stopped, through the real program on a terminal: STOP in
-// the key script, SIGINT, SIGTERM and Ctrl+C typed on the terminal, at
-// start-up, during a load, during free placement, in the help screen and in
-// the key loop. Every one ends with "^C" and exit code 255, gives the
-// terminal its modes back and leaves no file behind but the screenshot asked for.
+// the key script, SIGINT, SIGTERM, SIGHUP, SIGQUIT, Ctrl+C and Ctrl+\ typed
+// on the terminal and the terminal closed, at start-up, during a load, during
+// free placement, in the help screen and in the key loop, also after Ctrl+Z
+// and fg. Every one ends with "^C" and exit code 255, gives the terminal its
+// modes back and leaves no file behind but the screenshot asked for.
 #include <gtest/gtest.h>
 #include <termios.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,12 @@ bool SameModes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-constexpr int kCtrlC = -1;  // as Ending::signal: Ctrl+C typed on the terminal
+// As Ending::signal, what the terminal does instead of a signal sent:
+constexpr int kCtrlC = -1;          // Ctrl+C typed
+constexpr int kCtrlBackslash = -2;  // Ctrl+\ typed
+constexpr int kHangUp = -3;         // the terminal closed (its master side)
+// As Ending::suspend: Ctrl+Z typed (or SIGSTOP sent, which no handler sees).
+constexpr int kCtrlZ = -4;
 
 struct TerminalRun {
   PavoRun Run;       // with the terminal's modes before the run and once it was gone
@@ -36,22 +43,37 @@ struct TerminalRun {
 
 // Runs pavo with a new pseudo-terminal as its controlling terminal and
 // standard input. Once the transcript holds type_when and the viewer waits
-// for a key (it drops a key typed while it is busy), `typed` is typed; once
-// the transcript holds wait_for, and after_ms later, the ending comes: the
-// signal, or Ctrl+C typed (kCtrlC), or nothing (0: the key script ends the
-// run).
+// for a key (it drops a key typed while it is busy), `typed` is typed, or the
+// suspension comes (kCtrlZ or SIGSTOP; a job-control shell then continues
+// pavo, which waits for a key again); once the transcript holds wait_for,
+// and after_ms later, the ending comes: the signal, or what kCtrlC,
+// kCtrlBackslash and kHangUp stand for, or nothing (0: the key script ends
+// the run).
 TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
                           const std::string& type_when, const std::string& typed,
-                          const std::string& wait_for, int after_ms, int signal) {
-  PavoProcess process(args, {.Directory = directory, .Terminal = true, .TimeoutMs = 20000});
+                          const std::string& wait_for, int after_ms, int signal, int suspend = 0) {
+  PavoProcess process(
+      args,
+      {.Directory = directory, .Terminal = true, .TimeoutMs = 20000, .JobControl = suspend != 0});
   TerminalRun result;
   result.Ok = process.Started();
-  if (!typed.empty() && process.WaitForKeyWait(type_when)) process.Type(typed);
+  if ((!typed.empty() || suspend != 0) && process.WaitForKeyWait(type_when)) {
+    if (suspend == SIGSTOP) {
+      process.Signal(SIGSTOP);
+    } else {
+      process.Type(suspend == kCtrlZ ? "\x1a" : typed);
+    }
+    if (suspend != 0) process.WaitForStops(1);
+  }
   if (process.WaitFor(wait_for)) {
     process.Pump(after_ms);
     result.During = process.TerminalModes();
     if (signal == kCtrlC) {
       process.Type("\x03");
+    } else if (signal == kCtrlBackslash) {
+      process.Type("\x1c");
+    } else if (signal == kHangUp) {
+      process.HangUp();
     } else if (signal != 0) {
       process.Signal(signal);
     }
@@ -98,12 +120,13 @@ const std::string kLeft = "\x1b[D", kUp = "\x1b[A", kDelete = "\x1b[3~", kEnd = 
 struct Ending {
   const char* What;
   std::vector<std::string> Arguments = {};  // after --display=headless
-  int Signal = 0;                           // SIGINT, SIGTERM, kCtrlC, or 0: STOP in the key script
-  std::string WaitFor = {};                 // the ending comes once the transcript holds this
-  int AfterMs = 0;                          // ...and this long after
+  int Signal = 0;  // a signal, kCtrlC, kCtrlBackslash, kHangUp, or 0: STOP in the key script
+  std::string WaitFor = {};  // the ending comes once the transcript holds this
+  int AfterMs = 0;           // ...and this long after
   bool Screenshot = false;
   std::string TypeWhen = {};  // `typed` is typed once the transcript holds this
   std::string Typed = {};
+  int Suspend = 0;  // kCtrlZ or SIGSTOP (in place of `typed`), then fg
   friend void PrintTo(const Ending& c, std::ostream* os) { *os << c.What; }
 };
 
@@ -119,7 +142,7 @@ TEST_P(RobustEnding, EndsWithCaretCAndExitCode255) {
   arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
 
   const TerminalRun t = RunOnTerminal(arguments, dir.Path().string(), c.TypeWhen, c.Typed,
-                                      c.WaitFor, c.AfterMs, c.Signal);
+                                      c.WaitFor, c.AfterMs, c.Signal, c.Suspend);
   ASSERT_TRUE(t.Ok) << "no pseudo-terminal";
   EXPECT_EQ(t.Run.Signal, 0);
   EXPECT_EQ(t.Run.ExitCode, 255) << t.Run.Out << t.Run.Err;
@@ -127,11 +150,22 @@ TEST_P(RobustEnding, EndsWithCaretCAndExitCode255) {
   EXPECT_EQ(t.Run.Err, "");
   const bool keyboard = c.Signal != 0;
   if (keyboard) {
-    // The keyboard run had the terminal in its own modes: no line editing, no echo.
+    // The keyboard run had the terminal in its own modes: no line editing,
+    // no echo; after a suspension too.
     EXPECT_EQ(t.During.c_lflag & (ICANON | ECHO), 0u);
   }
-  EXPECT_TRUE(SameModes(t.Run.TerminalAfter, t.Run.TerminalBefore))
-      << "the terminal keeps the run's modes";
+  if (c.Suspend != 0) {
+    ASSERT_EQ(t.Run.TerminalWhenStopped.size(), 1u);
+    if (c.Suspend == kCtrlZ) {
+      EXPECT_TRUE(SameModes(t.Run.TerminalWhenStopped[0], t.Run.TerminalBefore))
+          << "stopped in the run's modes";
+    }
+  }
+  // A terminal that was closed has no modes left to give back.
+  if (c.Signal != kHangUp) {
+    EXPECT_TRUE(SameModes(t.Run.TerminalAfter, t.Run.TerminalBefore))
+        << "the terminal keeps the run's modes";
+  }
   ExpectNothingLeftBehind(dir, before, c.Screenshot);
 }
 
@@ -229,7 +263,117 @@ INSTANTIATE_TEST_SUITE_P(
                .Signal = kCtrlC,
                .WaitFor = "pixcel",
                .AfterMs = 300,
-               .Screenshot = true}),
+               .Screenshot = true},
+        // The terminal closed, and Ctrl+\ (SIGQUIT).
+        Ending{.What = "SighupDuringALoad",
+               .Arguments = {"-P", "BIG.CEL", "A.KCF"},
+               .Signal = SIGHUP,
+               .WaitFor = "pixcel",
+               .Screenshot = true},
+        Ending{.What = "HangUpInTheKeyLoop",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = kHangUp,
+               .WaitFor = "pixcel",
+               .AfterMs = 300,
+               .Screenshot = true},
+        Ending{.What = "SigquitInFreePlacement",
+               .Arguments = {"-5", "PIC.CEL", "A.KCF"},
+               .Signal = SIGQUIT,
+               .WaitFor = kPrompt,
+               .Screenshot = true},
+        Ending{.What = "CtrlBackslashInTheKeyLoop",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = kCtrlBackslash,
+               .WaitFor = "pixcel",
+               .AfterMs = 300},
+        // Suspended and brought back (fg): the keys are single keys again.
+        Ending{.What = "CtrlZThenFgInTheKeyLoop",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = kCtrlC,
+               .WaitFor = "pixcel",
+               .TypeWhen = "pixcel",
+               .Suspend = kCtrlZ},
+        Ending{.What = "CtrlZThenFgInFreePlacement",
+               .Arguments = {"-5", "PIC.CEL", "A.KCF"},
+               .Signal = SIGTERM,
+               .WaitFor = kPrompt,
+               .Screenshot = true,
+               .TypeWhen = kPrompt,
+               .Suspend = kCtrlZ},
+        Ending{.What = "SigstopThenFgInTheKeyLoop",
+               .Arguments = {"PIC.CEL", "A.KCF"},
+               .Signal = kCtrlC,
+               .WaitFor = "pixcel",
+               .TypeWhen = "pixcel",
+               .Suspend = SIGSTOP}),
+    [](const auto& named) { return std::string(named.param.What); });
+
+// Endings the run finds before its first moment: a signal that came before
+// the handlers were in place (here held and pending from before the start,
+// as one in the first milliseconds is), and standard descriptors that are
+// closed (a closed standard input is an ended one, and no file or pipe of the
+// run takes their numbers). Each ends as STOP, with the screenshot.
+struct EarlyEnding {
+  const char* What;
+  std::vector<std::string> Arguments;  // after --display=headless --screenshot=shot.png
+  std::function<bool()> InChild;
+  bool Transcript = true;  // standard output stays open
+  friend void PrintTo(const EarlyEnding& c, std::ostream* os) { *os << c.What; }
+};
+
+class RobustEarlyEnding : public ::testing::TestWithParam<EarlyEnding> {};
+
+TEST_P(RobustEarlyEnding, EndsAsStopWithTheScreenshot) {
+  const EarlyEnding& c = GetParam();
+  ScratchDir dir;
+  MakeFixtures(dir);
+  const std::vector<std::string> before = DirectoryState(dir.Path());
+  std::vector<std::string> arguments = {"--display=headless", "--screenshot=shot.png"};
+  arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+  PavoRunOptions options;
+  options.Directory = dir.Path().string();
+  options.TimeoutMs = 10000;  // a run that waits for ever shows as a kill
+  options.InChild = c.InChild;
+  const PavoRun run = RunPavo(arguments, options);
+  EXPECT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.ExitCode, 255) << run.Out << run.Err;
+  if (c.Transcript) {
+    EXPECT_TRUE(EndsWith(run.Out, "^C\n")) << run.Out;
+  }
+  EXPECT_EQ(run.Err, "");
+  ExpectNothingLeftBehind(dir, before, true);
+}
+
+// A signal pending, held, from before the start.
+std::function<bool()> PendingSignal(int signal) {
+  return [signal] {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, signal);
+    return ::sigprocmask(SIG_BLOCK, &held, nullptr) == 0 && ::raise(signal) == 0;
+  };
+}
+
+std::function<bool()> Closed(std::vector<int> fds) {
+  return [fds] {
+    for (const int fd : fds) ::close(fd);
+    return true;
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RobustEarlyEnding,
+    ::testing::Values(
+        EarlyEnding{
+            "SigintBeforeTheHandlers", {"--keys=TAB", "PIC.CEL", "A.KCF"}, PendingSignal(SIGINT)},
+        EarlyEnding{"SigtermBeforeTheHandlers",
+                    {"--keys=TAB", "-P", "BIG.CEL", "A.KCF"},
+                    PendingSignal(SIGTERM)},
+        EarlyEnding{"StandardInputClosed", {"PIC.CEL", "A.KCF"}, Closed({STDIN_FILENO})},
+        EarlyEnding{"AllThreeClosed",
+                    {"PIC.CEL", "A.KCF"},
+                    Closed({STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}),
+                    false}),
     [](const auto& named) { return std::string(named.param.What); });
 
 // A signal at a fixed time from the start, wherever the run then is: in the

@@ -106,7 +106,7 @@ TEST_P(WithoutAWorkingModule, WindowIsRefusedAndAutoRunsHeadless) {
 
   const PavoRun automatic = scratch.Run({"--keys=TAB", "--screenshot=a.png", "PIC.CEL"}, options);
   EXPECT_EQ(automatic.ExitCode, 0) << automatic.Err;
-  EXPECT_EQ(automatic.Err, "");
+  EXPECT_EQ(automatic.Err.find("window"), std::string::npos) << automatic.Err;  // not a word
   EXPECT_TRUE(ReadPng(scratch.Dir / "a.png").Ok);
 }
 

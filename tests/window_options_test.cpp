@@ -59,10 +59,11 @@ TEST(WindowOptions, BadValuesAreRefusedByName) {
   for (const std::string& option : bad) {
     const ParsedCommandLine parsed = Parse({option, "PIC.CEL"});
     EXPECT_NE(parsed.Error, "") << option;
-    // The message names the option, or the value it refused.
+    // The message names the option, or the value it refused (without "=",
+    // the next argument is the value).
     const std::string name = option.substr(2, option.find('=') - 2);
     const std::string value = option.find('=') == std::string::npos
-                                  ? std::string("\x01")
+                                  ? std::string("\"PIC.CEL\"")
                                   : "\"" + option.substr(option.find('=') + 1) + "\"";
     EXPECT_TRUE(parsed.Error.find("--" + name) != std::string::npos ||
                 parsed.Error.find(value) != std::string::npos)

@@ -38,6 +38,7 @@ class WindowOnGraphics final : public FrontEnd {
   void ConsoleOutput(Machine& machine, std::string_view bytes) override {
     current_->ConsoleOutput(machine, bytes);
   }
+  void ConsoleCursorPlaced(Machine& machine) override { current_->ConsoleCursorPlaced(machine); }
   void GraphicsModeChanged(Machine& machine) override {
     if (!decided_ && machine.Graphics.GraphicsOn) Decide();
     current_->GraphicsModeChanged(machine);

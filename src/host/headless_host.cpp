@@ -29,4 +29,8 @@ void HeadlessHost::GraphicsModeChanged(Machine&) {
   transcript_.Flush();
 }
 
+void HeadlessHost::ConsoleCursorPlaced(Machine&) {
+  transcript_.BreakLine();
+}
+
 }  // namespace pavo

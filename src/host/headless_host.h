@@ -26,6 +26,7 @@ class HeadlessHost final : public FrontEnd {
   void PollKeys(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
   void GraphicsModeChanged(Machine& machine) override;
+  void ConsoleCursorPlaced(Machine& machine) override;
 
  private:
   TranscriptOutput& transcript_;

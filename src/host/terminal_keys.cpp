@@ -84,24 +84,56 @@ void LetterKey(char final_byte, DecodedKeys& keys) {
   }
 }
 
-// Decodes the escape sequence at text[at] (an ESC). Returns the bytes it
-// took, or 0 when it is cut off at the end of the text.
-size_t DecodeEscape(std::string_view text, size_t at, DecodedKeys& keys) {
+// The byte that ends an escape sequence.
+bool IsFinalByte(char c) {
+  return c >= 0x40 && c <= 0x7E;
+}
+
+size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys& keys);
+
+// A key pressed with Alt, which the terminal sends as ESC and then the key
+// (text[at] is that ESC): the PC-9801 has no Alt, so the key is dropped, an
+// escape sequence whole (ESC ESC [ A is Alt+Up). Ctrl+C from a pipe still
+// presses STOP. Returns the bytes taken, or 0 when a sequence is cut off at
+// the end of the text.
+size_t DropAltKey(std::string_view text, size_t at, size_t fresh) {
+  if (text[at + 1] != static_cast<char>(kKeyEsc)) return 2;
+  if (at + 2 >= text.size() || (text[at + 2] != '[' && text[at + 2] != 'O')) {
+    return 2;  // Alt+ESC
+  }
+  DecodedKeys dropped;
+  const size_t taken = DecodeEscape(text, at + 1, fresh, dropped);
+  return taken == 0 ? 0 : 1 + taken;
+}
+
+// Decodes the escape sequence at text[at] (an ESC); the bytes from fresh on
+// came in the latest read. Returns the bytes it took, or 0 when it is cut
+// off at the end of the text.
+size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys& keys) {
   if (at + 1 >= text.size()) return 0;
   const char kind = text[at + 1];
   if (kind == 'O') {
     if (at + 2 >= text.size()) return 0;
+    // Only a final byte ends the sequence; any other is a key of its own.
+    if (!IsFinalByte(text[at + 2])) return 2;
     LetterKey(text[at + 2], keys);
     return 3;
   }
   if (kind != '[') {
-    keys.Bytes.push_back(kKeyEsc);  // ESC and then an ordinary key
+    // A terminal sends Alt and a key in one piece; an ESC that waited for
+    // more and then a key of a later read are two keys.
+    if (at + 1 < fresh || at >= fresh) {
+      if (kind == 0x03) keys.Stop = true;
+      return DropAltKey(text, at, fresh);
+    }
+    keys.Bytes.push_back(kKeyEsc);
     return 1;
   }
   size_t i = at + 2;
   if (i < text.size() && text[i] == '[') {  // the Linux console's F1 to F5
     if (i + 1 >= text.size()) return 0;
     const char letter = text[i + 1];
+    if (!IsFinalByte(letter)) return i + 1 - at;
     if (letter >= 'A' && letter <= 'E')
       Special(keys, static_cast<uint8_t>(kKeyF1 + (letter - 'A')));
     return i + 2 - at;
@@ -122,7 +154,9 @@ size_t DecodeEscape(std::string_view text, size_t at, DecodedKeys& keys) {
       return i - at;
     }
     if (c == ';') first = false;
-    if (first && c >= '0' && c <= '9') number = number * 10 + (c - '0');
+    // Numbers beyond those of the keys all stand for no key: they stop
+    // growing there.
+    if (first && c >= '0' && c <= '9' && number < 1000) number = number * 10 + (c - '0');
     ++i;
   }
   return 0;
@@ -131,13 +165,14 @@ size_t DecodeEscape(std::string_view text, size_t at, DecodedKeys& keys) {
 }  // namespace
 
 void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKeys& keys) {
+  const size_t fresh = pending.size();
   pending.append(input);
   const std::string_view text = pending;
   size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == kKeyEsc) {
-      const size_t taken = DecodeEscape(text, i, keys);
+      const size_t taken = DecodeEscape(text, i, fresh, keys);
       if (taken == 0) break;  // wait for the rest
       i += taken;
       continue;
@@ -149,6 +184,9 @@ void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKe
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else if (c == 0x03) {
       keys.Stop = true;
+    } else if (c == 0) {
+      // Ctrl+@ or Ctrl+Space: typed as itself it would make the next key a
+      // special key's code. The PC-9801 has no such key: dropped.
     } else {
       keys.Bytes.push_back(c);
     }
@@ -167,24 +205,7 @@ void FlushTerminalInput(std::string& pending, DecodedKeys& keys) {
   if (!pending.empty()) FlushTerminalInput(pending, keys);
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {
-  if (::isatty(fd_) && ::tcgetattr(fd_, &saved_) == 0) {
-    termios raw = saved_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-  }
-}
-
-TerminalKeyboard::~TerminalKeyboard() {
-  Restore();
-}
-
-void TerminalKeyboard::Restore() {
-  if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
-  raw_ = false;
-}
+TerminalKeyboard::TerminalKeyboard(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd), mode_(fd) {}
 
 void TerminalKeyboard::Queue(Machine& machine, const DecodedKeys& keys, bool& got_keys) {
   TypeKeyBytes(machine, keys.Bytes);

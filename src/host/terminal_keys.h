@@ -1,17 +1,15 @@
 // Keys from a terminal (or any byte stream on standard input) for a headless
 // run without a key script: the terminal's bytes and escape sequences become
-// the PC-9801's key codes. In a terminal the input is put in
-// non-canonical mode without echo for the run; Ctrl+C still raises SIGINT,
-// which presses STOP.
+// the PC-9801's key codes. A terminal is in single-key mode for the run
+// (TerminalMode); Ctrl+C still raises SIGINT, which presses STOP.
 #pragma once
-
-#include <termios.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/terminal_mode.h"
 #include "platform/machine.h"
 
 namespace pavo {
@@ -24,18 +22,17 @@ struct DecodedKeys {
 // Decodes the input after what is pending; an escape sequence cut at the end
 // stays pending. Arrows, Insert, Delete, Home, End (HELP), Page Up (ROLL
 // DOWN), Page Down (ROLL UP) and F1 to F10 give the PC-9801's special keys;
-// Backspace (7Fh or 08h) gives BS, CR or LF gives RETURN (CR LF one RETURN).
+// Backspace (7Fh or 08h) gives BS, CR or LF gives RETURN (CR LF one RETURN);
+// a NUL byte (Ctrl+@) gives nothing.
 void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKeys& keys);
 // No more input came: what is pending is taken as typed (a lone ESC is ESC).
 void FlushTerminalInput(std::string& pending, DecodedKeys& keys);
 
 class TerminalKeyboard {
  public:
-  // fd is read for keys; wake_fd (or -1) becomes readable when STOP is pressed.
+  // fd is read for keys (a terminal is in single-key mode until the object
+  // goes); wake_fd (or -1) becomes readable when STOP is pressed.
   TerminalKeyboard(int fd, int wake_fd);
-  ~TerminalKeyboard();
-  TerminalKeyboard(const TerminalKeyboard&) = delete;
-  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   // Waits until keys arrive, STOP is pressed or the input ends, and queues
   // what came. At the end of the input it returns at once with nothing, which
@@ -43,8 +40,6 @@ class TerminalKeyboard {
   void Wait(Machine& machine);
   // Queues what has arrived, without waiting.
   void Poll(Machine& machine);
-  // Gives the terminal its modes back (also done when the object goes).
-  void Restore();
 
  private:
   // timeout_ms -1: wait for input; 0: only look; above 0: the escape wait,
@@ -55,8 +50,7 @@ class TerminalKeyboard {
   int fd_;
   int wake_fd_;
   bool ended_ = false;
-  bool raw_ = false;
-  termios saved_ = {};
+  TerminalMode mode_;
   std::string pending_;
 };
 

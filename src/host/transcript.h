@@ -1,7 +1,10 @@
 // The console transcript on its way to standard output. The console hands
 // over UTF-8 text with CR LF line ends (and host bytes for paths); the
 // terminal gets UTF-8 with "\n" line ends, or with --sjis Shift-JIS (CP932)
-// with CR LF line ends, as a DOS console received it.
+// with CR LF line ends, as a DOS console received it. Where the console's
+// cursor jumps (a clear, another row) the transcript starts a new line, and
+// it ends with a line end, so that what stood apart on the screen stands
+// apart in the transcript.
 #pragma once
 
 #include <iconv.h>
@@ -18,28 +21,34 @@ class TranscriptEncoder {
   TranscriptEncoder(const TranscriptEncoder&) = delete;
   TranscriptEncoder& operator=(const TranscriptEncoder&) = delete;
 
-  // The bytes for the terminal, appended to out. A CR, or a multi-byte
-  // character cut at the end of the piece, is held back until the next piece
-  // shows how it goes on.
-  void Encode(std::string_view bytes, std::string& out);
-  // Whatever was held back.
+  // The bytes for the terminal. A CR, or a multi-byte character cut at the
+  // end of the piece, is held back until the next piece shows how it goes on.
+  std::string Encode(std::string_view bytes);
+  // The console's cursor jumped: a line end when the current line holds text.
+  std::string BreakLine();
+  // At the end: whatever was held back, and a line end when the transcript
+  // does not end with one.
   std::string Finish();
 
  private:
   void EncodeSjis(std::string_view bytes, std::string& out);
   void EncodeUtf8(std::string_view bytes, std::string& out);
+  std::string Encoded(std::string out);
 
   bool sjis_;
   iconv_t to_cp932_ = reinterpret_cast<iconv_t>(-1);
   std::string held_;
+  bool line_open_ = false;  // the console's last byte was not a line end
+  char last_byte_ = 0;      // the last byte made so far (0: none)
 };
 
 // The transcript written to a file descriptor (standard output in the
 // program). What the program writes between two waits for a key goes out in
 // one write: the front ends flush before every wait and when graphics mode
 // changes, and the run at its end, so the transcript is all there whenever
-// the program waits and keeps its order with the host's messages. A reader that went away (a closed
-// pipe) ends the writing, not the program.
+// the program waits and keeps its order with the host's messages. A write
+// that fails (a full disk, a reader that went away) ends the writing, not the
+// program; the failure is kept for the end of the run.
 class TranscriptOutput {
  public:
   TranscriptOutput(int fd, bool sjis) : fd_(fd), encoder_(sjis) {}
@@ -48,8 +57,12 @@ class TranscriptOutput {
   void Write(std::string_view bytes);
   // Writes what is kept.
   void Flush();
-  // Flushes, with what the encoder held back; at the end of the run.
+  // The console's cursor jumped (TranscriptEncoder::BreakLine).
+  void BreakLine();
+  // At the end of the run (TranscriptEncoder::Finish), and a flush.
   void Finish();
+  // The system's error number of the first write that failed; 0: none did.
+  int WriteError() const { return error_; }
 
  private:
   void WriteRaw(std::string_view bytes);
@@ -57,7 +70,7 @@ class TranscriptOutput {
   int fd_;
   TranscriptEncoder encoder_;
   std::string kept_;
-  bool broken_ = false;
+  int error_ = 0;
 };
 
 }  // namespace pavo

@@ -175,6 +175,7 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
 
 uint8_t OpenForReading(const std::string& path, DosFile& file) {
   file.Fd = -1;
+  file.ReadError = 0;
   file.AheadFrom = file.AheadTo = 0;
   // What is not a regular file is never opened: opening a FIFO lets a writer
   // waiting on it go on, opening a device can act on the device.
@@ -245,7 +246,11 @@ uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint16_t done = 0;
   while (done < count) {
-    if (file.AheadFrom == file.AheadTo && ReadAhead(file) <= 0) break;
+    if (file.AheadFrom == file.AheadTo) {
+      const ssize_t got = ReadAhead(file);
+      if (got < 0) file.ReadError = kDosAccessDenied;
+      if (got <= 0) break;
+    }
     const uint32_t take = std::min<uint32_t>(count - done, file.AheadTo - file.AheadFrom);
     std::memcpy(bytes + done, file.Ahead.get() + file.AheadFrom, take);
     file.AheadFrom += take;

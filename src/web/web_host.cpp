@@ -21,9 +21,11 @@ void WebHost::WaitForKey(Machine& machine) {
 }
 
 void WebHost::ConsoleOutput(Machine&, std::string_view bytes) {
-  std::string text;
-  encoder_.Encode(bytes, text);
-  Append(text);
+  Append(encoder_.Encode(bytes));
+}
+
+void WebHost::ConsoleCursorPlaced(Machine&) {
+  Append(encoder_.BreakLine());
 }
 
 void WebHost::GraphicsModeChanged(Machine&) {

@@ -24,6 +24,7 @@ class ScriptHost final : public HostPort {
   void ConsoleOutput(Machine& machine, std::string_view bytes) override {
     headless_.ConsoleOutput(machine, bytes);
   }
+  void ConsoleCursorPlaced(Machine& machine) override { headless_.ConsoleCursorPlaced(machine); }
   void GraphicsModeChanged(Machine& machine) override { headless_.GraphicsModeChanged(machine); }
 
  private:
@@ -42,6 +43,7 @@ extern "C" pavo::FrontEnd* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::s
   options.Program = &setup.Program;
   options.ScriptGiven = setup.Script != nullptr;
   options.WakeFd = setup.WakeFd;
+  options.DisplayLost = setup.DisplayLost;
   pavo::TranscriptOutput& transcript = setup.Transcript;
   options.Notice = [&transcript](std::string_view text) {
     transcript.Write(text);

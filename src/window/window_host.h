@@ -37,6 +37,9 @@ struct WindowOptions {
   // output beside the console transcript (not through the console); when
   // empty, standard output itself.
   std::function<void(std::string_view)> Notice;
+  // Called when the display is lost (see WatchForLostDisplay); it never
+  // returns. Empty: Xlib's handlers stay as they are.
+  std::function<void(const std::string& why)> DisplayLost;
 };
 
 // Whether a window can be opened here: a display is named (DISPLAY or
@@ -57,6 +60,7 @@ class WindowHost : public FrontEnd {
   void WaitForKey(Machine& machine) override;
   void PollKeys(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
+  void ConsoleCursorPlaced(Machine& machine) override;
   void GraphicsModeChanged(Machine& machine) override;
   // After an ending that leaves something on the screen the window stays,
   // its title saying that the program has ended and with which exit code,

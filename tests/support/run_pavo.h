@@ -5,7 +5,7 @@
 // (/dev/null) unless the run gives it bytes or a terminal, so a run without a
 // key script never waits for a keyboard. A run either goes from start to end
 // (RunPavo), or the test acts while it runs (PavoProcess: it waits for text
-// or for the key wait, types, sends signals).
+// or for the key wait, types, sends signals, suspends and hangs up).
 #pragma once
 
 #include <fcntl.h>
@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ struct PavoRun {
   bool TimedOut = false;     // killed after the time limit
   termios TerminalBefore{};  // on a terminal: its modes before the run
   termios TerminalAfter{};   // ...and once the process was gone
+  // With job control: the terminal's modes each time the program stopped.
+  std::vector<termios> TerminalWhenStopped;
 };
 
 struct PavoRunOptions {
@@ -61,7 +64,24 @@ struct PavoRunOptions {
   // that the user can reach; its working directory must be one it can enter.
   bool AsOrdinaryUser = false;
   int TimeoutMs = 30000;  // a run that has not ended this long after Finish begins is killed
+  // Standard output goes to the file at output_path (/dev/full, say) instead
+  // of the pipe; or, with output_closed, to the pipe whose reader is gone.
+  std::string OutputPath = {};
+  bool OutputClosed = false;
+  // With a terminal: the program runs as a job of a small job-control shell,
+  // the terminal's session leader, in the foreground. When the job stops
+  // (Ctrl+Z, SIGSTOP), the shell notes the terminal's modes, sets back those
+  // it had at the start, as a shell does, and continues the job in the
+  // foreground, as fg does. It ends as the job ends.
+  bool JobControl = false;
+  // Runs in the child just before exec, its standard descriptors and working
+  // directory in place (a limit set, a descriptor closed, a signal held, a
+  // mount; not with job_control): only calls that are safe there. When it
+  // returns false the child ends with exit code kInChildFailed instead.
+  std::function<bool()> InChild = nullptr;
 };
+
+inline constexpr int kInChildFailed = 125;
 
 inline long long NowMs() {
   timespec now{};
@@ -133,12 +153,16 @@ class PavoProcess {
     const std::string cannot_run = "run_pavo: cannot run " + program;
 
     int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, in_pipe[2] = {-1, -1};
+    int report_pipe[2] = {-1, -1};
     const bool piped_input = !options.Terminal && (options.KeepInputOpen || !options.Input.empty());
+    const bool job_control = options.Terminal && options.JobControl;
     if (::pipe2(out_pipe, O_CLOEXEC) != 0 ||
         (!options.DiscardErr && ::pipe2(err_pipe, O_CLOEXEC) != 0) ||
         (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) ||
+        (job_control && ::pipe2(report_pipe, O_CLOEXEC) != 0) ||
         (options.Terminal && !OpenTerminal())) {
-      for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]}) {
+      for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1],
+                     report_pipe[0], report_pipe[1]}) {
         if (fd >= 0) ::close(fd);
       }
       run_.Err = "[run_pavo: no pipes or no pseudo-terminal]\n";
@@ -160,13 +184,17 @@ class PavoProcess {
                      : piped_input    ? in_pipe[0]
                                       : ::open("/dev/null", O_RDONLY);
       const int err = options.DiscardErr ? ::open("/dev/null", O_WRONLY) : err_pipe[1];
+      const int out =
+          options.OutputPath.empty() ? out_pipe[1] : ::open(options.OutputPath.c_str(), O_WRONLY);
       ::dup2(in, STDIN_FILENO);
-      ::dup2(out_pipe[1], STDOUT_FILENO);
+      ::dup2(out, STDOUT_FILENO);
       ::dup2(err, STDERR_FILENO);
       if (user && !BecomeUser(*user)) ChildFails(cannot_become.c_str());
       if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) {
         ChildFails(cannot_enter.c_str());
       }
+      if (job_control) RunJobControlShell(report_pipe[1]);
+      if (options.InChild && !options.InChild()) ::_exit(kInChildFailed);
       if (options.Program.empty()) {
         ::execve(argv_[0], argv_.data(), envp_.data());
       } else {
@@ -177,10 +205,18 @@ class PavoProcess {
     ::close(out_pipe[1]);
     if (err_pipe[1] >= 0) ::close(err_pipe[1]);
     if (in_pipe[0] >= 0) ::close(in_pipe[0]);
+    if (report_pipe[1] >= 0) ::close(report_pipe[1]);
     out_ = out_pipe[0];
     err_ = err_pipe[0];
+    report_ = report_pipe[0];
     out_open_ = true;
     err_open_ = err_ >= 0;
+    if (options.OutputClosed) {
+      ::close(out_);
+      out_ = -1;
+      out_open_ = false;
+    }
+    job_ = job_control ? -1 : pid_;
     if (pid_ < 0) {
       run_.Err = "[run_pavo: fork failed]\n";
       CloseAll();
@@ -191,8 +227,7 @@ class PavoProcess {
 
   ~PavoProcess() {
     if (Running()) {
-      ::kill(-pid_, SIGKILL);
-      ::kill(pid_, SIGKILL);
+      KillAll();
       ::waitpid(pid_, nullptr, 0);
     }
     CloseAll();
@@ -211,15 +246,17 @@ class PavoProcess {
     const long long end = NowMs() + ms;
     do {
       if (!out_open_ && !err_open_) return false;
-      pollfd fds[3] = {{out_open_ ? out_ : -1, POLLIN, 0},
+      pollfd fds[4] = {{out_open_ ? out_ : -1, POLLIN, 0},
                        {err_open_ ? err_ : -1, POLLIN, 0},
-                       {master_, POLLIN, 0}};
+                       {master_, POLLIN, 0},
+                       {report_, POLLIN, 0}};
       const int wait = static_cast<int>(std::clamp<long long>(end - NowMs(), 0, 10));
-      if (::poll(fds, 3, wait) < 0 && errno != EINTR) return false;
+      if (::poll(fds, 4, wait) < 0 && errno != EINTR) return false;
       char buffer[4096];
       if ((fds[2].revents & POLLIN) != 0) {
         [[maybe_unused]] const ssize_t echo = ::read(master_, buffer, sizeof buffer);
       }
+      if ((fds[3].revents & (POLLIN | POLLHUP)) != 0) ReadReport();
       for (int i = 0; i < 2; ++i) {
         if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -248,7 +285,17 @@ class PavoProcess {
   bool WaitForKeyWait(std::string_view text, int timeout_ms = 20000) {
     const long long end = NowMs() + timeout_ms;
     if (!WaitFor(text, timeout_ms)) return false;
-    while (!Sleeping(pid_)) {
+    while (!Sleeping(job_)) {
+      if (NowMs() >= end || !Pump(1)) return false;
+    }
+    return true;
+  }
+
+  // With job control: reads until the program has stopped `stops` times in
+  // all and, continued, waits for a key again.
+  bool WaitForStops(size_t stops, int timeout_ms = 20000) {
+    const long long end = NowMs() + timeout_ms;
+    while (run_.TerminalWhenStopped.size() < stops || !Sleeping(job_)) {
       if (NowMs() >= end || !Pump(1)) return false;
     }
     return true;
@@ -264,8 +311,15 @@ class PavoProcess {
     }
   }
 
+  // Sent to the program (with job control, the job, not the shell).
   void Signal(int signal) {
-    if (Running()) ::kill(pid_, signal);
+    if (Running() && job_ > 0) ::kill(job_, signal);
+  }
+
+  // The terminal closes (its master side): the program's terminal hangs up.
+  void HangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
   }
 
   // Ends standard input (a pipe): the program reads its end.
@@ -288,15 +342,24 @@ class PavoProcess {
     const long long end = NowMs() + options_.TimeoutMs;
     while (Pump(10)) {
       if (NowMs() > end) {
-        ::kill(-pid_, SIGKILL);
-        ::kill(pid_, SIGKILL);
+        KillAll();
         run_.TimedOut = true;
         run_.Err += "\n[run_pavo: killed after the timeout]\n";
         break;
       }
     }
+    // A process that closed its standard output and error is held to the
+    // time limit too.
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (!run_.TimedOut && NowMs() > end) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        run_.TimedOut = true;
+        run_.Err += "\n[run_pavo: killed after the timeout]\n";
+      }
+      ::usleep(1000);
+    }
     reaped_ = true;
     if (WIFEXITED(status)) run_.ExitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run_.Signal = WTERMSIG(status);
@@ -315,6 +378,77 @@ class PavoProcess {
     return slave_ >= 0;
   }
 
+  void KillAll() {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    if (job_ > 0 && job_ != pid_) ::kill(-job_, SIGKILL);
+  }
+
+  // The shell's reports: the job's pid, then the terminal's modes at each stop.
+  void ReadReport() {
+    char buffer[512];
+    const ssize_t n = ::read(report_, buffer, sizeof buffer);
+    if (n <= 0) {
+      ::close(report_);
+      report_ = -1;
+      return;
+    }
+    report_bytes_.append(buffer, static_cast<size_t>(n));
+    if (job_ < 0 && report_bytes_.size() >= sizeof job_) {
+      std::memcpy(&job_, report_bytes_.data(), sizeof job_);
+      report_bytes_.erase(0, sizeof job_);
+    }
+    while (job_ > 0 && report_bytes_.size() >= sizeof(termios)) {
+      termios modes{};
+      std::memcpy(&modes, report_bytes_.data(), sizeof modes);
+      run_.TerminalWhenStopped.push_back(modes);
+      report_bytes_.erase(0, sizeof modes);
+    }
+  }
+
+  // In the child, which becomes the shell: the session leader, with the
+  // job in a process group of its own in the terminal's foreground. Only
+  // calls that are safe in a child of a process with threads.
+  [[noreturn]] void RunJobControlShell(int report_fd) {
+    ::close(master_);            // a hang-up is the test's to make
+    ::signal(SIGTTOU, SIG_IGN);  // it hands the foreground on from the background
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::close(report_fd);
+      ::setpgid(0, 0);
+      ::tcsetpgrp(slave_, ::getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+      if (options_.Program.empty()) {
+        ::execve(argv_[0], argv_.data(), envp_.data());
+      } else {
+        ::execvpe(argv_[0], argv_.data(), envp_.data());
+      }
+      ::_exit(127);
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(slave_, job);
+    // The job's output ends with the job.
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+    [[maybe_unused]] ssize_t n = ::write(report_fd, &job, sizeof job);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(job, &status, WUNTRACED) < 0) ::_exit(126);
+      if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+      if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::kill(::getpid(), WTERMSIG(status));
+        ::_exit(126);
+      }
+      termios modes{};
+      ::tcgetattr(slave_, &modes);
+      n = ::write(report_fd, &modes, sizeof modes);
+      ::tcsetattr(slave_, TCSANOW, &run_.TerminalBefore);
+      ::tcsetpgrp(slave_, job);
+      ::kill(-job, SIGCONT);
+    }
+  }
+
   // In the child, between fork and exec: says why on standard error and ends.
   static void ChildFails(const char* what) {
     const char* why = std::strerror(errno);
@@ -326,7 +460,7 @@ class PavoProcess {
   }
 
   void CloseAll() {
-    for (int* fd : {&out_, &err_, &in_, &master_, &slave_}) {
+    for (int* fd : {&out_, &err_, &in_, &master_, &slave_, &report_}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
@@ -338,8 +472,10 @@ class PavoProcess {
   std::vector<char*> argv_, envp_;
   PavoRun run_;
   pid_t pid_ = -1;
+  pid_t job_ = -1;  // the program: pid_, or with job control the shell's job
   bool reaped_ = false;
-  int out_ = -1, err_ = -1, in_ = -1, master_ = -1, slave_ = -1;
+  int out_ = -1, err_ = -1, in_ = -1, master_ = -1, slave_ = -1, report_ = -1;
+  std::string report_bytes_;
   bool out_open_ = false, err_open_ = false;
 };
 
