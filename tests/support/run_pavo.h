@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/ordinary_user.h"
@@ -54,6 +55,7 @@ struct PavoRunOptions {
   std::string Program = {};          // a program found on PATH to run in place of it
   std::string Directory = {};        // working directory; empty: the test's own
   std::string Display = {};          // the DISPLAY it sees; empty: none, and no WAYLAND_DISPLAY
+  std::vector<std::pair<std::string, std::string>> Environment = {};  // further variables it sees
   // Bytes on standard input (a pipe, or typed on the terminal) before the
   // program starts, so they are always typed ahead; at most what a pipe holds.
   std::string Input = {};
@@ -148,6 +150,8 @@ class PavoProcess {
       environment_.emplace_back(entry);
     }
     if (!options.Display.empty()) environment_.push_back("DISPLAY=" + options.Display);
+    for (const auto& [name, value] : options.Environment)
+      environment_.push_back(name + "=" + value);
     for (std::string& s : environment_) envp_.push_back(s.data());
     envp_.push_back(nullptr);
     const std::string cannot_become = "run_pavo: cannot become the user nobody";
@@ -240,6 +244,7 @@ class PavoProcess {
   PavoProcess& operator=(const PavoProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   const std::string& Out() const { return run_.Out; }
   const std::string& Err() const { return run_.Err; }
 
