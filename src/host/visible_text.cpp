@@ -16,7 +16,7 @@ void AppendVisibleControl(std::string& out, char32_t ch) {
     out += static_cast<char>(ch == 0x7F ? '?' : ch + 0x40);
     return;
   }
-  char text[12];
+  char text[16];  // "<U+", up to eight hex digits, ">"
   std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(ch));
   out += text;
 }
