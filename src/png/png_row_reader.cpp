@@ -5,19 +5,9 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "png/png_errors.h"
+
 namespace pavo {
-
-namespace {
-
-extern "C" void PngReadError(png_structp png, png_const_charp message) {
-  auto* saved = static_cast<std::string*>(png_get_error_ptr(png));
-  if (saved != nullptr) *saved = message;
-  png_longjmp(png, 1);
-}
-
-extern "C" void PngReadWarning(png_structp, png_const_charp) {}
-
-}  // namespace
 
 bool HasPngSignature(const uint8_t* bytes, std::size_t count) {
   return count >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
@@ -39,7 +29,7 @@ bool PngRowReader::Begin(FILE* file, std::string& error) {
   whole_.clear();
   next_row_ = 0;
   message_.clear();
-  png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message_, PngReadError, PngReadWarning);
+  png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message_, PngKeepError, PngDropWarning);
   if (png_ != nullptr) info_ = png_create_info_struct(png_);
   if (info_ == nullptr) {
     Destroy();

@@ -6,19 +6,11 @@
 #include <csetjmp>
 #include <utility>
 
+#include "png/png_errors.h"
+
 namespace pavo {
 
 namespace {
-
-// libpng reports a failure through this, then longjmps back into the call
-// that set the jump buffer; the frames in between are libpng's own.
-extern "C" void PngWriteError(png_structp png, png_const_charp message) {
-  auto* saved = static_cast<std::string*>(png_get_error_ptr(png));
-  if (saved != nullptr) *saved = message;
-  png_longjmp(png, 1);
-}
-
-extern "C" void PngWriteWarning(png_structp, png_const_charp) {}
 
 extern "C" void PngWriteBytes(png_structp png, png_bytep data, png_size_t size) {
   const auto* bytes = static_cast<const PngBytes*>(png_get_io_ptr(png));
@@ -49,7 +41,7 @@ bool PngRowWriter::Begin(PngBytes bytes, const PngImage& image, std::string& err
   Destroy();
   bytes_ = std::move(bytes);
   message_.clear();
-  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, PngWriteError, PngWriteWarning);
+  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, PngKeepError, PngDropWarning);
   if (png_ != nullptr) info_ = png_create_info_struct(png_);
   if (info_ == nullptr) {
     Destroy();
