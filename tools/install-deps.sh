@@ -14,7 +14,7 @@ kind=${1:-run}
 # Building and running: the compiler, CMake, the libraries, the glyphs.
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev
+  libsdl2-dev libpng-dev zlib1g-dev libchafa-dev
   unifont scdoc
 )
 case "$kind" in
@@ -25,7 +25,7 @@ case "$kind" in
       clang-format clang-tidy
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-dev
-      xvfb xdotool imagemagick
+      xvfb xdotool imagemagick libsixel-bin
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
       bash-completion dpkg-dev file lintian
       emscripten chromium

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 
+#include "host/front_end.h"
 #include "host/key_script.h"
 #include "host/terminal_keys.h"
 #include "host/transcript.h"
@@ -12,7 +13,7 @@
 
 namespace pavo {
 
-class HeadlessHost final : public HostPort {
+class HeadlessHost final : public FrontEnd {
  public:
   // With a script the keys are its groups, one at each wait, and a wait after
   // the last acts as STOP; without one (script nullptr) they are read from

@@ -6,9 +6,11 @@ namespace pavo {
 
 const char kHostOptionsHelp[] =
     "Host options (before or among the viewer's arguments):\n"
-    "  --display=auto|headless|window\n"
+    "  --display=auto|headless|window|terminal\n"
     "                     where the screen is shown; auto (the default) opens a window\n"
-    "                     when one can be opened and runs headless otherwise\n"
+    "                     when one can be opened, else draws in the terminal when\n"
+    "                     standard input and output are both terminals, else runs\n"
+    "                     headless\n"
     "  --keys=SCRIPT      keys typed in turn, one token at each wait for a key; when the\n"
     "                     script is used up, the next wait acts as STOP (in a window the\n"
     "                     user's keys follow). Tokens: BS TAB RET ESC SPACE INS DEL UP\n"
@@ -20,6 +22,10 @@ const char kHostOptionsHelp[] =
     "  --scale=N          the window shows each screen pixel as N x N (default 2, or 1\n"
     "                     when 2 does not fit the display)\n"
     "  --fullscreen       the window starts full screen (F11 switches)\n"
+    "  --terminal-graphics=kitty|iterm|sixel|symbols\n"
+    "                     the form the terminal draws the screen in: kitty graphics,\n"
+    "                     iTerm2 inline images, sixel or coloured Unicode symbols\n"
+    "                     (default: what the terminal is found to support)\n"
     "  --sjis             standard output in Shift-JIS (CP932) with CR LF line ends\n"
     "  --help             this help\n"
     "  --version          the version\n"
@@ -34,10 +40,13 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
   const bool has_value = equals != std::string_view::npos;
   const std::string_view value = has_value ? argument.substr(equals + 1) : std::string_view();
 
-  if (name == "--display" || name == "--keys" || name == "--screenshot" || name == "--scale") {
+  if (name == "--display" || name == "--keys" || name == "--screenshot" || name == "--scale" ||
+      name == "--terminal-graphics") {
     if (!has_value) {
       error = "the host option \"" + std::string(name) + "\" needs a value (" + std::string(name) +
-              (name == "--display" ? "=auto|headless|window)" : "=...)");
+              (name == "--display"             ? "=auto|headless|window|terminal)"
+               : name == "--terminal-graphics" ? "=kitty|iterm|sixel|symbols)"
+                                               : "=...)");
       return false;
     }
   } else if (has_value) {
@@ -52,8 +61,25 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
       options.Display = DisplayChoice::Headless;
     } else if (value == "window") {
       options.Display = DisplayChoice::Window;
+    } else if (value == "terminal") {
+      options.Display = DisplayChoice::Terminal;
     } else {
-      error = "unknown display \"" + std::string(value) + "\" (use auto, headless or window)";
+      error = "unknown display \"" + std::string(value) +
+              "\" (use auto, headless, window or terminal)";
+      return false;
+    }
+  } else if (name == "--terminal-graphics") {
+    if (value == "kitty") {
+      options.Graphics = TerminalGraphics::Kitty;
+    } else if (value == "iterm") {
+      options.Graphics = TerminalGraphics::Iterm;
+    } else if (value == "sixel") {
+      options.Graphics = TerminalGraphics::Sixel;
+    } else if (value == "symbols") {
+      options.Graphics = TerminalGraphics::Symbols;
+    } else {
+      error = "unknown terminal graphics \"" + std::string(value) +
+              "\" (use kitty, iterm, sixel or symbols)";
       return false;
     }
   } else if (name == "--keys") {

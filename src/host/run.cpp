@@ -91,6 +91,12 @@ int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
   return code == 0 ? 1 : code;
 }
 
+// Whether the run left something on the screen: not after BS, which clears
+// the picture and leaves graphics mode, nor after STOP.
+bool ScreenLeft(const Viewer& viewer, int code) {
+  return code != kExitStop && !viewer.State.ClearOnExit;
+}
+
 }  // namespace
 
 int RunProcess(int argc, char** argv) {
@@ -128,28 +134,33 @@ int RunProcess(int argc, char** argv) {
                         transcript,
                         options.HasScript ? &options.Script : nullptr,
                         STDIN_FILENO,
+                        STDOUT_FILENO,
                         signals.WakeFd(),
                         options.WindowScale,
                         options.FullScreen,
+                        options.Graphics,
                         viewer.CelPath};
     std::string error;
-    std::unique_ptr<HostPort> front_end = OpenFrontEnd(options.Display, setup, error);
+    std::unique_ptr<FrontEnd> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
       Refuse(error, false);
       return kExitRefused;
     }
     machine.Host = front_end.get();
+    std::string failure;  // an internal failure's message, once the front end has ended
     try {
       StartUp(machine, viewer);
     } catch (const ProcessExit& exit) {
       code = exit.Code;
-    } catch (const std::exception& failure) {
-      std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+    } catch (const std::exception& internal) {
+      failure = internal.what();
       code = kExitInternal;
     }
+    front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code)});
     transcript.Finish();
     machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
+    if (!failure.empty()) std::fprintf(stderr, "pavo: internal failure: %s\n", failure.c_str());
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
     if (!options.Screenshot.empty()) code = WriteScreenshot(machine, options.Screenshot, code);

@@ -31,15 +31,17 @@ void FlushTerminalInput(std::string& pending, DecodedKeys& keys);
 
 class TerminalKeyboard {
  public:
-  // fd is read for keys; wake_fd (or -1) becomes readable when STOP is pressed.
-  TerminalKeyboard(int fd, int wake_fd);
+  // fd is read for keys; wake_fd (or -1) becomes readable when STOP is
+  // pressed; interrupt_fd (or -1), when it becomes readable, ends a wait
+  // without keys: a front end's own event, which the front end reads.
+  TerminalKeyboard(int fd, int wake_fd, int interrupt_fd = -1);
   ~TerminalKeyboard();
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
-  // Waits until keys arrive, STOP is pressed or the input ends, and queues
-  // what came. At the end of the input it returns at once with nothing, which
-  // the console takes as STOP.
+  // Waits until keys arrive, STOP is pressed, the input ends or interrupt_fd
+  // is readable, and queues what came. At the end of the input it returns at
+  // once with nothing, which the console takes as STOP.
   void Wait(Machine& machine);
   // Queues what has arrived, without waiting.
   void Poll(Machine& machine);
@@ -54,6 +56,7 @@ class TerminalKeyboard {
 
   int fd_;
   int wake_fd_;
+  int interrupt_fd_;
   bool ended_ = false;
   bool raw_ = false;
   termios saved_ = {};

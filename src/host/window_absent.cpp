@@ -3,7 +3,7 @@
 
 namespace pavo {
 
-std::unique_ptr<HostPort> OpenWindowHost(FrontEndSetup&, std::string& error) {
+std::unique_ptr<FrontEnd> OpenWindowHost(FrontEndSetup&, std::string& error) {
   error = "this pavo was built without the window; use --display=headless";
   return nullptr;
 }

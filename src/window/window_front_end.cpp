@@ -33,7 +33,7 @@ class ScriptHost final : public HostPort {
 
 }  // namespace
 
-std::unique_ptr<HostPort> OpenWindowHost(FrontEndSetup& setup, std::string& error) {
+std::unique_ptr<FrontEnd> OpenWindowHost(FrontEndSetup& setup, std::string& error) {
   std::string why;
   if (!WindowVideoAvailable(why)) {
     error = "no window can be opened here: " + why + "; use --display=headless";

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/front_end.h"
 #include "platform/machine.h"
 
 struct SDL_Window;
@@ -39,7 +40,7 @@ struct WindowOptions {
 // started for the WindowHost; on failure why says what went wrong.
 bool WindowVideoAvailable(std::string& why);
 
-class WindowHost : public HostPort {
+class WindowHost : public FrontEnd {
  public:
   // SDL's video must have been started (WindowVideoAvailable). The inner
   // host keeps the transcript and the key script.

@@ -1,0 +1,191 @@
+#include "terminal/terminal_host.h"
+
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/console.h"
+#include "screen/frame.h"
+#include "screen/shown_pixels.h"
+
+namespace pavo {
+
+namespace {
+
+// The alternate screen with the terminal's cursor hidden, cleared; and back.
+constexpr std::string_view kEnterScreen = "\x1B[?1049h\x1B[?25l\x1B[H\x1B[2J";
+constexpr std::string_view kClearScreen = "\x1B[H\x1B[2J";
+constexpr std::string_view kLeaveScreen = "\x1B[?25h\x1B[?1049l";
+// Kitty's images stay until deleted, each screen's of its own.
+constexpr std::string_view kDeleteKittyImages = "\x1B_Ga=d,d=A\x1B\\";
+
+uint64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+void SleepMs(uint64_t ms) {
+  timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+TerminalSize ReadTerminalSize(int fd) {
+  winsize window{};
+  if (::ioctl(fd, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) {
+    return {80, 24, 0, 0};
+  }
+  return {window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
+}
+
+TerminalHost::TerminalHost(FrontEndSetup& setup, TerminalForm form)
+    : transcript_(setup.Transcript),
+      script_(setup.Script),
+      screen_fd_(setup.ScreenFd),
+      encoder_(form),
+      frame_(std::make_unique<Frame>()),
+      pixels_(kFrameWidth * kFrameHeight),
+      shown_(kFrameWidth * kFrameHeight) {
+  if (script_ == nullptr) {
+    keyboard_ = std::make_unique<TerminalKeyboard>(setup.KeyboardFd, setup.WakeFd, signals_.Fd());
+  }
+}
+
+TerminalHost::~TerminalHost() {
+  if (on_screen_) LeaveScreen();
+}
+
+void TerminalHost::Write(std::string_view bytes) {
+  while (!bytes.empty() && !broken_) {
+    const ssize_t written = ::write(screen_fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      broken_ = true;  // the terminal went away
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void TerminalHost::Measure() {
+  size_ = ReadTerminalSize(screen_fd_);
+  place_ = FitPicture(size_, IsImageForm(encoder_.Form()));
+}
+
+void TerminalHost::EnterScreen() {
+  on_screen_ = true;
+  Measure();
+  Write(kEnterScreen);
+  drawn_ = false;
+}
+
+void TerminalHost::LeaveScreen() {
+  if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
+  Write(kLeaveScreen);
+  on_screen_ = false;
+}
+
+bool TerminalHost::Compose(const Machine& machine) {
+  ComposeFrame(machine, *frame_);
+  FrameToArgb(*frame_, pixels_.data());
+  // A blinking cursor is drawn in its shown half: the terminal is written
+  // only when the screen changes.
+  if (CursorVisible(machine.Console.CursorFormWord, 0)) {
+    DrawTextCursor(machine, *frame_, pixels_.data());
+  }
+  return !drawn_ || std::memcmp(pixels_.data(), shown_.data(), pixels_.size() * 4) != 0;
+}
+
+void TerminalHost::Draw() {
+  Write(encoder_.Encode(pixels_.data(), place_, true));
+  shown_ = pixels_;
+  drawn_ = true;
+  last_draw_ms_ = NowMs();
+  last_check_ms_ = last_draw_ms_;
+}
+
+void TerminalHost::ShowChanges(Machine& machine, bool waiting) {
+  if (!on_screen_ || broken_) return;
+  const uint64_t now = NowMs();
+  if (!waiting && now - last_check_ms_ < kTerminalFrameMs) return;
+  last_check_ms_ = now;
+  if (!Compose(machine)) return;
+  // Only a wait comes here within a frame time of the last drawing.
+  const uint64_t since = now - last_draw_ms_;
+  if (drawn_ && since < kTerminalFrameMs) SleepMs(kTerminalFrameMs - since);
+  Draw();
+}
+
+void TerminalHost::TakeSignals(Machine& machine) {
+  if (!signals_.Pending()) return;
+  const ScreenSignals::Taken taken = signals_.Take();
+  if (!on_screen_) return;
+  if (taken.Continued) {
+    // The shell had the terminal meanwhile: the screen is taken anew.
+    Write(kEnterScreen);
+  }
+  if (taken.Resized || taken.Continued) {
+    Measure();
+    if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
+    Write(kClearScreen);
+    drawn_ = false;
+    Compose(machine);
+    Draw();
+  }
+}
+
+void TerminalHost::WaitForKey(Machine& machine) {
+  if (script_ != nullptr) {
+    ShowChanges(machine, false);
+    TypeNextGroup(machine, *script_);  // nothing left: the wait acts as STOP
+    return;
+  }
+  for (;;) {
+    TakeSignals(machine);
+    ShowChanges(machine, true);
+    keyboard_->Wait(machine);
+    // The wait ended without keys for one of the signals: it goes on.
+    if (InputPending(machine) || !signals_.Pending()) return;
+  }
+}
+
+void TerminalHost::PollKeys(Machine& machine) {
+  if (keyboard_ != nullptr) keyboard_->Poll(machine);
+  TakeSignals(machine);
+  ShowChanges(machine, false);
+}
+
+void TerminalHost::ConsoleOutput(Machine& machine, std::string_view bytes) {
+  if (!on_screen_) {
+    transcript_.Write(bytes);
+    return;
+  }
+  kept_transcript_.append(bytes);
+  ShowChanges(machine, false);
+}
+
+void TerminalHost::GraphicsModeChanged(Machine& machine) {
+  if (machine.Graphics.GraphicsOn && !on_screen_ && !broken_) EnterScreen();
+  ShowChanges(machine, false);
+}
+
+void TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
+  if (on_screen_) {
+    LeaveScreen();
+    if (ending.ScreenLeft && !broken_) {
+      Measure();
+      Compose(machine);
+      Write(encoder_.Encode(pixels_.data(), place_, false));
+    }
+  }
+  transcript_.Write(kept_transcript_);
+  kept_transcript_.clear();
+}
+
+}  // namespace pavo
