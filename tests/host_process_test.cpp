@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "robust_files.h"
 #include "screen/glyphs.h"
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
@@ -94,10 +95,67 @@ INSTANTIATE_TEST_SUITE_P(BadOptions, HostRefuses,
                                            Refusal{{"--keys=RET WAIT", "PIC.CEL"}, "\"WAIT\""},
                                            Refusal{{"--keys=1+", "PIC.CEL"}, "\"1+\""},
                                            Refusal{{"--keys=F11", "--help"}, "\"F11\""},
-                                           Refusal{{"--keys", "PIC.CEL"}, "--keys"},
+                                           Refusal{{"PIC.CEL", "--keys"}, "--keys"},
+                                           Refusal{{"--keys", "PIC.CEL"}, "\"PIC.CEL\""},
+                                           Refusal{{"--display", "tv", "PIC.CEL"}, "\"tv\""},
                                            Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
                                            Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
                                            Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}));
+
+// A screenshot that could not be written is refused before the program
+// starts: a missing or unwritable directory, a name that is not *.png.
+class ScreenshotRefused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ScreenshotRefused, WithExitCode2AndTheReason) {
+  Fixture fixture;
+  std::filesystem::create_directory(fixture.Dir / "locked");
+  std::filesystem::permissions(fixture.Dir / "locked", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+  PavoRunOptions options;
+  RunAsOrdinaryUser(options);  // root may write anywhere
+  if (GetParam().Named.find("writable") != std::string::npos && !PermissionsBind(options)) {
+    GTEST_SKIP() << "no user that permissions bind";
+  }
+  std::filesystem::permissions(fixture.Dir.Path(), std::filesystem::perms::all);
+  std::vector<std::string> args = {"--display=headless", "--keys=TAB"};
+  args.insert(args.end(), GetParam().Args.begin(), GetParam().Args.end());
+  args.push_back("PIC.CEL");
+  const PavoRun run = fixture.Run(args, options);
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(run.Err.find(GetParam().Named), std::string::npos) << run.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ScreenshotRefused,
+    ::testing::Values(
+        Refusal{{"--screenshot=/nonexistent/x.png"}, "its directory /nonexistent does not exist"},
+        Refusal{{"--screenshot", "missing/x.png"}, "its directory missing does not exist"},
+        Refusal{{"--screenshot=PIC.CEL/x.png"}, "PIC.CEL is not a directory"},
+        Refusal{{"--screenshot=locked/x.png"}, "its directory locked is not writable"},
+        Refusal{{"--screenshot=out.jpg"}, "out.jpg does not end in .png"},
+        Refusal{{"--screenshot=shots/"}, "does not end in .png"}));
+
+TEST(HostProcess, AScreenshotNameEndsInPngInAnyCase) {
+  Fixture fixture;
+  const PavoRun run =
+      fixture.Run({"--display=headless", "--keys=TAB", "--screenshot=A.PnG", "PIC.CEL"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(ReadPng(fixture.Dir / "A.PnG").Ok);
+}
+
+// Every option with a value takes it after "=" or as the next argument.
+TEST(HostProcess, OptionValuesAsTheNextArgument) {
+  Fixture fixture;
+  const PavoRun joined = fixture.Run(
+      {"--display=headless", "--keys=3 TAB", "--screenshot=a.png", "--scale=3", "PIC.CEL"});
+  const PavoRun apart = fixture.Run({"--display", "headless", "--keys", "3 TAB", "--screenshot",
+                                     "b.png", "--scale", "3", "PIC.CEL"});
+  EXPECT_EQ(joined.ExitCode, 0) << joined.Err;
+  EXPECT_EQ(apart.ExitCode, 0) << apart.Err;
+  EXPECT_EQ(apart.Out, joined.Out);
+  EXPECT_EQ(ReadWhole(fixture.Dir / "b.png"), ReadWhole(fixture.Dir / "a.png"));
+}
 
 TEST(HostProcess, AScreenshotNeverOverwritesAFileThatIsNotAPng) {
   Fixture fixture;
@@ -153,17 +211,33 @@ INSTANTIATE_TEST_SUITE_P(Endings, ScreenshotOnEveryEnding,
                                            Ending{{"--keys=TAB", "PIC.TXT"},
                                                   1}));  // a start-up error
 
+// The directory was there at the start and is gone at the end.
 TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
   Fixture fixture;
-  const PavoRun ended_well =
-      fixture.Run({"--keys=TAB", "--screenshot=missing/shot.png", "PIC.CEL"});
+  auto run = [&fixture](const char* key) {
+    std::filesystem::create_directory(fixture.Dir / "shots");
+    int keyboard[2];
+    EXPECT_EQ(::pipe2(keyboard, O_CLOEXEC), 0);
+    PavoRunOptions options;
+    options.InputFd = keyboard[0];
+    options.LateInputFd = keyboard[1];
+    options.LateInput = key;
+    options.LateInputWhenOutHas = "pixcel";
+    options.LateAction = [&fixture] { std::filesystem::remove(fixture.Dir / "shots"); };
+    const PavoRun result = fixture.Run(
+        {"--display=headless", "--screenshot=shots/shot.png", "PIC.CEL", "PIC.KCF"}, options);
+    ::close(keyboard[0]);
+    ::close(keyboard[1]);
+    return result;
+  };
+  const PavoRun ended_well = run("\t");
   EXPECT_EQ(ended_well.ExitCode, 1);
-  EXPECT_NE(ended_well.Err.find("missing/shot.png"), std::string::npos) << ended_well.Err;
+  EXPECT_NE(ended_well.Err.find("shots/shot.png"), std::string::npos) << ended_well.Err;
   EXPECT_NE(ended_well.Out.find("pixcel"), std::string::npos);
 
-  const PavoRun stopped = fixture.Run({"--keys=STOP", "--screenshot=missing/shot.png", "PIC.CEL"});
+  const PavoRun stopped = run("\x03");  // Ctrl+C from a pipe: STOP
   EXPECT_EQ(stopped.ExitCode, 255);
-  EXPECT_NE(stopped.Err.find("missing/shot.png"), std::string::npos);
+  EXPECT_NE(stopped.Err.find("shots/shot.png"), std::string::npos);
   EXPECT_TRUE(EndsWith(stopped.Out, "^C\n"));
 }
 
@@ -353,6 +427,137 @@ TEST(HostProcess, HelpOptionShowsTheHelpScreenAndTheHostOptions) {
                              "--screenshot=FILE.png", "--sjis", "--version", "ROLLDOWN"}) {
     EXPECT_NE(run.Out.find(option), std::string::npos) << option;
   }
+  // In English after the host options: the keys by the help screen's names,
+  // the PC's keys for them in a window and in a terminal, the exit codes.
+  const size_t host_options = run.Out.find("Host options");
+  ASSERT_NE(host_options, std::string::npos);
+  const std::string added = run.Out.substr(host_options);
+  for (const char* line :
+       {"  <ESQ> (ESC)        end, leaving the picture at 50% brightness\n",
+        "  <ROLL DOWN>        leave the function-key line hidden at the end\n",
+        "  PC-9801 key        in a window                    in a terminal\n",
+        "  ROLL UP, ROLL DOWN Page Down, Page Up             Page Down, Page Up\n",
+        "  STOP               Pause, Ctrl+C, closing it      Ctrl+C, Ctrl+\\\n", "Exit codes:\n",
+        "  255  STOP, also by SIGINT, SIGTERM, SIGHUP or SIGQUIT\n"}) {
+    EXPECT_NE(added.find(line), std::string::npos) << line;
+  }
+  for (unsigned char c : added) EXPECT_LT(c, 0x80) << "English, in ASCII";
+}
+
+// The palette the viewer takes, named on standard error where the program
+// does not say it: the file its search found, or a CEL picture given as the
+// palette. The program runs as it does without the notice.
+struct PaletteCase {
+  const char* Name;
+  std::vector<std::string> Files;  // beside PIC.CEL, in pics/
+  std::vector<std::string> Args;
+  std::string Err;
+};
+
+class PaletteNamed : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(PaletteNamed, NamesThePaletteTaken) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "pics");
+  dir.Write("pics/PIC.CEL", TestCel());
+  dir.Write("pics/ROSE71.CEL", TestCel());
+  for (const std::string& name : GetParam().Files) dir.Write("pics/" + name, TestKcf());
+  std::vector<std::string> args = {"--display=headless", "--keys=TAB"};
+  args.insert(args.end(), GetParam().Args.begin(), GetParam().Args.end());
+  PavoRunOptions options;
+  options.Directory = dir.Path().string();
+  const PavoRun run = RunPavo(args, options);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_EQ(run.Err, GetParam().Err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaletteNamed,
+    ::testing::Values(
+        PaletteCase{"FoundBeside",
+                    {"CAMERA.KCF", "ZOOM.KCF", "A.CCB"},
+                    {"pics/PIC.CEL"},
+                    "pavo: palette: pics/CAMERA.KCF (first *.KCF beside the picture)\n"},
+        PaletteCase{"FoundByItsCcb",
+                    {"B.ccb"},
+                    {"pics/PIC.CEL"},
+                    "pavo: palette: pics/B.ccb (first *.CCB beside the picture)\n"},
+        PaletteCase{"ACelPictureAsThePalette",
+                    {"CAMERA.KCF"},
+                    {"pics/PIC.CEL", "pics/ROSE71.CEL"},
+                    "pavo: palette file pics/ROSE71.CEL is a CEL picture, not a KCF palette\n"},
+        PaletteCase{"NamedPalette", {"CAMERA.KCF"}, {"pics/PIC.CEL", "pics/CAMERA.KCF"}, ""},
+        PaletteCase{"Mono", {"CAMERA.KCF"}, {"pics/PIC.CEL", "mono"}, ""},
+        PaletteCase{"NoneFound", {}, {"pics/PIC.CEL"}, ""}),
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
+
+// Standard output that cannot be written is said once on standard error; a
+// run that ended well then ends with 1, never by SIGPIPE.
+struct OutputFailure {
+  const char* Name;
+  std::vector<std::string> Args;
+  bool Closed;  // the reader went away; otherwise /dev/full
+  int ExitCode;
+  const char* Reason;
+};
+
+class StandardOutputFails : public ::testing::TestWithParam<OutputFailure> {};
+
+TEST_P(StandardOutputFails, IsReportedOnce) {
+  Fixture fixture;
+  PavoRunOptions options;
+  if (GetParam().Closed) {
+    options.OutputClosed = true;
+  } else {
+    options.OutputPath = "/dev/full";
+  }
+  const PavoRun run = fixture.Run(GetParam().Args, options);
+  EXPECT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.ExitCode, GetParam().ExitCode);
+  EXPECT_EQ(run.Err,
+            std::string("pavo: cannot write to standard output: ") + GetParam().Reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardOutputFails,
+    ::testing::Values(
+        OutputFailure{"FullAfterTab",
+                      {"--display=headless", "--keys=TAB", "PIC.CEL", "PIC.KCF"},
+                      false,
+                      1,
+                      "No space left on device"},
+        OutputFailure{
+            "FullAfterStop",
+            {"--display=headless", "--keys=STOP", "--screenshot=s.png", "PIC.CEL", "PIC.KCF"},
+            false,
+            255,
+            "No space left on device"},
+        OutputFailure{"ClosedAfterTab",
+                      {"--display=headless", "--keys=1 TAB", "PIC.CEL", "PIC.KCF"},
+                      true,
+                      1,
+                      "Broken pipe"},
+        OutputFailure{"ClosedHelpScreen", {"--display=headless"}, true, 1, "Broken pipe"},
+        OutputFailure{"ClosedHelp", {"--help"}, true, 1, "Broken pipe"},
+        OutputFailure{"FullVersion", {"--version"}, false, 1, "No space left on device"}),
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
+
+// Each status line stands on a line of its own once the console clears its
+// text or puts its cursor elsewhere, and the transcript ends with a line end.
+TEST(HostProcess, TranscriptStartsANewLineWhereTheConsoleJumps) {
+  Fixture fixture;
+  const PavoRun run =
+      fixture.Run({"--display=headless", "--keys=RET HELP 1 DEL SPACE TAB", "PIC.CEL"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  const std::vector<std::string> lines = Lines(run.Out);
+  const auto has_line = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has_line("PIC.CEL 読み込み中  16 x 2 pixcel")) << run.Out;
+  EXPECT_TRUE(has_line("PIC.CEL 表示中...")) << run.Out;
+  EXPECT_TRUE(has_line("何かキーを押して下さい．．．")) << run.Out;
+  EXPECT_TRUE(has_line(std::string(kBanner))) << run.Out;
+  EXPECT_TRUE(EndsWith(run.Out, "\n")) << run.Out;
 }
 
 // ---- STOP -------------------------------------------------------------------
@@ -366,7 +571,7 @@ TEST_P(StopByKeys, EndsWithCaretCAndExitCode255) {
   args.insert(args.end(), {"PIC.CEL", "PIC.KCF"});
   const PavoRun run = fixture.Run(args);
   EXPECT_EQ(run.ExitCode, 255) << run.Err;
-  EXPECT_TRUE(EndsWith(run.Out, "pixcel^C\n")) << run.Out;
+  EXPECT_TRUE(EndsWith(run.Out, "pixcel\n^C\n")) << run.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, StopByKeys,

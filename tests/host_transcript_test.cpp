@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "host/headless_host.h"
 #include "host/terminal_keys.h"
@@ -72,6 +75,72 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"NotInCp932", {"\xC3\xA9"}, "\xC3\xA9", "\xC3\xA9"}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 
+// What the transcript writes when the console's cursor jumps (BreakLine)
+// and at the end (Finish): pieces are console bytes, "|" a jump.
+struct LineCase {
+  const char* Name;
+  std::vector<std::string> Pieces;
+  std::string Utf8;
+  std::string Sjis;
+};
+
+class TranscriptLines : public ::testing::TestWithParam<LineCase> {};
+
+std::string WriteTranscript(bool sjis, const std::vector<std::string>& pieces) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  {
+    TranscriptOutput transcript(fds[1], sjis);
+    for (const std::string& piece : pieces) {
+      if (piece == "|") {
+        transcript.BreakLine();
+      } else {
+        transcript.Write(piece);
+      }
+    }
+    transcript.Finish();
+    EXPECT_EQ(transcript.WriteError(), 0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  return out;
+}
+
+TEST_P(TranscriptLines, Utf8) {
+  EXPECT_EQ(WriteTranscript(false, GetParam().Pieces), GetParam().Utf8);
+}
+TEST_P(TranscriptLines, Sjis) {
+  EXPECT_EQ(WriteTranscript(true, GetParam().Pieces), GetParam().Sjis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TranscriptLines,
+    ::testing::Values(
+        LineCase{"NothingWritten", {"|"}, "", ""},
+        LineCase{"AJumpEndsALineWithText", {"a", "|", "b\r\n"}, "a\nb\n", "a\r\nb\r\n"},
+        LineCase{
+            "AJumpAfterALineEndAddsNothing", {"a\r\n", "|", "|", "b\r\n"}, "a\nb\n", "a\r\nb\r\n"},
+        LineCase{"TheEndEndsTheLastLine", {"a\r\nb"}, "a\nb\n", "a\r\nb\r\n"},
+        LineCase{"AHeldCrIsEndedToo", {"a\r"}, "a\r\n", "a\r\r\n"},
+        LineCase{"ACutCharacterIsWrittenFirst", {"\xE8\xAA"}, "\xE8\xAA\n", "\xE8\xAA\r\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
+
+TEST(TranscriptOutput, AFailedWriteIsKeptAndEndsTheWriting) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  TranscriptOutput transcript(full, false);
+  transcript.Write("PIC.CEL\r\n");
+  transcript.Write("more\r\n");
+  transcript.Finish();
+  EXPECT_EQ(transcript.WriteError(), ENOSPC);
+  ::close(full);
+}
+
 TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -134,7 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"CutSequenceWaits", {"\x1B[", "2"}, {}, "\x1B[2"},
         TerminalCase{"CutSequenceCompleted", {"\x1B[", "2~"}, {0, 0x38}, ""},
         TerminalCase{"LoneEscWaits", {"\x1B"}, {}, "\x1B"},
-        TerminalCase{"EscThenKey", {"\x1Bx"}, {27, 'x'}, ""}),
+        // Alt+key comes as ESC and the key in one read: the PC-9801 has no Alt.
+        TerminalCase{"AltKeyTypesNothing", {"\x1Bx1\x1B\t"}, {'1'}, ""},
+        TerminalCase{"AltArrowTypesNothing", {"\x1B\x1B[A3\x1B\x1BOP"}, {'3'}, ""},
+        TerminalCase{"AltEscTypesNothing", {"\x1B\x1B"}, {}, ""},
+        TerminalCase{"AltWithCutSequenceWaits", {"\x1B\x1B["}, {}, "\x1B\x1B["},
+        // An ESC that waited for the rest, and then a key: two keys.
+        TerminalCase{"EscThenKeyInALaterRead", {"\x1B", "x"}, {27, 'x'}, ""},
+        TerminalCase{"EscThenEscInALaterRead", {"\x1B", "\x1B", "\t"}, {27, 27, 9}, ""},
+        TerminalCase{"SequenceAcrossReads", {"\x1B", "[A"}, {0, 0x3A}, ""}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 TEST(TerminalDecoding, AnEscapeWaitThatRunsOutTypesEsc) {
@@ -147,11 +224,13 @@ TEST(TerminalDecoding, AnEscapeWaitThatRunsOutTypesEsc) {
 }
 
 TEST(TerminalDecoding, CtrlCFromAPipePressesStop) {
-  std::string pending;
-  DecodedKeys keys;
-  DecodeTerminalInput(pending, "1\x03", keys);
-  EXPECT_EQ(keys.Bytes, (std::vector<uint8_t>{'1'}));
-  EXPECT_TRUE(keys.Stop);
+  for (const char* input : {"1\x03", "1\x1B\x03"}) {  // with Alt too
+    std::string pending;
+    DecodedKeys keys;
+    DecodeTerminalInput(pending, input, keys);
+    EXPECT_EQ(keys.Bytes, (std::vector<uint8_t>{'1'}));
+    EXPECT_TRUE(keys.Stop);
+  }
 }
 
 TEST(TerminalKeyboard, QueuesKeysFromTheInputAndEndsWithIt) {

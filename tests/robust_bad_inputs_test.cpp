@@ -116,6 +116,7 @@ struct BadInput {
   // and the message; for a normal run (ended by TAB) the status line.
   std::vector<std::string> Tail;
   bool NeedsPermissions = false;  // only when a file without read permission is unreadable
+  std::string Err = {};           // the host's notice on standard error
   friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.What; }
 };
 
@@ -144,6 +145,12 @@ BadInput KcfNotFound(std::string what, std::string kcf, bool needs_permissions =
 BadInput Shown(std::string what, std::vector<std::string> arguments, std::string size) {
   const std::string cel = arguments.front();
   return {std::move(what), std::move(arguments), 0, {Status(cel, size)}};
+}
+
+// The host names the palette that the search found.
+BadInput Found(BadInput c, const std::string& kcf) {
+  c.Err = "pavo: palette: " + kcf + " (first *.KCF beside the picture)\n";
+  return c;
 }
 
 std::vector<BadInput> Cases() {
@@ -182,7 +189,7 @@ std::vector<BadInput> Cases() {
       CelNotFound("MissingCelNamedInInvalidUtf8", "\xc3(" + kInvalidUtf8 + ".CEL"),
       // The KCF is found beside the CEL: the split did not end the directory
       // part at a second byte 5Ch.
-      Shown("ShiftJisNamesKcfFoundBeside", {kSjisCel}, "16 x 4 pixcel"),
+      Found(Shown("ShiftJisNamesKcfFoundBeside", {kSjisCel}, "16 x 4 pixcel"), kSjisKcf),
       Shown("ShiftJisNamesKcfNamed", {kSjisCel, kSjisKcf}, "16 x 4 pixcel"),
       CelNotFound("CelPathBeyondPathMax", BeyondPathMax("PIC.CEL")),
       KcfNotFound("KcfPathBeyondPathMax", BeyondPathMax("A.KCF")),
@@ -191,7 +198,7 @@ std::vector<BadInput> Cases() {
 
       {"EmptyCelArgument", {"", "A.KCF"}, 1, {kBanner, std::string(texts::kNameCelFile)}},
       // An empty KCF argument names no KCF file: the one beside is found.
-      Shown("EmptyKcfArgument", {"PIC.CEL", ""}, "16 x 4 pixcel"),
+      Found(Shown("EmptyKcfArgument", {"PIC.CEL", ""}, "16 x 4 pixcel"), "A.KCF"),
       Shown("KcfOfNoBytes", {"PIC.CEL", "empty.pal"}, "16 x 4 pixcel"),
       Shown("KcfOf100000Bytes", {"PIC.CEL", "big.pal"}, "16 x 4 pixcel"),
   };
@@ -215,18 +222,16 @@ TEST_P(RobustBadInput, EndsByItsRuleAndChangesNothing) {
   const PavoRun run = RunPavo(arguments, options);
 
   EXPECT_EQ(run.ExitCode, c.Code) << run.Out << run.Err;
-  EXPECT_EQ(run.Err, "");
-  // The transcript's lines ("\n" line ends), the last one unended.
+  EXPECT_EQ(run.Err, c.Err);
+  // The transcript's lines ("\n" line ends), the last one ended too.
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = run.Out.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(run.Out.substr(start, end - start));
   }
   lines.push_back(run.Out.substr(start));
-  if (c.Code != 0) {
-    ASSERT_EQ(lines.back(), "") << "the message ends with a line end";
-    lines.pop_back();
-  }
+  ASSERT_EQ(lines.back(), "") << "the transcript ends with a line end";
+  lines.pop_back();
   ASSERT_GE(lines.size(), c.Tail.size()) << run.Out;
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.Tail.size()), lines.end()),
             c.Tail)

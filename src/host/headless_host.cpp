@@ -24,4 +24,8 @@ void HeadlessHost::ConsoleOutput(Machine&, std::string_view bytes) {
   transcript_.Write(bytes);
 }
 
+void HeadlessHost::ConsoleCursorPlaced(Machine&) {
+  transcript_.BreakLine();
+}
+
 }  // namespace pavo

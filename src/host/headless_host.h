@@ -24,6 +24,7 @@ class HeadlessHost final : public FrontEnd {
   void WaitForKey(Machine& machine) override;
   void PollKeys(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
+  void ConsoleCursorPlaced(Machine& machine) override;
 
  private:
   TranscriptOutput& transcript_;

@@ -5,12 +5,13 @@
 namespace pavo {
 
 const char kHostOptionsHelp[] =
-    "Host options (before or among the viewer's arguments):\n"
+    "Host options (before or among the viewer's arguments; a value follows its\n"
+    "option after \"=\" or as the next argument: --display headless):\n"
     "  --display=auto|headless|window|terminal\n"
     "                     where the screen is shown; auto (the default) opens a window\n"
     "                     when one can be opened, else draws in the terminal when\n"
     "                     standard input and output are both terminals, else runs\n"
-    "                     headless\n"
+    "                     headless, which shows the picture nowhere but in --screenshot\n"
     "  --keys=SCRIPT      keys typed in turn, one token at each wait for a key; when the\n"
     "                     script is used up, the next wait acts as STOP (in a window the\n"
     "                     user's keys follow). Tokens: BS TAB RET ESC SPACE INS DEL UP\n"
@@ -18,7 +19,8 @@ const char kHostOptionsHelp[] =
     "                     case) or one printable character; RET+INS types keys together.\n"
     "                     Headless without --keys, keys are read from standard input\n"
     "  --screenshot=FILE.png\n"
-    "                     at the end, the screen as shown, as a 640 x 400 PNG\n"
+    "                     at the end, the screen as shown, as a 640 x 400 PNG; the\n"
+    "                     directory must exist and be writable\n"
     "  --scale=N          the window shows each screen pixel as N x N (default 2, or 1\n"
     "                     when 2 does not fit the display)\n"
     "  --fullscreen       the window starts full screen (F11 switches)\n"
@@ -29,19 +31,68 @@ const char kHostOptionsHelp[] =
     "  --sjis             standard output in Shift-JIS (CP932) with CR LF line ends\n"
     "  --help             this help\n"
     "  --version          the version\n"
-    "  --                 the arguments after it all go to the viewer\n";
+    "  --                 the arguments after it all go to the viewer\n"
+    "\n"
+    "Keys while the picture is shown, by the help screen's names:\n"
+    "  <0>..<9>           apply palette group 0 to 9\n"
+    "  <INS>              switch the palette between 100% and 50% brightness\n"
+    "  <RET>              move the picture to the next corner (top left, top right,\n"
+    "                     bottom left, bottom right)\n"
+    "  <DEL>              place the picture anew with the cursor keys; SPACE accepts,\n"
+    "                     ESC puts it at the bottom left\n"
+    "  <UP>,<DOWN>        with -P, turn the 800-line canvas of both pages by 100 lines\n"
+    "  <HELP>             the help screen with the picture's size; any key ends it\n"
+    "  <ROLL UP>          show the function-key line at the end (the default)\n"
+    "  <ROLL DOWN>        leave the function-key line hidden at the end\n"
+    "  <BS>               end, clearing the picture and leaving graphics mode\n"
+    "  <ESQ> (ESC)        end, leaving the picture at 50% brightness\n"
+    "  <TAB>              end, leaving the picture at 100% brightness\n"
+    "  STOP               end at once, writing ^C\n"
+    "\n"
+    "The PC's keys for the PC-9801's:\n"
+    "  PC-9801 key        in a window                    in a terminal\n"
+    "  BS, TAB, ESC       Backspace, Tab, Esc            Backspace, Tab, Esc\n"
+    "  RETURN             Enter, keypad Enter            Enter\n"
+    "  SPACE, 0 to 9      Space, 0 to 9 (keypad too)     Space, 0 to 9\n"
+    "  INS, DEL           Insert, Delete                 Insert, Delete\n"
+    "  HOME CLR, HELP     Home, End                      Home, End\n"
+    "  ROLL UP, ROLL DOWN Page Down, Page Up             Page Down, Page Up\n"
+    "  the cursor keys    the arrows                     the arrows\n"
+    "  f.1 to f.10        F1 to F10                      F1 to F10\n"
+    "  STOP               Pause, Ctrl+C, closing it      Ctrl+C, Ctrl+\\\n"
+    "  Other printable characters type their own keys. In a window F11 switches\n"
+    "  full screen and F12 writes a screenshot; in a terminal Ctrl+Z suspends the\n"
+    "  run, and keys held with Alt type nothing.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    BS, ESC or TAB ended the program; --help, --version\n"
+    "  1    the help screen (no arguments, -h) or a start-up error; or a screenshot\n"
+    "       or standard output that could not be written, after a run ending in 0\n"
+    "  2    a host option was refused, or no window could be opened for\n"
+    "       --display=window\n"
+    "  70   the host itself failed\n"
+    "  203  memory ran out\n"
+    "  255  STOP, also by SIGINT, SIGTERM, SIGHUP or SIGQUIT\n";
 
 namespace {
 
-// Takes one "--" option; false with a message for a bad one.
-bool TakeOption(std::string_view argument, HostOptions& options, std::string& error) {
-  const size_t equals = argument.find('=');
-  const std::string_view name = argument.substr(0, equals);
-  const bool has_value = equals != std::string_view::npos;
-  const std::string_view value = has_value ? argument.substr(equals + 1) : std::string_view();
+// The host options that take a value, given as --name=VALUE or as --name
+// VALUE (the next argument, whatever it is).
+constexpr std::string_view kOptionsWithValue[] = {"--display", "--keys", "--screenshot", "--scale",
+                                                  "--terminal-graphics"};
 
-  if (name == "--display" || name == "--keys" || name == "--screenshot" || name == "--scale" ||
-      name == "--terminal-graphics") {
+bool TakesValue(std::string_view name) {
+  for (std::string_view option : kOptionsWithValue) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
+// Takes one "--" option with its value (has_value false: none was given);
+// false with a message for a bad one.
+bool TakeOption(std::string_view name, bool has_value, std::string_view value, HostOptions& options,
+                std::string& error) {
+  if (TakesValue(name)) {
     if (!has_value) {
       error = "the host option \"" + std::string(name) + "\" needs a value (" + std::string(name) +
               (name == "--display"             ? "=auto|headless|window|terminal)"
@@ -121,7 +172,7 @@ bool TakeOption(std::string_view argument, HostOptions& options, std::string& er
   } else if (name == "--version") {
     options.Version = true;
   } else {
-    error = "unknown host option \"" + std::string(argument) + "\"";
+    error = "unknown host option \"" + std::string(name) + "\"";
     return false;
   }
   return true;
@@ -138,8 +189,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       parsed.ViewerArguments.emplace_back(argument);
     } else if (argument == "--") {
       host_options_end = true;
-    } else if (!TakeOption(argument, parsed.Options, parsed.Error)) {
-      return parsed;
+    } else {
+      const size_t equals = argument.find('=');
+      const std::string_view name = argument.substr(0, equals);
+      bool has_value = equals != std::string_view::npos;
+      std::string_view value = has_value ? argument.substr(equals + 1) : std::string_view();
+      if (!has_value && TakesValue(name) && i + 1 < argc) {
+        has_value = true;
+        value = argv[++i];
+      }
+      if (!TakeOption(name, has_value, value, parsed.Options, parsed.Error)) return parsed;
     }
   }
   return parsed;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
+#include "host/palette_notice.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
 #include "platform/console.h"
@@ -26,14 +28,46 @@ namespace pavo {
 
 namespace {
 
-constexpr char kVersion[] = "pavo " PAVO_VERSION "\n";  // the project's version, from the build
-constexpr int kExitRefused = 2;                         // a host option was refused
-constexpr int kExitInternal = 70;                       // the run failed inside the host
-constexpr int kExitStop = 255;                          // STOP, as the console ends a run on it
+constexpr char kVersion[] = "pavo " PAVO_VERSION "\r\n";  // the project's version, from the build
+constexpr int kExitRefused = 2;                           // a host option was refused
+constexpr int kExitInternal = 70;                         // the run failed inside the host
+constexpr int kExitStop = 255;                            // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
   std::fprintf(stderr, "pavo: %s\n", message.c_str());
   if (point_to_help) std::fprintf(stderr, "pavo: see pavo --help\n");
+}
+
+bool EndsInPng(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".png";
+}
+
+// A screenshot that could not be written would only be found out at the end
+// of the run: its name and its directory are looked at before it starts.
+std::string ScreenshotPlaceProblem(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!EndsInPng(name)) {
+    return "the screenshot " + path + " does not end in .png (it is written as a PNG file)";
+  }
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  const std::string cannot = "the screenshot " + path + " cannot be written: ";
+  struct stat status;
+  if (::stat(directory.c_str(), &status) != 0) {
+    return cannot + "its directory " + directory +
+           (errno == ENOENT ? " does not exist" : std::string(": ") + std::strerror(errno));
+  }
+  if (!S_ISDIR(status.st_mode)) return cannot + directory + " is not a directory";
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    return cannot + "its directory " + directory + " is not writable (" + std::strerror(errno) +
+           ")";
+  }
+  return {};
 }
 
 // The screenshot is never written over a file that is not a PNG file: the
@@ -52,6 +86,22 @@ std::string ScreenshotTargetProblem(const std::string& path) {
     return "the screenshot " + path + " exists and is not a PNG file; it is left alone";
   }
   return {};
+}
+
+// Standard output that could not be written is said once, at the end; it
+// gives exit code 1 when the program itself ended well.
+int CheckOutput(const TranscriptOutput& output, int code) {
+  if (output.WriteError() == 0) return code;
+  std::fprintf(stderr, "pavo: cannot write to standard output: %s\n",
+               std::strerror(output.WriteError()));
+  return code == 0 ? 1 : code;
+}
+
+int ShowVersion() {
+  TranscriptOutput output(STDOUT_FILENO, false);
+  output.Write(kVersion);
+  output.Finish();
+  return CheckOutput(output, 0);
 }
 
 // --help: the viewer's help screen as the program shows it (an empty line,
@@ -77,7 +127,7 @@ int ShowHelpScreen(bool sjis) {
   }
   transcript.Write(console_form);
   transcript.Finish();
-  return 0;
+  return CheckOutput(transcript, 0);
 }
 
 // Writes the screenshot; a failure is reported and, when the program itself
@@ -100,6 +150,9 @@ bool ScreenLeft(const Viewer& viewer, int code) {
 }  // namespace
 
 int RunProcess(int argc, char** argv) {
+  // A reader of standard output that goes away makes the writes fail, which
+  // is reported at the end, rather than ending the process unseen.
+  std::signal(SIGPIPE, SIG_IGN);
   ParsedCommandLine command_line = ParseCommandLine(argc, argv);
   if (!command_line.Error.empty()) {
     Refuse(command_line.Error);
@@ -107,17 +160,14 @@ int RunProcess(int argc, char** argv) {
   }
   HostOptions& options = command_line.Options;
   if (!options.Screenshot.empty()) {
-    const std::string problem = ScreenshotTargetProblem(options.Screenshot);
+    std::string problem = ScreenshotPlaceProblem(options.Screenshot);
+    if (problem.empty()) problem = ScreenshotTargetProblem(options.Screenshot);
     if (!problem.empty()) {
       Refuse(problem);
       return kExitRefused;
     }
   }
-  if (options.Version) {
-    std::fputs(kVersion, stdout);
-    std::fflush(stdout);
-    return 0;
-  }
+  if (options.Version) return ShowVersion();
   if (options.Help) return ShowHelpScreen(options.Sjis);
 
   static Machine machine;
@@ -146,6 +196,8 @@ int RunProcess(int argc, char** argv) {
       Refuse(error, false);
       return kExitRefused;
     }
+    const std::string palette_notice = PaletteNotice(machine.Dos.Arguments);
+    if (!palette_notice.empty()) std::fprintf(stderr, "pavo: %s\n", palette_notice.c_str());
     machine.Host = front_end.get();
     std::string failure;  // an internal failure's message, once the front end has ended
     try {
@@ -158,6 +210,7 @@ int RunProcess(int argc, char** argv) {
     }
     front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code)});
     transcript.Finish();
+    code = CheckOutput(transcript, code);
     machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
     if (!failure.empty()) std::fprintf(stderr, "pavo: internal failure: %s\n", failure.c_str());
@@ -169,8 +222,7 @@ int RunProcess(int argc, char** argv) {
     // write still ends the run as STOP.
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
     sigprocmask(SIG_BLOCK, &held, nullptr);
     if (StopPending(machine)) code = kExitStop;
   }  // the old signal handlers come back

@@ -41,17 +41,15 @@ StopSignals::StopSignals(Machine& machine) {
   action.sa_flags = 0;  // no SA_RESTART: a blocking read returns to look at STOP
   sigaction(SIGINT, &action, &old_int_);
   sigaction(SIGTERM, &action, &old_term_);
-
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &old_pipe_);
+  sigaction(SIGHUP, &action, &old_hang_up_);
+  sigaction(SIGQUIT, &action, &old_quit_);
 }
 
 StopSignals::~StopSignals() {
   sigaction(SIGINT, &old_int_, nullptr);
   sigaction(SIGTERM, &old_term_, nullptr);
-  sigaction(SIGPIPE, &old_pipe_, nullptr);
+  sigaction(SIGHUP, &old_hang_up_, nullptr);
+  sigaction(SIGQUIT, &old_quit_, nullptr);
   g_machine = nullptr;
   g_wake_fd = -1;
   if (wake_read_fd_ >= 0) ::close(wake_read_fd_);

@@ -1,6 +1,7 @@
-// SIGINT and SIGTERM press the PC-9801's STOP key: the console acts on it at
-// the program's next key wait or text write. SIGPIPE is ignored for the run,
-// so that a reader of standard output that goes away does not end it.
+// The signals that end a run press the PC-9801's STOP key: SIGINT (Ctrl+C),
+// SIGTERM, SIGHUP (the terminal closed) and SIGQUIT (Ctrl+\). The console
+// acts on STOP at the program's next key wait or text write, so that every
+// such ending restores the terminal and writes the screenshot.
 #pragma once
 
 #include <csignal>
@@ -25,7 +26,8 @@ class StopSignals {
  private:
   struct sigaction old_int_ = {};
   struct sigaction old_term_ = {};
-  struct sigaction old_pipe_ = {};
+  struct sigaction old_hang_up_ = {};
+  struct sigaction old_quit_ = {};
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;
 };

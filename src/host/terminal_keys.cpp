@@ -84,9 +84,27 @@ void LetterKey(char final_byte, DecodedKeys& keys) {
   }
 }
 
-// Decodes the escape sequence at text[at] (an ESC). Returns the bytes it
-// took, or 0 when it is cut off at the end of the text.
-size_t DecodeEscape(std::string_view text, size_t at, DecodedKeys& keys) {
+size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys& keys);
+
+// A key pressed with Alt, which the terminal sends as ESC and then the key
+// (text[at] is that ESC): the PC-9801 has no Alt, so the key is dropped, an
+// escape sequence whole (ESC ESC [ A is Alt+Up). Ctrl+C from a pipe still
+// presses STOP. Returns the bytes taken, or 0 when a sequence is cut off at
+// the end of the text.
+size_t DropAltKey(std::string_view text, size_t at, size_t fresh) {
+  if (text[at + 1] != static_cast<char>(kKeyEsc)) return 2;
+  if (at + 2 >= text.size() || (text[at + 2] != '[' && text[at + 2] != 'O')) {
+    return 2;  // Alt+ESC
+  }
+  DecodedKeys dropped;
+  const size_t taken = DecodeEscape(text, at + 1, fresh, dropped);
+  return taken == 0 ? 0 : 1 + taken;
+}
+
+// Decodes the escape sequence at text[at] (an ESC); the bytes from fresh on
+// came in the latest read. Returns the bytes it took, or 0 when it is cut
+// off at the end of the text.
+size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys& keys) {
   if (at + 1 >= text.size()) return 0;
   const char kind = text[at + 1];
   if (kind == 'O') {
@@ -95,7 +113,13 @@ size_t DecodeEscape(std::string_view text, size_t at, DecodedKeys& keys) {
     return 3;
   }
   if (kind != '[') {
-    keys.Bytes.push_back(kKeyEsc);  // ESC and then an ordinary key
+    // A terminal sends Alt and a key in one piece; an ESC that waited for
+    // more and then a key of a later read are two keys.
+    if (at + 1 < fresh || at >= fresh) {
+      if (kind == 0x03) keys.Stop = true;
+      return DropAltKey(text, at, fresh);
+    }
+    keys.Bytes.push_back(kKeyEsc);
     return 1;
   }
   size_t i = at + 2;
@@ -131,13 +155,14 @@ size_t DecodeEscape(std::string_view text, size_t at, DecodedKeys& keys) {
 }  // namespace
 
 void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKeys& keys) {
+  const size_t fresh = pending.size();
   pending.append(input);
   const std::string_view text = pending;
   size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == kKeyEsc) {
-      const size_t taken = DecodeEscape(text, i, keys);
+      const size_t taken = DecodeEscape(text, i, fresh, keys);
       if (taken == 0) break;  // wait for the rest
       i += taken;
       continue;
@@ -168,24 +193,7 @@ void FlushTerminalInput(std::string& pending, DecodedKeys& keys) {
 }
 
 TerminalKeyboard::TerminalKeyboard(int fd, int wake_fd, int interrupt_fd)
-    : fd_(fd), wake_fd_(wake_fd), interrupt_fd_(interrupt_fd) {
-  if (::isatty(fd_) && ::tcgetattr(fd_, &saved_) == 0) {
-    termios raw = saved_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-  }
-}
-
-TerminalKeyboard::~TerminalKeyboard() {
-  Restore();
-}
-
-void TerminalKeyboard::Restore() {
-  if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
-  raw_ = false;
-}
+    : fd_(fd), wake_fd_(wake_fd), interrupt_fd_(interrupt_fd), mode_(fd) {}
 
 void TerminalKeyboard::Queue(Machine& machine, const DecodedKeys& keys, bool& got_keys) {
   TypeKeyBytes(machine, keys.Bytes);

@@ -1,17 +1,15 @@
 // Keys from a terminal (or any byte stream on standard input) for a headless
 // run without a key script: the terminal's bytes and escape sequences become
-// the PC-9801's key codes. In a terminal the input is put in
-// non-canonical mode without echo for the run; Ctrl+C still raises SIGINT,
-// which presses STOP.
+// the PC-9801's key codes. A terminal is in single-key mode for the run
+// (TerminalMode); Ctrl+C still raises SIGINT, which presses STOP.
 #pragma once
-
-#include <termios.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/terminal_mode.h"
 #include "platform/machine.h"
 
 namespace pavo {
@@ -31,13 +29,11 @@ void FlushTerminalInput(std::string& pending, DecodedKeys& keys);
 
 class TerminalKeyboard {
  public:
-  // fd is read for keys; wake_fd (or -1) becomes readable when STOP is
-  // pressed; interrupt_fd (or -1), when it becomes readable, ends a wait
-  // without keys: a front end's own event, which the front end reads.
+  // fd is read for keys (a terminal is in single-key mode until the object
+  // goes); wake_fd (or -1) becomes readable when STOP is pressed;
+  // interrupt_fd (or -1), when it becomes readable, ends a wait without keys:
+  // a front end's own event, which the front end reads.
   TerminalKeyboard(int fd, int wake_fd, int interrupt_fd = -1);
-  ~TerminalKeyboard();
-  TerminalKeyboard(const TerminalKeyboard&) = delete;
-  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   // Waits until keys arrive, STOP is pressed, the input ends or interrupt_fd
   // is readable, and queues what came. At the end of the input it returns at
@@ -45,8 +41,8 @@ class TerminalKeyboard {
   void Wait(Machine& machine);
   // Queues what has arrived, without waiting.
   void Poll(Machine& machine);
-  // Gives the terminal its modes back (also done when the object goes).
-  void Restore();
+  // The terminal's single-key mode, for a front end that draws on it.
+  TerminalMode& Mode() { return mode_; }
 
  private:
   // timeout_ms -1: wait for input; 0: only look; above 0: the escape wait,
@@ -58,8 +54,7 @@ class TerminalKeyboard {
   int wake_fd_;
   int interrupt_fd_;
   bool ended_ = false;
-  bool raw_ = false;
-  termios saved_ = {};
+  TerminalMode mode_;
   std::string pending_;
 };
 

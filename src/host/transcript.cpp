@@ -97,21 +97,29 @@ void TranscriptEncoder::EncodeSjis(std::string_view bytes, std::string& out) {
 }
 
 void TranscriptOutput::Write(std::string_view bytes) {
+  if (!bytes.empty()) line_open_ = bytes.back() != '\n';
   WriteRaw(encoder_.Encode(bytes));
+}
+
+void TranscriptOutput::BreakLine() {
+  if (line_open_) Write("\r\n");
 }
 
 void TranscriptOutput::Finish() {
   WriteRaw(encoder_.Finish());
+  if (written_ && last_byte_ != '\n') WriteRaw(sjis_ ? "\r\n" : "\n");
 }
 
 void TranscriptOutput::WriteRaw(std::string_view bytes) {
-  while (!bytes.empty() && !broken_) {
+  while (!bytes.empty() && error_ == 0) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      broken_ = true;  // the reader is gone; the run goes on without it
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error_ = written < 0 ? errno : EIO;  // the run goes on without its transcript
       return;
     }
+    written_ = true;
+    last_byte_ = bytes[static_cast<size_t>(written) - 1];
     bytes.remove_prefix(static_cast<size_t>(written));
   }
 }

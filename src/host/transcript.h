@@ -35,21 +35,32 @@ class TranscriptEncoder {
 
 // The transcript written to a file descriptor (standard output in the
 // program), unbuffered so that it keeps its order with standard error. A
-// reader that went away (a closed pipe) ends the writing, not the program.
+// write that fails (a full disk, a reader that went away) ends the writing,
+// not the program; the failure is kept for the end of the run.
 class TranscriptOutput {
  public:
-  TranscriptOutput(int fd, bool sjis) : fd_(fd), encoder_(sjis) {}
+  TranscriptOutput(int fd, bool sjis) : fd_(fd), sjis_(sjis), encoder_(sjis) {}
   // Console bytes (UTF-8 text with CR LF line ends, or host bytes).
   void Write(std::string_view bytes);
-  // Writes what the encoder held back; at the end of the run.
+  // Ends the current line when it holds text: what the console writes next
+  // stands elsewhere on its screen.
+  void BreakLine();
+  // At the end of the run: writes what the encoder held back, and a line end
+  // when the output does not end with one.
   void Finish();
+  // The system's error number of the first write that failed; 0: none did.
+  int WriteError() const { return error_; }
 
  private:
   void WriteRaw(std::string_view bytes);
 
   int fd_;
+  bool sjis_;
   TranscriptEncoder encoder_;
-  bool broken_ = false;
+  bool line_open_ = false;  // the console's last byte was not a line end
+  bool written_ = false;    // the output holds a byte
+  char last_byte_ = 0;      // ...and this one is its last
+  int error_ = 0;
 };
 
 }  // namespace pavo

@@ -325,17 +325,20 @@ void SetTextWindow(Machine& machine, int left, int top, int right, int bottom) {
   if (left < 1 || left > right || right > kTextColumns) return;
   if (top < 1 || top > bottom || bottom > ScreenRows(machine)) return;
   ConsoleState& c = machine.Console;
+  const int old_row = c.CursorRow;
   c.WindowLeft = left;
   c.WindowTop = top;
   c.WindowRight = right;
   c.WindowBottom = bottom;
   HomeCursor(c);
+  if (c.CursorRow != old_row) Host(machine).ConsoleCursorPlaced(machine);
 }
 
 void ClearTextWindow(Machine& machine) {
   ConsoleState& c = machine.Console;
   BlankCells(c, c.WindowLeft, c.WindowRight, c.WindowTop, c.WindowBottom);
   HomeCursor(c);
+  Host(machine).ConsoleCursorPlaced(machine);
 }
 
 void MoveTextCursor(Machine& machine, int column, int row) {
@@ -344,9 +347,11 @@ void MoveTextCursor(Machine& machine, int column, int row) {
   if (column > c.WindowRight - c.WindowLeft + 1 || row > c.WindowBottom - c.WindowTop + 1) {
     return;
   }
+  const int old_row = c.CursorRow;
   c.CursorColumn = c.WindowLeft + column - 1;
   c.CursorRow = c.WindowTop + row - 1;
   c.WrapPending = false;
+  if (c.CursorRow != old_row) Host(machine).ConsoleCursorPlaced(machine);
 }
 
 void ConsoleWrite(Machine& machine, std::string_view text) {
@@ -410,6 +415,8 @@ void SetConsoleMode(Machine& machine, uint16_t mode_word) {
   if (!lines_valid || (bit9 && !c.ReportsBit9Feature)) return;
 
   const int lines = lines_code == 1 ? 20 : lines_code == 2 ? 25 : 31;
+  const int old_row = c.CursorRow;
+  const bool cleared = lines != c.TextLines;  // a new line count clears the text screen
   if (lines != c.TextLines) {
     WriteBytes(machine, lines == 20 ? "\x1b[>3h" : lines == 25 ? "\x1b[>3l" : "\x1b[>3n");
   }
@@ -419,6 +426,7 @@ void SetConsoleMode(Machine& machine, uint16_t mode_word) {
   WholeScreenWindow(c, ScreenRows(machine));
   c.CursorRow = std::min(c.CursorRow, c.WindowBottom);
   c.ModeWord = mode_word;
+  if (cleared || c.CursorRow != old_row) Host(machine).ConsoleCursorPlaced(machine);
 }
 
 void SetCursorForm(Machine& machine, uint16_t form_word) {

@@ -107,6 +107,27 @@ TEST(ConsoleWindow, ClearBlanksOnlyTheWindowAndHomesTheCursor) {
   EXPECT_EQ(Cursor(*m), std::make_pair(2, 2));
 }
 
+// The host hears of every jump of the cursor that text did not make: a
+// clear, or a window or cursor move to another row.
+TEST(ConsoleWindow, TheHostHearsOfTheCursorPutOnAnotherRow) {
+  RecordingHost host;
+  auto m = NewMachine(&host);
+  ConsoleWriteLine(*m, "banner");
+  ConsoleWrite(*m, "a long line that wraps " + std::string(80, 'x'));
+  EXPECT_EQ(host.CursorPlacements, 0) << "text moves the cursor itself";
+  ClearTextWindow(*m);
+  EXPECT_EQ(host.CursorPlacements, 1) << "a clear, even on the row it was";
+  MoveTextCursor(*m, 40, 1);
+  SetTextWindow(*m, 1, 1, 80, 20);
+  EXPECT_EQ(host.CursorPlacements, 1) << "the same row";
+  MoveTextCursor(*m, 40, 3);
+  SetTextWindow(*m, 10, 5, 20, 9);
+  MoveTextCursor(*m, 0, 7);  // ignored
+  EXPECT_EQ(host.CursorPlacements, 3);
+  SetConsoleMode(*m, 0x0001);  // 20 lines: the text screen is cleared
+  EXPECT_EQ(host.CursorPlacements, 4);
+}
+
 TEST(ConsoleWindow, ClearingHalfADoubleByteCharacterBlanksTheOtherHalf) {
   auto m = NewMachine();
   ConsoleWrite(*m, "a\xe3\x81\x82z");  // a, あ in columns 2-3, z

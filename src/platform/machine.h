@@ -31,6 +31,10 @@ struct HostPort {
   // written (UTF-8 text, CR LF line ends), without the console's own control
   // sequences.
   virtual void ConsoleOutput(Machine&, std::string_view) {}
+  // The console cleared its text window, or put its cursor on another row
+  // other than by writing text: a transcript starts what comes next on a new
+  // line.
+  virtual void ConsoleCursorPlaced(Machine&) {}
   // Graphics mode was entered or left.
   virtual void GraphicsModeChanged(Machine&) {}
 };

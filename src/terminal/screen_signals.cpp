@@ -13,13 +13,11 @@ namespace {
 // What the handlers reach: the flags and the pipe's writing end, set before
 // they are installed. They make only async-signal-safe calls.
 volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_continued = 0;
 int g_write_fd = -1;
 
-extern "C" void NoteScreenSignal(int signal) {
+extern "C" void NoteResize(int) {
   const int saved_errno = errno;
-  if (signal == SIGWINCH) g_resized = 1;
-  if (signal == SIGCONT) g_continued = 1;
+  g_resized = 1;
   if (g_write_fd >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(g_write_fd, &byte, 1);
@@ -36,42 +34,36 @@ ScreenSignals::ScreenSignals() {
     write_fd_ = fds[1];
   }
   g_resized = 0;
-  g_continued = 0;
   g_write_fd = write_fd_;
   struct sigaction action = {};
-  action.sa_handler = NoteScreenSignal;
+  action.sa_handler = NoteResize;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // the terminal's writes go on across them
+  action.sa_flags = SA_RESTART;  // the terminal's writes go on across it
   sigaction(SIGWINCH, &action, &old_resize_);
-  sigaction(SIGCONT, &action, &old_continue_);
 }
 
 ScreenSignals::~ScreenSignals() {
   sigaction(SIGWINCH, &old_resize_, nullptr);
-  sigaction(SIGCONT, &old_continue_, nullptr);
   g_write_fd = -1;
   if (read_fd_ >= 0) ::close(read_fd_);
   if (write_fd_ >= 0) ::close(write_fd_);
 }
 
 bool ScreenSignals::Pending() const {
-  if (g_resized != 0 || g_continued != 0) return true;
+  if (g_resized != 0) return true;
   pollfd fd{read_fd_, POLLIN, 0};
   return read_fd_ >= 0 && ::poll(&fd, 1, 0) > 0;
 }
 
-ScreenSignals::Taken ScreenSignals::Take() {
+bool ScreenSignals::TakeResized() {
   if (read_fd_ >= 0) {
     char drain[64];
     while (::read(read_fd_, drain, sizeof drain) > 0) {
     }
   }
-  Taken taken;
-  taken.Resized = g_resized != 0;
-  taken.Continued = g_continued != 0;
+  const bool resized = g_resized != 0;
   g_resized = 0;
-  g_continued = 0;
-  return taken;
+  return resized;
 }
 
 }  // namespace pavo

@@ -1,8 +1,7 @@
-// The signals that make the terminal front end draw its screen anew:
-// SIGWINCH (the terminal's size changed) and SIGCONT (the process goes on
-// after a stop, and the shell may have written over the screen meanwhile).
-// Their handlers only note them and make a descriptor readable, which ends
-// the front end's wait for a key.
+// SIGWINCH, the terminal's size changed, makes the terminal front end draw
+// its screen anew: the handler notes it and makes a descriptor readable,
+// which ends the front end's wait for a key. Other handlers (a continuation
+// after a stop) may wake the wait through the same descriptor.
 #pragma once
 
 #include <csignal>
@@ -11,27 +10,23 @@ namespace pavo {
 
 class ScreenSignals {
  public:
-  // Installs the handlers; the old ones come back when the object goes.
+  // Installs the handler; the old one comes back when the object goes.
   ScreenSignals();
   ~ScreenSignals();
   ScreenSignals(const ScreenSignals&) = delete;
   ScreenSignals& operator=(const ScreenSignals&) = delete;
 
-  // Readable once one of the signals came; -1 when no pipe could be made.
+  // Readable once a signal came; -1 when no pipe could be made.
   int Fd() const { return read_fd_; }
-  // A signal came since the last Take.
+  // The pipe's writing end, for another handler to wake the wait.
+  int NoticeFd() const { return write_fd_; }
+  // Something came since the last Take.
   bool Pending() const;
-
-  struct Taken {
-    bool Resized = false;
-    bool Continued = false;
-  };
-  // What came since the last call, and the descriptor drained.
-  Taken Take();
+  // Whether the size changed since the last call; the descriptor drained.
+  bool TakeResized();
 
  private:
   struct sigaction old_resize_ = {};
-  struct sigaction old_continue_ = {};
   int read_fd_ = -1;
   int write_fd_ = -1;
 };

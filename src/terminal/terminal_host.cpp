@@ -83,12 +83,20 @@ void TerminalHost::EnterScreen() {
   Measure();
   Write(kEnterScreen);
   drawn_ = false;
+  // Ctrl+Z gives the shell the terminal's own screen; fg takes it again.
+  if (keyboard_ != nullptr) keyboard_->Mode().ShareScreen(screen_fd_, kLeaveScreen, signals_.NoticeFd());
 }
 
 void TerminalHost::LeaveScreen() {
+  if (keyboard_ != nullptr) keyboard_->Mode().ShareScreen(-1, {}, signals_.NoticeFd());
   if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
   Write(kLeaveScreen);
   on_screen_ = false;
+}
+
+bool TerminalHost::InForeground() const {
+  const pid_t foreground = ::tcgetpgrp(screen_fd_);
+  return foreground < 0 || foreground == ::getpgrp();
 }
 
 bool TerminalHost::Compose(const Machine& machine) {
@@ -111,7 +119,7 @@ void TerminalHost::Draw() {
 }
 
 void TerminalHost::ShowChanges(Machine& machine, bool waiting) {
-  if (!on_screen_ || broken_) return;
+  if (!on_screen_ || broken_ || away_) return;
   const uint64_t now = NowMs();
   if (!waiting && now - last_check_ms_ < kTerminalFrameMs) return;
   last_check_ms_ = now;
@@ -123,14 +131,18 @@ void TerminalHost::ShowChanges(Machine& machine, bool waiting) {
 }
 
 void TerminalHost::TakeSignals(Machine& machine) {
-  if (!signals_.Pending()) return;
-  const ScreenSignals::Taken taken = signals_.Take();
+  const bool continued = keyboard_ != nullptr && keyboard_->Mode().TakeResumed();
+  if (!signals_.Pending() && !continued) return;
+  const bool resized = signals_.TakeResized();
   if (!on_screen_) return;
-  if (taken.Continued) {
-    // The shell had the terminal meanwhile: the screen is taken anew.
+  if (continued) {
+    // Continued in the background the screen waits for the shell's fg,
+    // which continues the process again; in the foreground it is taken anew.
+    away_ = !InForeground();
+    if (away_) return;
     Write(kEnterScreen);
   }
-  if (taken.Resized || taken.Continued) {
+  if ((resized || continued) && !away_) {
     Measure();
     if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
     Write(kClearScreen);

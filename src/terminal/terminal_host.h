@@ -55,7 +55,9 @@ class TerminalHost final : public FrontEnd {
   // Draws the screen when it changed, at most once a frame time; a wait for a
   // key first sleeps out the rest of the frame time.
   void ShowChanges(Machine& machine, bool waiting);
+  // Draws anew after a change of size or a continuation.
   void TakeSignals(Machine& machine);
+  bool InForeground() const;
   void Write(std::string_view bytes);
 
   TranscriptOutput& transcript_;
@@ -72,6 +74,7 @@ class TerminalHost final : public FrontEnd {
   bool on_screen_ = false;  // on the alternate screen
   bool drawn_ = false;
   bool broken_ = false;  // the terminal can no longer be written
+  bool away_ = false;    // continued in the background: the shell has the terminal
   uint64_t last_draw_ms_ = 0;
   uint64_t last_check_ms_ = 0;  // the last compose that looked for changes
   std::string kept_transcript_;

@@ -24,6 +24,7 @@ class ScriptHost final : public HostPort {
   void ConsoleOutput(Machine& machine, std::string_view bytes) override {
     headless_.ConsoleOutput(machine, bytes);
   }
+  void ConsoleCursorPlaced(Machine& machine) override { headless_.ConsoleCursorPlaced(machine); }
   void GraphicsModeChanged(Machine& machine) override { headless_.GraphicsModeChanged(machine); }
 
  private:

@@ -145,6 +145,11 @@ void WindowHost::ConsoleOutput(Machine& machine, std::string_view bytes) {
   PresentIfDue(machine);
 }
 
+void WindowHost::ConsoleCursorPlaced(Machine& machine) {
+  inner_->ConsoleCursorPlaced(machine);
+  last_output_byte_ = '\n';  // the transcript starts a new line
+}
+
 void WindowHost::PollKeys(Machine& machine) {
   inner_->PollKeys(machine);
   if (window_ == nullptr) return;

@@ -52,6 +52,7 @@ class WindowHost : public FrontEnd {
   void WaitForKey(Machine& machine) override;
   void PollKeys(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
+  void ConsoleCursorPlaced(Machine& machine) override;
   void GraphicsModeChanged(Machine& machine) override;
 
   // Closes the window (the program has ended).

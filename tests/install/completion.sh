@@ -74,6 +74,9 @@ check() {
 
 check 'pavo --dis' '--display='
 check 'pavo --display=h' 'headless'
+check 'pavo --display h' 'headless'
+check 'pavo --screenshot ' 'E.PNG d.png dir'
+check 'pavo --keys "3 TAB" --scale 2 a.cel ' 'Q.KCF S.CCB dir mono p.kcf r.ccb'
 check 'pavo --scale=1' '1 10 11 12 13 14 15 16'
 check 'pavo --keys=RO' 'ROLLDOWN ROLLUP'
 check 'pavo --keys=RET+IN' 'RET+INS'

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,12 @@ struct PavoRunOptions {
   int InputFd = -1;  // standard input instead (a terminal: it becomes the controlling one)
   // Bytes written to late_input_fd (a terminal's master side, say) once
   // standard output holds late_input_when_out_has and the process has gone to
-  // sleep (it waits for a key, so nothing it reads counts as typed ahead).
+  // sleep (it waits for a key, so nothing it reads counts as typed ahead);
+  // late_action runs just before, when given.
   int LateInputFd = -1;
   std::string LateInput;
   std::string LateInputWhenOutHas;
+  std::function<void()> LateAction;
   int Signal = 0;                // sent once, when the conditions below are met
   int SignalAfterMs = 0;         // ...this long after the start
   std::string SignalWhenOutHas;  // ...and once standard output holds this text
@@ -47,6 +50,10 @@ struct PavoRunOptions {
   bool AllowDisplay = false;     // false: DISPLAY and WAYLAND_DISPLAY are unset, so no window opens
   int RunAsUid = -1;             // >= 0: the child takes this user and run_as_gid (no other groups)
   int RunAsGid = -1;
+  // Standard output goes to the file at output_path (/dev/full, say) instead
+  // of the pipe; or, with output_closed, to the pipe whose reader is gone.
+  std::string OutputPath;
+  bool OutputClosed = false;
 };
 
 inline long long NowMs() {
@@ -114,13 +121,15 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
                    : piped_input        ? in_pipe[0]
                                         : ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(options.OutputPath.empty() ? out_pipe[1] : ::open(options.OutputPath.c_str(), O_WRONLY),
+           STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
     ::execv(PAVO_BINARY, argv.Data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  if (options.OutputClosed) ::close(out_pipe[0]);
   if (piped_input) {
     ::close(in_pipe[0]);
     std::string_view left = options.Input;
@@ -135,7 +144,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   const long long start = NowMs();
   bool signalled = options.Signal == 0;
   bool late_input_written = options.LateInputFd < 0;
-  bool out_open = true, err_open = true;
+  bool out_open = !options.OutputClosed, err_open = true;
   while (out_open || err_open) {
     const long long elapsed = NowMs() - start;
     if (!signalled && elapsed >= options.SignalAfterMs &&
@@ -145,6 +154,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
     }
     if (!late_input_written && run.Out.find(options.LateInputWhenOutHas) != std::string::npos &&
         Sleeping(pid)) {
+      if (options.LateAction) options.LateAction();
       const ssize_t n =
           ::write(options.LateInputFd, options.LateInput.data(), options.LateInput.size());
       late_input_written = n == static_cast<ssize_t>(options.LateInput.size());
@@ -168,7 +178,7 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
       }
     }
   }
-  ::close(out_pipe[0]);
+  if (!options.OutputClosed) ::close(out_pipe[0]);
   ::close(err_pipe[0]);
   if (piped_input && options.KeepInputOpen) ::close(in_pipe[1]);
   int status = 0;

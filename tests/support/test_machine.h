@@ -25,6 +25,7 @@ struct RecordingHost : HostPort {
   std::string Transcript;
   std::deque<std::vector<uint8_t>> KeyGroups;
   int GraphicsModeChanges = 0;
+  int CursorPlacements = 0;  // ConsoleCursorPlaced calls
 
   void WaitForKey(Machine& machine) override {
     if (KeyGroups.empty()) return;
@@ -33,6 +34,7 @@ struct RecordingHost : HostPort {
   }
   void ConsoleOutput(Machine&, std::string_view bytes) override { Transcript.append(bytes); }
   void GraphicsModeChanged(Machine&) override { ++GraphicsModeChanges; }
+  void ConsoleCursorPlaced(Machine&) override { ++CursorPlacements; }
 };
 
 // A machine in its power-on state, wired to host (which must outlive it).
