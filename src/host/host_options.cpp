@@ -115,8 +115,8 @@ bool TakeOption(std::string_view name, bool has_value, std::string_view value, H
     } else if (value == "terminal") {
       options.Display = DisplayChoice::Terminal;
     } else {
-      error = "unknown display \"" + std::string(value) +
-              "\" (use auto, headless, window or terminal)";
+      error =
+          "unknown display \"" + std::string(value) + "\" (use auto, headless, window or terminal)";
       return false;
     }
   } else if (name == "--terminal-graphics") {

@@ -16,7 +16,8 @@ namespace {
 // The environment of a terminal that speaks the form: libchafa's database
 // gives the sequences of that form from it.
 ChafaTermInfo* ModelTermInfo(TerminalForm form) {
-  std::string term = "TERM=xterm-256color", program = "TERM_PROGRAM=", colour = "COLORTERM=truecolor";
+  std::string term = "TERM=xterm-256color",
+              program = "TERM_PROGRAM=", colour = "COLORTERM=truecolor";
   if (form == TerminalForm::Kitty) term = "TERM=xterm-kitty";
   if (form == TerminalForm::Sixel) term = "TERM=foot";
   if (form == TerminalForm::Iterm) program = "TERM_PROGRAM=iTerm.app";

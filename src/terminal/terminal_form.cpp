@@ -68,7 +68,8 @@ TerminalForm ChooseTerminalForm(TerminalGraphics choice, const char* const* envi
   }
   // libchafa reads the environment through a writable vector of its own.
   std::vector<std::string> copies;
-  for (const char* const* entry = environment; *entry != nullptr; ++entry) copies.emplace_back(*entry);
+  for (const char* const* entry = environment; *entry != nullptr; ++entry)
+    copies.emplace_back(*entry);
   std::vector<gchar*> entries;
   for (std::string& copy : copies) entries.push_back(copy.data());
   entries.push_back(nullptr);

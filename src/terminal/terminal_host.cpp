@@ -84,7 +84,8 @@ void TerminalHost::EnterScreen() {
   Write(kEnterScreen);
   drawn_ = false;
   // Ctrl+Z gives the shell the terminal's own screen; fg takes it again.
-  if (keyboard_ != nullptr) keyboard_->Mode().ShareScreen(screen_fd_, kLeaveScreen, signals_.NoticeFd());
+  if (keyboard_ != nullptr)
+    keyboard_->Mode().ShareScreen(screen_fd_, kLeaveScreen, signals_.NoticeFd());
 }
 
 void TerminalHost::LeaveScreen() {

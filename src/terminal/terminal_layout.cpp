@@ -22,8 +22,8 @@ PicturePlace FitPicture(const TerminalSize& size, bool image) {
     height = height_fit;
     width = height_fit * 16 / 10;
   }
-  place.Columns = static_cast<int>(
-      std::clamp((width + place.CellWidth / 2) / place.CellWidth, 1L, static_cast<long>(size.Columns)));
+  place.Columns = static_cast<int>(std::clamp((width + place.CellWidth / 2) / place.CellWidth, 1L,
+                                              static_cast<long>(size.Columns)));
   place.Rows = static_cast<int>(
       std::clamp((height + place.CellHeight / 2) / place.CellHeight, 1L, static_cast<long>(rows)));
   place.Column = (size.Columns - place.Columns) / 2;

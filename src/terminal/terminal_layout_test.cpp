@@ -9,8 +9,8 @@
 namespace pavo {
 
 void PrintTo(const PicturePlace& place, std::ostream* out) {
-  *out << place.Columns << " x " << place.Rows << " cells at (" << place.Column << ", "
-       << place.Row << "), cells of " << place.CellWidth << " x " << place.CellHeight;
+  *out << place.Columns << " x " << place.Rows << " cells at (" << place.Column << ", " << place.Row
+       << "), cells of " << place.CellWidth << " x " << place.CellHeight;
 }
 
 namespace {

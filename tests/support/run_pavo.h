@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pavo::testing {
@@ -183,6 +185,200 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   if (piped_input && options.KeepInputOpen) ::close(in_pipe[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
+  return run;
+}
+
+// A run of pavo on a pseudo-terminal of its own, its controlling terminal,
+// as standard input and standard output (standard error stays a pipe). The
+// steps come in turn, each once what the terminal got since the one before
+// holds its text.
+struct TerminalStep {
+  std::string WhenOutHas;     // once the terminal's output since the last step holds this
+  bool WhenWaiting = false;   // ...and pavo waits: it sleeps, and for 100 ms it wrote nothing
+                              // (always so for typing)
+  int AfterMs = 0;            // ...and this long after that
+  std::string Type;           // then these bytes are typed on the terminal
+  int Columns = 0, Rows = 0;  // the terminal takes this size, when Columns > 0
+  int WidthPixels = 0, HeightPixels = 0;
+  int Signal = 0;  // pavo gets this signal
+};
+
+struct TerminalRunOptions {
+  std::string Directory;  // working directory; empty: the test's own
+  int Columns = 80, Rows = 24, WidthPixels = 0, HeightPixels = 0;
+  std::vector<TerminalStep> Steps;
+  // Set in pavo's environment (TERM and the rest), after DISPLAY and
+  // WAYLAND_DISPLAY are unset unless allow_display.
+  std::vector<std::pair<std::string, std::string>> Environment;
+  bool AllowDisplay = false;
+  // pavo runs as a job of a job-control shell, which, when the job stops
+  // (Ctrl+Z), takes the terminal back with its own modes and, a stop_ms
+  // later, continues the job in the foreground (fg).
+  bool AsJob = false;
+  int StopMs = 300;
+  int TimeoutMs = 30000;
+};
+
+struct TerminalPavoRun {
+  std::string Out;  // all that was written to the terminal
+  std::string Err;
+  int ExitCode = -1;
+  int Signal = 0;
+  termios ModesBefore{};  // the terminal before the run and after it
+  termios ModesAfter{};
+  std::vector<size_t> OutAtStep;  // how much the terminal had got when each step came
+  bool Stopped = false;           // the job stopped (AsJob)
+};
+
+inline TerminalPavoRun RunPavoOnTerminal(const std::vector<std::string>& args,
+                                         const TerminalRunOptions& options) {
+  TerminalPavoRun run;
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int err_pipe[2], report_pipe[2];
+  if (slave < 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 || ::pipe2(report_pipe, O_CLOEXEC) != 0) {
+    return run;
+  }
+  const auto resize = [&](int columns, int rows, int width, int height) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+                 static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+    ::ioctl(master, TIOCSWINSZ, &size);
+  };
+  resize(options.Columns, options.Rows, options.WidthPixels, options.HeightPixels);
+  ::tcgetattr(slave, &run.ModesBefore);
+  PavoArgv argv(args);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(master);
+    if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
+    if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) ::_exit(127);
+    if (!options.AllowDisplay) {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+    }
+    for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    if (!options.AsJob) {
+      ::execv(PAVO_BINARY, argv.Data());
+      ::_exit(127);
+    }
+    // The job-control shell.
+    ::signal(SIGTTOU, SIG_IGN);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::tcsetpgrp(slave, ::getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+      ::execv(PAVO_BINARY, argv.Data());
+      ::_exit(127);
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(slave, job);
+    [[maybe_unused]] ssize_t n = ::write(report_pipe[1], &job, sizeof job);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(job, &status, WUNTRACED) < 0) ::_exit(126);
+      if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+      if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+        ::_exit(126);
+      }
+      ::tcsetpgrp(slave, ::getpid());
+      ::tcsetattr(slave, TCSANOW, &run.ModesBefore);
+      const char stopped = 1;
+      n = ::write(report_pipe[1], &stopped, 1);
+      timespec pause{options.StopMs / 1000, (options.StopMs % 1000) * 1000000L};
+      nanosleep(&pause, nullptr);
+      ::tcsetpgrp(slave, job);
+      ::kill(-job, SIGCONT);
+    }
+  }
+  ::close(err_pipe[1]);
+  ::close(report_pipe[1]);
+  pid_t pavo = options.AsJob ? -1 : pid;
+  if (options.AsJob) {
+    pollfd fd{report_pipe[0], POLLIN, 0};
+    if (::poll(&fd, 1, 5000) <= 0 || ::read(report_pipe[0], &pavo, sizeof pavo) != sizeof pavo) {
+      pavo = -1;
+    }
+  }
+
+  const long long start = NowMs();
+  size_t step = 0, step_from = 0;
+  long long seen_at = -1, last_output_at = start;
+  bool err_open = true, out_open = true, report_open = true, exited = false;
+  int status = 0;
+  while (out_open || err_open || !exited) {
+    const long long now = NowMs();
+    if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    if (step < options.Steps.size() && pavo > 0) {
+      const TerminalStep& next = options.Steps[step];
+      const bool wait = next.WhenWaiting || !next.Type.empty();
+      const bool waiting = !wait || (now - last_output_at >= 100 && Sleeping(pavo));
+      if (seen_at < 0 && run.Out.find(next.WhenOutHas, step_from) != std::string::npos && waiting) {
+        seen_at = now;
+      }
+      if (seen_at >= 0 && now >= seen_at + next.AfterMs && waiting) {
+        run.OutAtStep.push_back(run.Out.size());
+        step_from = run.Out.size();
+        if (!next.Type.empty()) {
+          [[maybe_unused]] const ssize_t n = ::write(master, next.Type.data(), next.Type.size());
+        }
+        if (next.Columns > 0) {
+          resize(next.Columns, next.Rows, next.WidthPixels, next.HeightPixels);
+        }
+        if (next.Signal != 0) ::kill(pavo, next.Signal);
+        ++step;
+        seen_at = -1;
+      }
+    }
+    if (now - start > options.TimeoutMs) {
+      ::kill(pid, SIGKILL);
+      if (pavo > 0) ::kill(pavo, SIGKILL);
+      run.Err += "\n[run_pavo: killed after the timeout]\n";
+      if (!exited) ::waitpid(pid, &status, 0);
+      exited = true;
+      break;
+    }
+    // The terminal's output is read until the process is gone and nothing
+    // more comes (its master side reads EIO once no one holds the slave).
+    pollfd fds[3] = {{out_open ? master : -1, POLLIN, 0},
+                     {err_open ? err_pipe[0] : -1, POLLIN, 0},
+                     {report_open ? report_pipe[0] : -1, POLLIN, 0}};
+    const int ready = ::poll(fds, 3, 5);
+    if (ready < 0 && errno != EINTR) break;
+    char buffer[65536];
+    if ((fds[2].revents & (POLLIN | POLLHUP)) != 0) {
+      if (::read(report_pipe[0], buffer, 1) == 1) {
+        run.Stopped = true;
+      } else {
+        report_open = false;
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? run.Out : run.Err).append(buffer, static_cast<size_t>(n));
+        if (i == 0) last_output_at = now;
+      } else if (n == 0 || errno != EINTR) {
+        (i == 0 ? out_open : err_open) = false;
+      }
+    }
+    if (exited && ready == 0) out_open = false;
+  }
+  ::tcgetattr(slave, &run.ModesAfter);
+  ::close(slave);
+  ::close(master);
+  ::close(err_pipe[0]);
+  ::close(report_pipe[0]);
   if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
   return run;
