@@ -62,13 +62,18 @@ void OpaqueFrom(std::vector<uint8_t>& bytes, size_t first, size_t end) {
 // Rewrites the base64 text [begin, end) of bytes after fixing its decoded
 // bytes with fix; text that is no base64 stays.
 template <typename Fix>
-void RewriteBase64(std::string& bytes, size_t begin, size_t end, Fix fix) {
-  std::vector<uint8_t> decoded;
+void RewriteBase64(std::string& bytes, size_t begin, size_t end, std::vector<uint8_t>& decoded,
+                   std::string& encoded, Fix fix) {
+  decoded.clear();
   if (!DecodeBase64(std::string_view(bytes).substr(begin, end - begin), decoded)) return;
   fix(decoded);
-  std::string encoded;
+  encoded.clear();
   AppendBase64(decoded.data(), decoded.size(), encoded);
-  bytes.replace(begin, end - begin, encoded);
+  if (encoded.size() == end - begin) {
+    encoded.copy(&bytes[begin], encoded.size());
+  } else {
+    bytes.replace(begin, end - begin, encoded);
+  }
 }
 
 uint32_t LittleEndian(const std::vector<uint8_t>& bytes, size_t at, int size) {
@@ -104,6 +109,8 @@ void MakeTiffOpaque(std::vector<uint8_t>& tiff) {
 void MakeImagesOpaque(std::string& bytes) {
   // Kitty graphics: "ESC _ G control ; payload ESC \", the pixels of one
   // image spread over the payloads from its "a=T" on.
+  std::vector<uint8_t> decoded;
+  std::string encoded;
   size_t image_offset = 0;
   for (size_t at = bytes.find("\x1B_G"); at != std::string::npos; at = bytes.find("\x1B_G", at)) {
     const size_t end = bytes.find("\x1B\\", at);
@@ -115,7 +122,7 @@ void MakeImagesOpaque(std::string& bytes) {
     size_t next = end + 2;
     if (semicolon < end) {
       const size_t length_before = bytes.size();
-      RewriteBase64(bytes, semicolon + 1, end, [&](std::vector<uint8_t>& pixels) {
+      RewriteBase64(bytes, semicolon + 1, end, decoded, encoded, [&](std::vector<uint8_t>& pixels) {
         OpaqueFrom(pixels, (7 - image_offset % 4) % 4, pixels.size());
         image_offset += pixels.size();
       });
@@ -130,7 +137,7 @@ void MakeImagesOpaque(std::string& bytes) {
     const size_t colon = bytes.find(':', at);
     const size_t end = bytes.find('\a', at);
     if (colon == std::string::npos || end == std::string::npos || colon > end) break;
-    RewriteBase64(bytes, colon + 1, end, MakeTiffOpaque);
+    RewriteBase64(bytes, colon + 1, end, decoded, encoded, MakeTiffOpaque);
   }
 }
 
