@@ -32,5 +32,5 @@ function(pavo_folder_tests name)
   target_link_libraries(pavo_${name}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock
                                                    GTest::gtest_main)
   target_compile_definitions(pavo_${name}_tests PRIVATE ${PAVO_TEST_DEFINITIONS})
-  gtest_discover_tests(pavo_${name}_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(pavo_${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/key_script.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo::testing {
@@ -16,6 +17,15 @@ struct GoodScript {
   const char* Script;
   GroupList Groups;
 };
+// A test name for a script: "+" spelled out, so that "+" and "RET++" have names.
+std::string ScriptName(std::string_view script) {
+  if (script.find_first_not_of(" \t\n") == std::string_view::npos) {
+    return script.empty() ? "Empty" : "OnlyBlanks";
+  }
+  std::string spelled;
+  for (char ch : script) spelled += ch == '+' ? std::string(" plus ") : std::string(1, ch);
+  return NameOf(spelled);
+}
 
 class KeyScriptParses : public ::testing::TestWithParam<GoodScript> {};
 
@@ -44,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodScript{"STOP", {Keys({}, true)}}, GoodScript{"RET+INS", {Keys({13, 0, 0x38})}},
         GoodScript{"1+2+DEL 3", {Keys({'1', '2', 0, 0x39}), Keys({'3'})}},
         GoodScript{"RET+STOP", {Keys({13}, true)}}, GoodScript{"+", {Keys({'+'})}},
-        GoodScript{"RET++ +++", {Keys({13, '+'}), Keys({'+', '+'})}}));
+        GoodScript{"RET++ +++", {Keys({13, '+'}), Keys({'+', '+'})}}),
+    [](const auto& named) { return ScriptName(named.param.Script); });
 
 class KeyScriptRefuses : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
@@ -60,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"F11", "\"F11\""}, std::pair{"F01", "\"F01\""},
                       std::pair{"RET+", "\"RET+\""}, std::pair{"++", "\"++\""},
                       std::pair{"RET+XYZ", "\"XYZ\""}, std::pair{"\x01", "\"\x01\""},
-                      std::pair{"\xC3\xA9", "\"\xC3\xA9\""}, std::pair{"ROLL UP", "\"ROLL\""}));
+                      std::pair{"\xC3\xA9", "\"\xC3\xA9\""}, std::pair{"ROLL UP", "\"ROLL\""}),
+    [](const auto& named) { return ScriptName(named.param.first); });
 
 TEST(KeyScriptTyping, TypesOneGroupPerCallThenReportsTheEnd) {
   auto machine = NewMachine();

@@ -10,6 +10,7 @@
 
 #include "robust_files.h"
 #include "screen/glyphs.h"
+#include "support/param_names.h"
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
 #include "support/test_machine.h"
@@ -70,9 +71,16 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 // ---- Refusals ---------------------------------------------------------------
 
+// Arguments as a test name shows them.
+void PrintArguments(const std::vector<std::string>& args, std::ostream* os) {
+  if (args.empty()) *os << "no arguments";
+  for (const std::string& a : args) *os << a << " ";
+}
+
 struct Refusal {
   std::vector<std::string> Args;
   std::string Named;  // what the message must name
+  friend void PrintTo(const Refusal& c, std::ostream* os) { PrintArguments(c.Args, os); }
 };
 
 class HostRefuses : public ::testing::TestWithParam<Refusal> {};
@@ -97,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(BadOptions, HostRefuses,
                                            Refusal{{"--keys=F11", "--help"}, "\"F11\""},
                                            Refusal{{"PIC.CEL", "--keys"}, "--keys"},
                                            Refusal{{"--keys", "PIC.CEL"}, "\"PIC.CEL\""},
-                                           Refusal{{"--display", "tv", "PIC.CEL"}, "\"tv\""},
+                                           Refusal{{"--scale", "0", "PIC.CEL"}, "\"0\""},
                                            Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
                                            Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
-                                           Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}));
+                                           Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}),
+                         PrintedName());
 
 // A screenshot that could not be written is refused before the program
 // starts: a missing or unwritable directory, a name that is not *.png.
@@ -111,12 +120,11 @@ TEST_P(ScreenshotRefused, WithExitCode2AndTheReason) {
   std::filesystem::create_directory(fixture.Dir / "locked");
   std::filesystem::permissions(fixture.Dir / "locked", std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::owner_exec);
-  PavoRunOptions options;
-  RunAsOrdinaryUser(options);  // root may write anywhere
-  if (GetParam().Named.find("writable") != std::string::npos && !PermissionsBind(options)) {
+  if (GetParam().Named.find("writable") != std::string::npos && !PermissionsBindChildren()) {
     GTEST_SKIP() << "no user that permissions bind";
   }
   std::filesystem::permissions(fixture.Dir.Path(), std::filesystem::perms::all);
+  const PavoRunOptions options = {.AsOrdinaryUser = true};  // root may write anywhere
   std::vector<std::string> args = {"--display=headless", "--keys=TAB"};
   args.insert(args.end(), GetParam().Args.begin(), GetParam().Args.end());
   args.push_back("PIC.CEL");
@@ -134,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--screenshot=PIC.CEL/x.png"}, "PIC.CEL is not a directory"},
         Refusal{{"--screenshot=locked/x.png"}, "its directory locked is not writable"},
         Refusal{{"--screenshot=out.jpg"}, "out.jpg does not end in .png"},
-        Refusal{{"--screenshot=shots/"}, "does not end in .png"}));
+        Refusal{{"--screenshot=shots/"}, "does not end in .png"}),
+    PrintedName());
 
 TEST(HostProcess, AScreenshotNameEndsInPngInAnyCase) {
   Fixture fixture;
@@ -187,6 +196,7 @@ TEST(HostProcess, AWindowThatCannotBeOpenedIsRefused) {
 struct Ending {
   std::vector<std::string> Args;
   int ExitCode;
+  friend void PrintTo(const Ending& c, std::ostream* os) { PrintArguments(c.Args, os); }
 };
 
 class ScreenshotOnEveryEnding : public ::testing::TestWithParam<Ending> {};
@@ -209,26 +219,20 @@ INSTANTIATE_TEST_SUITE_P(Endings, ScreenshotOnEveryEnding,
                                            Ending{{"--keys=STOP", "PIC.CEL"}, 255},  // STOP
                                            Ending{{"--keys=", "PIC.CEL"}, 255},  // used-up script
                                            Ending{{"--keys=TAB", "PIC.TXT"},
-                                                  1}));  // a start-up error
+                                                  1}),  // a start-up error
+                         PrintedName());
 
 // The directory was there at the start and is gone at the end.
 TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
   Fixture fixture;
   auto run = [&fixture](const char* key) {
     std::filesystem::create_directory(fixture.Dir / "shots");
-    int keyboard[2];
-    EXPECT_EQ(::pipe2(keyboard, O_CLOEXEC), 0);
-    PavoRunOptions options;
-    options.InputFd = keyboard[0];
-    options.LateInputFd = keyboard[1];
-    options.LateInput = key;
-    options.LateInputWhenOutHas = "pixcel";
-    options.LateAction = [&fixture] { std::filesystem::remove(fixture.Dir / "shots"); };
-    const PavoRun result = fixture.Run(
-        {"--display=headless", "--screenshot=shots/shot.png", "PIC.CEL", "PIC.KCF"}, options);
-    ::close(keyboard[0]);
-    ::close(keyboard[1]);
-    return result;
+    PavoProcess process({"--display=headless", "--screenshot=shots/shot.png", "PIC.CEL", "PIC.KCF"},
+                        {.Directory = fixture.Dir.Path().string(), .KeepInputOpen = true});
+    EXPECT_TRUE(process.WaitForKeyWait("pixcel")) << process.Err() << process.Out();
+    std::filesystem::remove(fixture.Dir / "shots");
+    process.Type(key);
+    return process.Finish();
   };
   const PavoRun ended_well = run("\t");
   EXPECT_EQ(ended_well.ExitCode, 1);
@@ -244,6 +248,7 @@ TEST(HostProcess, AScreenshotThatCannotBeWrittenIsReportedAndTheRunKept) {
 struct PictureEnding {
   const char* Key;
   int Brightness;  // the palette divisor the end leaves; 0: graphics mode left
+  friend void PrintTo(const PictureEnding& c, std::ostream* os) { *os << c.Key; }
 };
 
 class ScreenshotOfThePicture : public ::testing::TestWithParam<PictureEnding> {};
@@ -285,7 +290,8 @@ TEST_P(ScreenshotOfThePicture, ShowsTheDisplayMemoryInThePaletteColours) {
 INSTANTIATE_TEST_SUITE_P(EndKeys, ScreenshotOfThePicture,
                          ::testing::Values(PictureEnding{"TAB", 1}, PictureEnding{"ESC", 2},
                                            PictureEnding{"INS TAB", 1}, PictureEnding{"1 0 ESC", 2},
-                                           PictureEnding{"BS", 0}));
+                                           PictureEnding{"BS", 0}),
+                         PrintedName());
 
 // The text screen's characters in white over black graphics: the banner on
 // the second row, the message on the third, no cursor on the fourth.
@@ -580,61 +586,55 @@ INSTANTIATE_TEST_SUITE_P(Scripts, StopByKeys,
                                            std::vector<std::string>{"--keys=RET+STOP"},
                                            std::vector<std::string>{"--keys="},  // used up at once
                                            std::vector<std::string>{"--keys=5 ROLLDOWN"},
-                                           std::vector<std::string>{}));  // standard input ends
+                                           std::vector<std::string>{}),  // standard input ends
+                         [](const auto& named) {
+                           if (named.param.empty()) return std::string("StandardInputEnds");
+                           if (named.param[0] == "--keys=") return std::string("EmptyScript");
+                           return NameOf(named.param[0]);
+                         });
 
 class StopBySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopBySignal, WhileTheViewerWaitsForAKey) {
   Fixture fixture;
-  PavoRunOptions options;
-  options.KeepInputOpen = true;  // no key ever comes: the viewer waits
-  options.Signal = GetParam();
-  options.SignalWhenOutHas = "pixcel";
-  options.SignalAfterMs = 100;
-  const PavoRun run =
-      fixture.Run({"--display=headless", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"}, options);
+  PavoProcess process({"--display=headless", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+                      {.Directory = fixture.Dir.Path().string(),
+                       .KeepInputOpen = true});  // no key ever comes: the viewer waits
+  ASSERT_TRUE(process.WaitForKeyWait("pixcel")) << process.Err() << process.Out();
+  process.Signal(GetParam());
+  const PavoRun run = process.Finish();
   EXPECT_EQ(run.Signal, 0);
   EXPECT_EQ(run.ExitCode, 255) << run.Err;
   EXPECT_TRUE(EndsWith(run.Out, "^C\n")) << run.Out;
   EXPECT_TRUE(ReadPng(fixture.Dir / "shot.png").Ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& named) {
+                           return std::string(named.param == SIGINT ? "Sigint" : "Sigterm");
+                         });
 
 // In a terminal the keys come one by one without echo, and the terminal gets
 // its modes back however the program ends.
 TEST(HostProcess, KeysFromATerminalWhichGetsItsModesBack) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  termios before{};
-  ASSERT_EQ(::tcgetattr(terminal, &before), 0);
-  before.c_lflag |= ICANON | ECHO | ISIG;
-  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &before), 0);
-
   Fixture fixture;
   struct TerminalRun {
     const char* Keys;  // typed once the picture is shown
     int ExitCode;
   };
   for (TerminalRun typed : {TerminalRun{"\t", 0}, TerminalRun{"\x03", 255}}) {  // TAB; Ctrl+C
-    PavoRunOptions options;
-    options.InputFd = terminal;
-    options.LateInputFd = master;
-    options.LateInput = typed.Keys;
-    options.LateInputWhenOutHas = "pixcel";
-    const PavoRun run = fixture.Run({"--display=headless", "PIC.CEL", "PIC.KCF"}, options);
+    PavoProcess process({"--display=headless", "PIC.CEL", "PIC.KCF"},
+                        {.Directory = fixture.Dir.Path().string(), .Terminal = true});
+    ASSERT_TRUE(process.WaitForKeyWait("pixcel")) << process.Err() << process.Out();
+    process.Type(typed.Keys);
+    const PavoRun run = process.Finish();
     EXPECT_EQ(run.ExitCode, typed.ExitCode) << run.Err << run.Out;
-    termios after{};
-    ASSERT_EQ(::tcgetattr(terminal, &after), 0);
+    const termios& before = run.TerminalBefore;
+    const termios& after = run.TerminalAfter;
+    ASSERT_EQ(before.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
     EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
   }
-  ::close(terminal);
-  ::close(master);
 }
 
 TEST(HostProcess, KeysFromStandardInput) {

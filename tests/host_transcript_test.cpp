@@ -43,13 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
             "Ascii", {"BGI driver Error\r\n"}, "BGI driver Error\n", "BGI driver Error\r\n"},
         TranscriptCase{
             "LineEndCutBetweenPieces", {"a\r", "\nb\r", "\r\n"}, "a\nb\r\n", "a\r\nb\r\r\n"},
-        TranscriptCase{"LoneCrKept", {"ab\rc"}, "ab\rc", "ab\rc"},
-        TranscriptCase{"HeldCrAtTheEnd", {"ab\r"}, "ab\r", "ab\r"},
+        // The end ends the last line; a lone CR there takes a LF.
+        TranscriptCase{"LoneCrKept", {"ab\rc"}, "ab\rc\n", "ab\rc\r\n"},
+        TranscriptCase{"HeldCrAtTheEnd", {"ab\r"}, "ab\r\n", "ab\r\n"},
         // "読み込み中" and the wave dash and full stop of the fixed texts.
         TranscriptCase{"Japanese",
-                       {" \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  "},
-                       " \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  ",
-                       " \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86  "},
+                       {" \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  \r\n"},
+                       " \xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE4\xB8\xAD  \n",
+                       " \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86  \r\n"},
         TranscriptCase{"WaveDashAndFullStop",
                        {"1\xEF\xBD\x9E"
                         "5\xE3\x80\x82\r\n"},
@@ -57,22 +58,24 @@ INSTANTIATE_TEST_SUITE_P(
                        "5\xE3\x80\x82\n",
                        "1\x81\x60"
                        "5\x81\x42\r\n"},
-        TranscriptCase{
-            "CharacterCutBetweenPieces", {"\xE8\xAA", "\xAD!"}, "\xE8\xAA\xAD!", "\x93\xC7!"},
+        TranscriptCase{"CharacterCutBetweenPieces",
+                       {"\xE8\xAA", "\xAD!\r\n"},
+                       "\xE8\xAA\xAD!\n",
+                       "\x93\xC7!\r\n"},
         // Host bytes of a Shift-JIS path ("表" is 95h 5Ch) are not UTF-8 and pass unchanged.
         TranscriptCase{"ShiftJisPathBytes",
                        {"A:\\\x95\x5C\\P.CEL\r\n"},
                        "A:\\\x95\x5C\\P.CEL\n",
                        "A:\\\x95\x5C\\P.CEL\r\n"},
         TranscriptCase{"CutSequenceThenOtherByte",
-                       {"\xE8\xAA", "A"},
+                       {"\xE8\xAA", "A\r\n"},
                        "\xE8\xAA"
-                       "A",
+                       "A\n",
                        "\xE8\xAA"
-                       "A"},
-        TranscriptCase{"InvalidLeadAtTheEnd", {"x\xE8"}, "x\xE8", "x\xE8"},
+                       "A\r\n"},
+        TranscriptCase{"InvalidLeadAtTheEnd", {"x\xE8"}, "x\xE8\n", "x\xE8\r\n"},
         // "é" is UTF-8 that CP932 cannot hold: its bytes pass unchanged.
-        TranscriptCase{"NotInCp932", {"\xC3\xA9"}, "\xC3\xA9", "\xC3\xA9"}),
+        TranscriptCase{"NotInCp932", {"\xC3\xA9\r\n"}, "\xC3\xA9\n", "\xC3\xA9\r\n"}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 // What the transcript writes when the console's cursor jumps (BreakLine)
@@ -126,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{
             "AJumpAfterALineEndAddsNothing", {"a\r\n", "|", "|", "b\r\n"}, "a\nb\n", "a\r\nb\r\n"},
         LineCase{"TheEndEndsTheLastLine", {"a\r\nb"}, "a\nb\n", "a\r\nb\r\n"},
-        LineCase{"AHeldCrIsEndedToo", {"a\r"}, "a\r\n", "a\r\r\n"},
+        LineCase{"AHeldCrIsEndedToo", {"a\r"}, "a\r\n", "a\r\n"},
         LineCase{"ACutCharacterIsWrittenFirst", {"\xE8\xAA"}, "\xE8\xAA\n", "\xE8\xAA\r\n"}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 

@@ -104,7 +104,7 @@ void MakeFixtures(const ScratchDir& dir) {
   std::vector<uint8_t> big = KcfBytes();
   for (int i = 0; big.size() < 100000; ++i) big.push_back(static_cast<uint8_t>(i * 37));
   dir.Write("big.pal", big);
-  // The runs may give up root; they must still reach the fixtures.
+  // The runs may become another user; they must still reach the fixtures.
   ::chmod(dir.Path().c_str(), 0755);
 }
 
@@ -212,9 +212,11 @@ TEST_P(RobustBadInput, EndsByItsRuleAndChangesNothing) {
   MakeFixtures(dir);
   PavoRunOptions options;
   options.Directory = dir.Path().string();
-  options.TimeoutMs = 10000;  // a read that blocks shows as a kill
-  RunAsOrdinaryUser(options);
-  if (c.NeedsPermissions && !PermissionsBind(options)) GTEST_SKIP() << "root reads every file";
+  options.TimeoutMs = 10000;      // a read that blocks shows as a kill
+  options.AsOrdinaryUser = true;  // so that a file without read permission is unreadable
+  if (c.NeedsPermissions && !PermissionsBindChildren()) {
+    GTEST_SKIP() << "root reads every file, and there is no user nobody to become";
+  }
   const std::vector<std::string> before = DirectoryState(dir.Path());
 
   std::vector<std::string> arguments = {"--display=headless", "--keys=TAB"};

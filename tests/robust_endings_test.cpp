@@ -4,17 +4,10 @@
 // free placement, in the help screen and in the key loop, also after Ctrl+Z
 // and fg. Every one ends with "^C" and exit code 255, gives the terminal its
 // modes back and leaves no file behind but the screenshot asked for.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,184 +35,49 @@ constexpr int kHangUp = -3;         // the terminal closed (its master side)
 constexpr int kCtrlZ = -4;
 
 struct TerminalRun {
-  PavoRun Run;
-  termios Before{};   // the terminal before the run
-  termios Stopped{};  // while the process was stopped (a run with a suspension)
-  termios During{};   // when the ending came
-  termios After{};    // once the process was gone
-  bool WasStopped = false;
-  bool Ok = false;  // the terminal could be made and the process started
+  PavoRun Run;       // with the terminal's modes before the run and once it was gone
+  termios During{};  // the terminal's modes when the ending came
+  bool Ok = false;   // the terminal could be made and the process started
 };
 
-// The job-control shell of a run with a suspension: the session leader with
-// the terminal as its controlling one, pavo a job of its own in the
-// terminal's foreground. When the job stops, the shell sends the terminal's
-// modes to report_fd and, as a shell does, sets its own modes (own_modes)
-// back; then it continues the job in the foreground (fg). It ends as pavo
-// ends.
-[[noreturn]] void JobControlShell(int slave, const termios& own_modes, int report_fd, char** argv) {
-  ::signal(SIGTTOU, SIG_IGN);  // it hands the foreground on from the background
-  const pid_t pavo = ::fork();
-  if (pavo == 0) {
-    ::setpgid(0, 0);
-    ::tcsetpgrp(slave, ::getpid());
-    ::signal(SIGTTOU, SIG_DFL);
-    ::execv(PAVO_BINARY, argv);
-    ::_exit(127);
-  }
-  ::setpgid(pavo, pavo);
-  ::tcsetpgrp(slave, pavo);
-  ::close(STDOUT_FILENO);  // the job's output ends with the job
-  ::close(STDERR_FILENO);
-  [[maybe_unused]] ssize_t n = ::write(report_fd, &pavo, sizeof pavo);
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pavo, &status, WUNTRACED) < 0) ::_exit(126);
-    if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) {
-      ::signal(WTERMSIG(status), SIG_DFL);
-      ::raise(WTERMSIG(status));
-      ::_exit(126);
-    }
-    termios modes{};
-    ::tcgetattr(slave, &modes);
-    n = ::write(report_fd, &modes, sizeof modes);
-    ::tcsetattr(slave, TCSANOW, &own_modes);
-    ::tcsetpgrp(slave, pavo);
-    ::kill(-pavo, SIGCONT);
-  }
-}
-
 // Runs pavo with a new pseudo-terminal as its controlling terminal and
-// standard input; standard output and standard error are pipes. Once the
-// transcript holds type_when, and 300 ms later (the viewer drops a key typed
-// while it is busy), `typed` is typed, or the suspension comes (kCtrlZ or
-// SIGSTOP, after which the job-control shell continues pavo); once the
-// transcript holds wait_for (and pavo, suspended, waits again), and after_ms
-// later, the ending comes: the signal, or what kCtrlC, kCtrlBackslash and
-// kHangUp stand for, or nothing (0: the key script ends the run).
+// standard input. Once the transcript holds type_when and the viewer waits
+// for a key (it drops a key typed while it is busy), `typed` is typed, or the
+// suspension comes (kCtrlZ or SIGSTOP; a job-control shell then continues
+// pavo, which waits for a key again); once the transcript holds wait_for,
+// and after_ms later, the ending comes: the signal, or what kCtrlC,
+// kCtrlBackslash and kHangUp stand for, or nothing (0: the key script ends
+// the run).
 TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
                           const std::string& type_when, const std::string& typed,
                           const std::string& wait_for, int after_ms, int signal, int suspend = 0) {
+  PavoProcess process(
+      args,
+      {.Directory = directory, .Terminal = true, .TimeoutMs = 20000, .JobControl = suspend != 0});
   TerminalRun result;
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  int out_pipe[2], err_pipe[2], report_pipe[2];
-  if (slave < 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
-      ::pipe2(report_pipe, O_CLOEXEC) != 0) {
-    return result;
+  result.Ok = process.Started();
+  if ((!typed.empty() || suspend != 0) && process.WaitForKeyWait(type_when)) {
+    if (suspend == SIGSTOP) {
+      process.Signal(SIGSTOP);
+    } else {
+      process.Type(suspend == kCtrlZ ? "\x1a" : typed);
+    }
+    if (suspend != 0) process.WaitForStops(1);
   }
-  ::tcgetattr(slave, &result.Before);
-
-  PavoArgv argv(args);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(master);
-    if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
-    ::close(report_pipe[0]);
-    if (suspend != 0) JobControlShell(slave, result.Before, report_pipe[1], argv.Data());
-    ::execv(PAVO_BINARY, argv.Data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  ::close(report_pipe[1]);
-  result.Ok = pid > 0;
-  pid_t pavo = suspend != 0 ? -1 : pid;
-  std::string report;  // what the shell sent: pavo's pid, then the modes of each stop
-
-  const long long start = NowMs();
-  long long seen_at = -1, type_seen_at = -1;
-  bool typed_done = typed.empty() && suspend == 0, ended = false;
-  bool out_open = true, err_open = true, report_open = suspend != 0;
-  while (result.Ok && (out_open || err_open)) {
-    const long long now = NowMs();
-    if (type_seen_at < 0 && result.Run.Out.find(type_when) != std::string::npos) {
-      type_seen_at = now;
-    }
-    if (!typed_done && pavo > 0 && type_seen_at >= 0 && now >= type_seen_at + 300) {
-      if (suspend == SIGSTOP) {
-        ::kill(pavo, SIGSTOP);
-      } else {
-        const std::string keys = suspend == kCtrlZ ? "\x1a" : typed;
-        [[maybe_unused]] const ssize_t n = ::write(master, keys.data(), keys.size());
-      }
-      typed_done = true;
-    }
-    // A suspended run goes on once the shell has seen the stop and pavo waits again.
-    const bool going_on = suspend == 0 || (result.WasStopped && Sleeping(pavo));
-    if (seen_at < 0 && typed_done && going_on &&
-        result.Run.Out.find(wait_for) != std::string::npos) {
-      seen_at = now;
-    }
-    if (!ended && seen_at >= 0 && now >= seen_at + after_ms) {
-      ::tcgetattr(slave, &result.During);
-      if (signal == kCtrlC || signal == kCtrlBackslash) {
-        const char key = signal == kCtrlC ? '\x03' : '\x1c';
-        [[maybe_unused]] const ssize_t n = ::write(master, &key, 1);
-      } else if (signal == kHangUp) {
-        ::close(master);
-        master = -1;
-      } else if (signal != 0) {
-        ::kill(pavo, signal);
-      }
-      ended = true;
-    }
-    if (now - start > 20000) {
-      ::kill(pid, SIGKILL);
-      if (pavo > 0) ::kill(pavo, SIGKILL);
-      result.Run.Err += "\n[killed after the timeout]\n";
-      break;
-    }
-    pollfd fds[4] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
-                     {err_open ? err_pipe[0] : -1, POLLIN, 0},
-                     {master, POLLIN, 0},
-                     {report_open ? report_pipe[0] : -1, POLLIN, 0}};
-    if (::poll(fds, 4, 1) < 0 && errno != EINTR) break;
-    char buffer[4096];
-    if ((fds[2].revents & POLLIN) != 0) {
-      [[maybe_unused]] const ssize_t echo = ::read(master, buffer, sizeof buffer);
-    }
-    if ((fds[3].revents & (POLLIN | POLLHUP)) != 0) {
-      const ssize_t n = ::read(report_pipe[0], buffer, sizeof buffer);
-      if (n > 0) report.append(buffer, static_cast<size_t>(n));
-      if (n <= 0) report_open = false;
-      if (pavo < 0 && report.size() >= sizeof pavo) std::memcpy(&pavo, report.data(), sizeof pavo);
-      if (!result.WasStopped && report.size() >= sizeof pavo + sizeof(termios)) {
-        std::memcpy(&result.Stopped, report.data() + sizeof pavo, sizeof(termios));
-        result.WasStopped = true;
-      }
-    }
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? result.Run.Out : result.Run.Err).append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        (i == 0 ? out_open : err_open) = false;
-      }
+  if (process.WaitFor(wait_for)) {
+    process.Pump(after_ms);
+    result.During = process.TerminalModes();
+    if (signal == kCtrlC) {
+      process.Type("\x03");
+    } else if (signal == kCtrlBackslash) {
+      process.Type("\x1c");
+    } else if (signal == kHangUp) {
+      process.HangUp();
+    } else if (signal != 0) {
+      process.Signal(signal);
     }
   }
-  int status = 0;
-  if (pid > 0) ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.Run.ExitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.Run.Signal = WTERMSIG(status);
-  ::tcgetattr(slave, &result.After);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  ::close(report_pipe[0]);
-  ::close(slave);
-  if (master >= 0) ::close(master);
+  result.Run = process.Finish();
   return result;
 }
 
@@ -296,14 +154,16 @@ TEST_P(RobustEnding, EndsWithCaretCAndExitCode255) {
     EXPECT_EQ(t.During.c_lflag & (ICANON | ECHO), 0u);
   }
   if (c.Suspend != 0) {
-    EXPECT_TRUE(t.WasStopped);
+    ASSERT_EQ(t.Run.TerminalWhenStopped.size(), 1u);
     if (c.Suspend == kCtrlZ) {
-      EXPECT_TRUE(SameModes(t.Stopped, t.Before)) << "stopped in the run's modes";
+      EXPECT_TRUE(SameModes(t.Run.TerminalWhenStopped[0], t.Run.TerminalBefore))
+          << "stopped in the run's modes";
     }
   }
   // A terminal that was closed has no modes left to give back.
   if (c.Signal != kHangUp) {
-    EXPECT_TRUE(SameModes(t.After, t.Before)) << "the terminal keeps the run's modes";
+    EXPECT_TRUE(SameModes(t.Run.TerminalAfter, t.Run.TerminalBefore))
+        << "the terminal keeps the run's modes";
   }
   ExpectNothingLeftBehind(dir, before, c.Screenshot);
 }
@@ -430,14 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
                .Arguments = {"PIC.CEL", "A.KCF"},
                .Signal = kCtrlC,
                .WaitFor = "pixcel",
-               .AfterMs = 100,
                .TypeWhen = "pixcel",
                .Suspend = kCtrlZ},
         Ending{.What = "CtrlZThenFgInFreePlacement",
                .Arguments = {"-5", "PIC.CEL", "A.KCF"},
                .Signal = SIGTERM,
                .WaitFor = kPrompt,
-               .AfterMs = 100,
                .Screenshot = true,
                .TypeWhen = kPrompt,
                .Suspend = kCtrlZ},
@@ -445,7 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
                .Arguments = {"PIC.CEL", "A.KCF"},
                .Signal = kCtrlC,
                .WaitFor = "pixcel",
-               .AfterMs = 100,
                .TypeWhen = "pixcel",
                .Suspend = SIGSTOP}),
     [](const auto& named) { return std::string(named.param.What); });
@@ -481,7 +338,8 @@ TEST_P(RobustSignalAtAnyMoment, NeverLeavesAHalfWrittenRun) {
       RunOnTerminal(arguments, dir.Path().string(), "", "", "", m.AfterMs, m.Signal);
   ASSERT_TRUE(t.Ok) << "no pseudo-terminal";
   EXPECT_EQ(t.Run.Err, "");
-  EXPECT_TRUE(SameModes(t.After, t.Before)) << "the terminal keeps the run's modes";
+  EXPECT_TRUE(SameModes(t.Run.TerminalAfter, t.Run.TerminalBefore))
+      << "the terminal keeps the run's modes";
   if (t.Run.Signal != 0) {
     EXPECT_EQ(t.Run.Out, "") << "ended by the signal after it had begun";
     EXPECT_EQ(DirectoryState(dir.Path()), before);

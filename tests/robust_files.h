@@ -1,10 +1,9 @@
 // Robustness tests' support: the state of every entry under a directory
 // (kind, permissions, size, modification and change times, and the bytes of
 // a file or the target of a link), to show that a run changed, added and
-// left behind nothing; and the user a run as root gives up root for.
+// left behind nothing.
 #pragma once
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,12 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "support/run_pavo.h"
 
 namespace pavo::testing {
 
@@ -55,22 +51,6 @@ inline std::vector<std::string> DirectoryState(const std::filesystem::path& root
   }
   std::sort(lines.begin(), lines.end());
   return lines;
-}
-
-// Run as root, the program would read a file without read permission; such
-// runs take the user "nobody" instead. Nothing when not root, or when there
-// is no such user.
-inline void RunAsOrdinaryUser(PavoRunOptions& options) {
-  if (::geteuid() != 0) return;
-  if (const passwd* nobody = ::getpwnam("nobody")) {
-    options.RunAsUid = static_cast<int>(nobody->pw_uid);
-    options.RunAsGid = static_cast<int>(nobody->pw_gid);
-  }
-}
-
-// Whether a file without read permission is unreadable to the runs.
-inline bool PermissionsBind(const PavoRunOptions& options) {
-  return ::geteuid() != 0 || options.RunAsUid > 0;
 }
 
 }  // namespace pavo::testing

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "support/run_pavo.h"
+#include "support/scratch_dir.h"
 #include "support/terminal_images.h"
-#include "support/test_machine.h"
 #include "viewer_fixtures.h"
 
 namespace pavo::testing {
@@ -38,10 +38,16 @@ struct Fixture {
     Dir.Write("PIC.CEL", CelBytes(640, 400, Blocks));
     Dir.Write("PIC.KCF", KcfBytes());
   }
-  TerminalPavoRun Run(const std::vector<std::string>& args, TerminalRunOptions options) const {
-    options.Directory = Dir.Path().string();
-    if (options.Environment.empty()) options.Environment = {{"TERM", "xterm-256color"}};
-    return RunPavoOnTerminal(args, options);
+  // pavo on a terminal of the given size, its standard input and output.
+  PavoRunOptions OnTerminal(int columns = 80, int rows = 24, int width = 0, int height = 0) const {
+    return {.Directory = Dir.Path().string(),
+            .Terminal = true,
+            .OutputOnTerminal = true,
+            .Columns = columns,
+            .Rows = rows,
+            .WidthPixels = width,
+            .HeightPixels = height,
+            .Environment = {{"TERM", "xterm-256color"}}};
   }
   RgbImage Screenshot() const { return ReadPngAsRgb(Dir / "shot.png"); }
 };
@@ -63,11 +69,22 @@ std::string_view AlternateScreen(std::string_view out) {
   return out.substr(enter, leave - enter);
 }
 
-// The steps of a run that shows the picture, keeps the function-key line
-// hidden at the end and ends with TAB, leaving it: so the last image drawn
-// before TAB is the screenshot.
-std::vector<TerminalStep> ShowThenTab(std::string_view image_end) {
-  return {{std::string(image_end), true, 100, kPageUp}, {"", true, 100, "\t"}};
+// Types the keys once the program has taken what was typed before and waits
+// again: keys typed while it is busy are dropped.
+void TypeAtKeyWait(PavoProcess& process, std::string_view keys) {
+  process.Pump(300);
+  EXPECT_TRUE(process.WaitForQuiet("", process.Out().size()));
+  process.Type(keys);
+}
+
+// Once the picture is drawn, keeps the function-key line hidden at the end
+// and ends with TAB, leaving the picture: so the last image drawn before TAB
+// is the screenshot.
+PavoRun ShowThenTab(PavoProcess& process, std::string_view drawn) {
+  EXPECT_TRUE(process.WaitForQuiet(drawn));
+  TypeAtKeyWait(process, kPageUp);
+  TypeAtKeyWait(process, "\t");
+  return process.Finish();
 }
 
 bool SameModes(const termios& a, const termios& b) {
@@ -89,17 +106,11 @@ class TerminalImage : public ::testing::TestWithParam<ImageCase> {};
 TEST_P(TerminalImage, IsTheScreenScaledToTheTerminal) {
   const ImageCase& c = GetParam();
   Fixture fixture;
-  TerminalRunOptions options;
-  options.Columns = c.Columns;
-  options.Rows = c.Rows;
-  options.WidthPixels = c.WidthPixels;
-  options.HeightPixels = c.HeightPixels;
   const bool kitty = std::string_view(c.Graphics) == "kitty";
-  options.Steps = ShowThenTab(kitty ? kKittyEnd : kSixelEnd);
-  const TerminalPavoRun run =
-      fixture.Run({"--display=terminal", std::string("--terminal-graphics=") + c.Graphics,
-                   "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
-                  options);
+  PavoProcess process({"--display=terminal", std::string("--terminal-graphics=") + c.Graphics,
+                       "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal(c.Columns, c.Rows, c.WidthPixels, c.HeightPixels));
+  const PavoRun run = ShowThenTab(process, kitty ? kKittyEnd : kSixelEnd);
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const RgbImage screen = fixture.Screenshot();
   ASSERT_TRUE(screen.Ok());
@@ -157,10 +168,10 @@ size_t PrintedCharacters(std::string_view row) {
 
 TEST(TerminalSymbols, FillTheTerminalInTheScreensShape) {
   Fixture fixture;
-  TerminalRunOptions options;  // 80 x 24, no pixel size: cells of 8 x 16
-  options.Steps = ShowThenTab("\x1B[24;2H");
-  const TerminalPavoRun run = fixture.Run(
-      {"--display=terminal", "--terminal-graphics=symbols", "PIC.CEL", "PIC.KCF"}, options);
+  // 80 x 24, no pixel size: cells of 8 x 16.
+  PavoProcess process({"--display=terminal", "--terminal-graphics=symbols", "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal());
+  const PavoRun run = ShowThenTab(process, "\x1B[24;2H");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const std::string_view shown = AlternateScreen(run.Out);
   // The last drawing: 24 rows of 77 symbols from column 2, every row of the
@@ -181,20 +192,13 @@ TEST(TerminalSymbols, FillTheTerminalInTheScreensShape) {
 
 TEST(TerminalResize, DrawsAnewAtTheNewSize) {
   Fixture fixture;
-  TerminalRunOptions options;
-  options.Columns = 80;
-  options.Rows = 21;
-  options.WidthPixels = 800;
-  options.HeightPixels = 420;
-  TerminalStep resize{std::string(kKittyEnd), true, 100, ""};
-  resize.Columns = 120;  // 10 x 20 cells again: 96 x 30 of them, 960 x 600 pixels
-  resize.Rows = 31;
-  resize.WidthPixels = 1200;
-  resize.HeightPixels = 620;
-  options.Steps = {resize, {"s=960,v=600", true, 100, kPageUp}, {"", true, 100, "\t"}};
-  const TerminalPavoRun run = fixture.Run({"--display=terminal", "--terminal-graphics=kitty",
-                                           "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
-                                          options);
+  PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "--screenshot=shot.png",
+                       "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal(80, 21, 800, 420));
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  // 10 x 20 cells again: 96 x 30 of them, 960 x 600 pixels.
+  process.Resize(120, 31, 1200, 620);
+  const PavoRun run = ShowThenTab(process, "s=960,v=600");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const RgbImage drawn = LastKittyImage(AlternateScreen(run.Out));
   ASSERT_EQ(drawn.Width, 960);
@@ -206,19 +210,14 @@ TEST(TerminalResize, DrawsAnewAtTheNewSize) {
 
 TEST(TerminalIdle, WritesNothingWhileNothingChanges) {
   Fixture fixture;
-  TerminalRunOptions options;
-  options.WidthPixels = 640;
-  options.HeightPixels = 384;
-  options.Steps = {{std::string(kKittyEnd), true, 200, ""}, {"", true, 1500, "\t"}};
-  const TerminalPavoRun run = fixture.Run(
-      {"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"}, options);
-  ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  ASSERT_EQ(run.OutAtStep.size(), 2u);
-  EXPECT_EQ(run.OutAtStep[1], run.OutAtStep[0])
-      << Count(std::string_view(run.Out).substr(0, run.OutAtStep[0]), "a=T") << " images, then "
-      << Count(std::string_view(run.Out).substr(run.OutAtStep[0],
-                                                run.OutAtStep[1] - run.OutAtStep[0]),
-               "a=T");
+  PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal(80, 24, 640, 384));
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  const size_t drawn = process.Out().size();
+  process.Pump(1500);
+  EXPECT_EQ(process.Out().size(), drawn);
+  process.Type("\t");
+  EXPECT_EQ(process.Finish().ExitCode, 0);
 }
 
 // ---- Endings -----------------------------------------------------------------
@@ -236,24 +235,33 @@ class TerminalEnding : public ::testing::TestWithParam<EndingCase> {};
 TEST_P(TerminalEnding, GivesTheTerminalBackAsItWas) {
   const EndingCase& c = GetParam();
   Fixture fixture;
-  TerminalRunOptions options;
-  options.AsJob = c.Suspend;
-  TerminalStep ending{std::string(kKittyEnd), true, 100, c.Type};
-  ending.Signal = c.Signal;
-  options.Steps = {ending};
-  // After fg the screen is taken and drawn again.
-  if (c.Suspend) options.Steps.push_back({std::string(kKittyEnd), true, 100, "\t"});
-  const TerminalPavoRun run = fixture.Run(
-      {"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"}, options);
+  PavoRunOptions options = fixture.OnTerminal();
+  options.JobControl = c.Suspend;
+  PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
+                      options);
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  if (!c.Type.empty()) TypeAtKeyWait(process, c.Type);
+  if (c.Signal != 0) process.Signal(c.Signal);
+  if (c.Suspend) {
+    // After fg the screen is taken and drawn again.
+    ASSERT_TRUE(process.WaitForStops(1));
+    ASSERT_TRUE(process.WaitForQuiet(kKittyEnd, process.Out().rfind(kLeaveScreen)));
+    process.Type("\t");
+  }
+  const PavoRun run = process.Finish();
   EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
-  EXPECT_TRUE(SameModes(run.ModesBefore, run.ModesAfter));
+  EXPECT_TRUE(SameModes(run.TerminalBefore, run.TerminalAfter));
   // Every alternate screen taken is left, and the cursor is shown after it
   // was last hidden.
   const size_t screens = c.Suspend ? 2 : 1;
   EXPECT_EQ(Count(run.Out, kEnterScreen), screens);
   EXPECT_EQ(Count(run.Out, kLeaveScreen), screens);
   EXPECT_GT(run.Out.rfind("\x1B[?25h"), run.Out.rfind("\x1B[?25l"));
-  EXPECT_EQ(run.Stopped, c.Suspend);
+  // While it was stopped, the terminal had its own modes.
+  if (c.Suspend) {
+    ASSERT_EQ(run.TerminalWhenStopped.size(), 1u);
+    EXPECT_TRUE(SameModes(run.TerminalWhenStopped[0], run.TerminalBefore));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
@@ -271,10 +279,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
 TEST(TerminalEnding, StopAndBsDrawNoFinalScreen) {
   Fixture fixture;
   for (const char* key : {"\x03", "\b"}) {
-    TerminalRunOptions options;
-    options.Steps = {{std::string(kKittyEnd), true, 100, key}};
-    const TerminalPavoRun run = fixture.Run(
-        {"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"}, options);
+    PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
+                        fixture.OnTerminal());
+    ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+    TypeAtKeyWait(process, key);
+    const PavoRun run = process.Finish();
     const std::string_view after = std::string_view(run.Out).substr(run.Out.rfind(kLeaveScreen));
     EXPECT_EQ(after.find("\x1B_G"), std::string_view::npos) << key;
   }
@@ -289,9 +298,9 @@ TEST(TerminalChoice, AutoDrawsInATerminalThatCanShowIt) {
     bool Drawn;
   };
   for (const Case& c : {Case{"xterm-256color", true}, Case{"dumb", false}}) {
-    TerminalRunOptions options;
+    PavoRunOptions options = fixture.OnTerminal();
     options.Environment = {{"TERM", c.Term}};
-    const TerminalPavoRun run = fixture.Run({"--keys=TAB", "PIC.CEL", "PIC.KCF"}, options);
+    const PavoRun run = RunPavo({"--keys=TAB", "PIC.CEL", "PIC.KCF"}, options);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Count(run.Out, kEnterScreen), c.Drawn ? 1u : 0u) << c.Term;
     EXPECT_NE(run.Out.find("pixcel"), std::string::npos);
@@ -300,9 +309,8 @@ TEST(TerminalChoice, AutoDrawsInATerminalThatCanShowIt) {
 
 TEST(TerminalChoice, AutoRunsHeadlessWithoutATerminal) {
   Fixture fixture;
-  PavoRunOptions options;
-  options.Directory = fixture.Dir.Path().string();
-  const PavoRun run = RunPavo({"--keys=TAB", "PIC.CEL", "PIC.KCF"}, options);
+  const PavoRun run =
+      RunPavo({"--keys=TAB", "PIC.CEL", "PIC.KCF"}, {.Directory = fixture.Dir.Path().string()});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(run.Out.find(kEnterScreen), std::string::npos);
   EXPECT_NE(run.Out.find("pixcel"), std::string::npos);
@@ -310,9 +318,8 @@ TEST(TerminalChoice, AutoRunsHeadlessWithoutATerminal) {
 
 TEST(TerminalChoice, TerminalIsRefusedWhereStandardOutputIsNone) {
   Fixture fixture;
-  PavoRunOptions options;
-  options.Directory = fixture.Dir.Path().string();
-  const PavoRun run = RunPavo({"--display=terminal", "--keys=TAB", "PIC.CEL"}, options);
+  const PavoRun run = RunPavo({"--display=terminal", "--keys=TAB", "PIC.CEL"},
+                              {.Directory = fixture.Dir.Path().string()});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_NE(run.Err.find("standard output is not a terminal"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out, "");

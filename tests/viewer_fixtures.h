@@ -1,24 +1,23 @@
 // Fixtures of the viewer's tests: CEL and KCF files made here, key scripts in
-// the host's key names, a run of the viewer in-process with a look at the
+// the program's own key names, a run of the viewer in-process with a look at the
 // machine at every key wait, and the picture as the row writer alone draws it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cel/placement.h"
+#include "host/key_script.h"
 #include "planar/planar_row.h"
 #include "platform/graphics.h"
-#include "platform/keys.h"
 #include "support/test_machine.h"
 #include "viewer/viewer.h"
 
@@ -85,54 +84,28 @@ inline bool PaletteShows(const Machine& machine, int group, int brightness) {
   return true;
 }
 
-// Key groups from the host's key names: tokens separated by blanks are typed
-// at successive waits, tokens joined by "+" at the same wait.
-inline std::vector<std::vector<uint8_t>> Keys(const std::string& script) {
-  static const struct {
-    const char* Name;
-    int Code;  // below 0: the special key with that code negated
-  } k_names[] = {{"BS", kKeyBs},      {"TAB", kKeyTab},        {"RET", kKeyReturn},
-                 {"ESC", kKeyEsc},    {"SPACE", kKeySpace},    {"INS", -kKeyIns},
-                 {"DEL", -kKeyDel},   {"UP", -kKeyUp},         {"DOWN", -kKeyDown},
-                 {"LEFT", -kKeyLeft}, {"RIGHT", -kKeyRight},   {"HOME", -kKeyHomeClr},
-                 {"HELP", -kKeyHelp}, {"ROLLUP", -kKeyRollUp}, {"ROLLDOWN", -kKeyRollDown},
-                 {"F1", -kKeyF1}};
-  std::vector<std::vector<uint8_t>> groups;
-  std::istringstream words(script);
-  std::string word;
-  while (words >> word) {
-    std::vector<uint8_t> group;
-    std::istringstream tokens(word);
-    std::string token;
-    while (std::getline(tokens, token, '+')) {
-      bool named = false;
-      for (const auto& n : k_names) {
-        if (token != n.Name) continue;
-        if (n.Code < 0) group.push_back(0);
-        group.push_back(static_cast<uint8_t>(n.Code < 0 ? -n.Code : n.Code));
-        named = true;
-      }
-      if (!named) {
-        EXPECT_EQ(token.size(), 1u) << "not a key: " << token;
-        group.push_back(static_cast<uint8_t>(token[0]));
-      }
-    }
-    groups.push_back(group);
-  }
-  return groups;
+// Key groups from a key script in the program's own names (--keys=SCRIPT):
+// tokens separated by blanks are typed at successive waits, tokens joined by
+// "+" at the same wait.
+inline std::deque<KeyGroup> Keys(const std::string& script) {
+  ParsedKeyScript parsed = ParseKeyScript(script);
+  EXPECT_EQ(parsed.Error, "") << script;
+  return std::move(parsed.Groups);
 }
 
 struct ViewerRun;
 
-// Types one key group at each wait, after letting the test look at the
-// machine (wait 0 is the first wait of the run).
+// Types one group of the key script at each wait, as the program's key
+// script does, after letting the test look at the machine (wait 0 is the
+// first wait of the run). Used-up keys act as STOP.
 struct WatchingHost : RecordingHost {
+  std::deque<KeyGroup> Script;
   std::function<void(int)> AtWait;
   int Waits = 0;
   void WaitForKey(Machine& machine) override {
     if (AtWait) AtWait(Waits);
     ++Waits;
-    RecordingHost::WaitForKey(machine);
+    TypeNextGroup(machine, Script);
   }
 };
 
@@ -151,7 +124,7 @@ inline std::unique_ptr<ViewerRun> RunViewer(
     const std::function<void(Machine&)>& set_up = {}) {
   auto run = std::make_unique<ViewerRun>();
   run->Pc->Dos.Arguments = arguments;
-  for (auto& group : Keys(keys)) run->Host.KeyGroups.push_back(group);
+  run->Host.Script = Keys(keys);
   ViewerRun* self = run.get();
   if (at_wait) self->Host.AtWait = [self, at_wait](int wait) { at_wait(*self, wait); };
   if (set_up) set_up(*run->Pc);

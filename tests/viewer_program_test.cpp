@@ -4,9 +4,6 @@
 // and a CEL file that goes away before RETURN.
 #include <gtest/gtest.h>
 #include <iconv.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -421,104 +418,35 @@ TEST(ViewerProgram, TheSampleShowsAtTheBottomLeft) {
 
 // A run whose keys come from a pipe on standard input, so that the test can
 // act between two keys.
-class PipedRun {
- public:
-  explicit PipedRun(const std::vector<std::string>& args) {
-    int in_pipe[2], out_pipe[2];
-    if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) return;
-    PavoArgv argv(args);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::dup2(in_pipe[0], STDIN_FILENO);
-      ::dup2(out_pipe[1], STDOUT_FILENO);
-      ::execv(PAVO_BINARY, argv.Data());
-      ::_exit(127);
-    }
-    ::close(in_pipe[0]);
-    ::close(out_pipe[1]);
-    in_ = in_pipe[1];
-    out_ = out_pipe[0];
-  }
-  ~PipedRun() {
-    if (in_ >= 0) ::close(in_);
-    if (out_ >= 0) ::close(out_);
-    if (pid_ > 0) Finish();
-  }
-
-  // Reads standard output until it holds text and the program sleeps in its
-  // key wait.
-  bool WaitFor(const std::string& text) {
-    const long long start = NowMs();
-    while (NowMs() - start < 20000) {
-      Read(10);
-      if (Out.find(text) != std::string::npos && Sleeping()) return true;
-    }
-    return false;
-  }
-  void Type(const std::string& keys) { (void)!::write(in_, keys.data(), keys.size()); }
-  // Reads to the end and returns the exit code.
-  int Finish() {
-    ::close(in_);
-    in_ = -1;
-    const long long start = NowMs();
-    while (Read(10) && NowMs() - start < 20000) {
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string Out;
-
- private:
-  bool Read(int timeout_ms) {
-    pollfd fd = {out_, POLLIN, 0};
-    if (::poll(&fd, 1, timeout_ms) <= 0) return true;
-    char buffer[4096];
-    const ssize_t n = ::read(out_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    Out.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-  bool Sleeping() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-};
+const PavoRunOptions kPipedKeys = {.KeepInputOpen = true, .TimeoutMs = 20000};
 
 TEST(ViewerProgram, ACelFileRemovedBeforeReturnEndsWithTheMessage) {
   // A picture too wide to be moved: RETURN reads the file again.
   ScratchDir dir;
   const std::string cel = dir.Write("PIC.CEL", StripedCel(400, 20));
-  PipedRun run({"--display=headless", cel, "mono"});
-  ASSERT_TRUE(run.WaitFor("400 x 20 pixcel"));
+  PavoProcess run({"--display=headless", cel, "mono"}, kPipedKeys);
+  ASSERT_TRUE(run.WaitForKeyWait("400 x 20 pixcel"));
   std::filesystem::remove(cel);
   run.Type("\r");
-  EXPECT_EQ(run.Finish(), 1);
+  run.CloseInput();
+  const PavoRun ended = run.Finish();
+  EXPECT_EQ(ended.ExitCode, 1) << ended.Err;
   const std::string tail = cel + " 表示中...\n" + std::string(texts::kCelNotFound) + "\n";
-  ASSERT_GE(run.Out.size(), tail.size());
-  EXPECT_EQ(run.Out.substr(run.Out.size() - tail.size()), tail);
+  ASSERT_GE(ended.Out.size(), tail.size());
+  EXPECT_EQ(ended.Out.substr(ended.Out.size() - tail.size()), tail);
 }
 
 TEST(ViewerProgram, AMoveNeedsNoFile) {
   ScratchDir dir;
   const std::string cel = dir.Write("PIC.CEL", StripedCel(320, 20));
-  PipedRun run({"--display=headless", cel, "mono"});
-  ASSERT_TRUE(run.WaitFor("320 x 20 pixcel"));
+  PavoProcess run({"--display=headless", cel, "mono"}, kPipedKeys);
+  ASSERT_TRUE(run.WaitForKeyWait("320 x 20 pixcel"));
   std::filesystem::remove(cel);
   run.Type("\r");
-  EXPECT_TRUE(run.WaitFor(cel + " 表示中...\n320 x 20 pixcel\n")) << run.Out;
+  EXPECT_TRUE(run.WaitForKeyWait(cel + " 表示中...\n320 x 20 pixcel\n")) << run.Out();
   run.Type("\t");
-  EXPECT_EQ(run.Finish(), 0);
+  run.CloseInput();
+  EXPECT_EQ(run.Finish().ExitCode, 0);
 }
 
 }  // namespace

@@ -36,16 +36,37 @@ TEST(WindowOptions, ScaleAndFullScreen) {
   }
 }
 
-TEST(WindowOptions, BadScalesAreRefusedByName) {
-  const std::vector<std::string> bad = {"--scale=0",  "--scale=17",    "--scale=-2",
-                                        "--scale=2x", "--scale=",      "--scale=99999999999",
-                                        "--scale",    "--fullscreen=1"};
+TEST(WindowOptions, IntegerScaleAspectAndCloseAtEnd) {
+  const ParsedCommandLine plain = Parse({"PIC.CEL"});
+  EXPECT_FALSE(plain.Options.IntegerScale);
+  EXPECT_EQ(plain.Options.Aspect, ScreenAspect::SquarePixels);
+  EXPECT_FALSE(plain.Options.CloseAtEnd);
+  const ParsedCommandLine all =
+      Parse({"--integer-scale", "PIC.CEL", "--aspect=4:3", "--close-at-end"});
+  EXPECT_EQ(all.Error, "");
+  EXPECT_TRUE(all.Options.IntegerScale);
+  EXPECT_EQ(all.Options.Aspect, ScreenAspect::FourByThree);
+  EXPECT_TRUE(all.Options.CloseAtEnd);
+  EXPECT_EQ(all.ViewerArguments, std::vector<std::string>{"PIC.CEL"});
+  EXPECT_EQ(Parse({"--aspect=4:3", "--aspect=16:10"}).Options.Aspect, ScreenAspect::SquarePixels);
+}
+
+TEST(WindowOptions, BadValuesAreRefusedByName) {
+  const std::vector<std::string> bad = {
+      "--scale=0",           "--scale=17",        "--scale=-2",        "--scale=2x", "--scale=",
+      "--scale=99999999999", "--scale",           "--fullscreen=1",    "--aspect",   "--aspect=4x3",
+      "--aspect=",           "--integer-scale=2", "--close-at-end=yes"};
   for (const std::string& option : bad) {
     const ParsedCommandLine parsed = Parse({option, "PIC.CEL"});
     EXPECT_NE(parsed.Error, "") << option;
-    EXPECT_TRUE(parsed.Error.find("--scale") != std::string::npos ||
-                parsed.Error.find("scale \"") != std::string::npos ||
-                parsed.Error.find("--fullscreen") != std::string::npos)
+    // The message names the option, or the value it refused (without "=",
+    // the next argument is the value).
+    const std::string name = option.substr(2, option.find('=') - 2);
+    const std::string value = option.find('=') == std::string::npos
+                                  ? std::string("\"PIC.CEL\"")
+                                  : "\"" + option.substr(option.find('=') + 1) + "\"";
+    EXPECT_TRUE(parsed.Error.find("--" + name) != std::string::npos ||
+                parsed.Error.find(value) != std::string::npos)
         << option << ": " << parsed.Error;
   }
 }

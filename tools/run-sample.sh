@@ -7,13 +7,21 @@ sample=build/sample/SAMPLE.CEL
 palette=build/sample/SAMPLE.KCF
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Keys: 0-9 palette groups, INS brightness, RETURN next corner, DEL place by hand,"
-  echo "      HELP (End) help screen, ESC/TAB end leaving the picture, BS end clearing it."
+  echo "      HELP (End) help screen, ESC/TAB end leaving the picture (the window stays"
+  echo "      until a key), BS end clearing it; closing the window ends at once."
+  echo "      F11 full screen, F12 screenshot (to pavo-YYYYMMDD-HHMMSS.png in $PWD)."
   set +e
   build/pavo --display=window "$sample" "$palette"
   code=$?
   set -e
-  # No window after all: fall through to the headless run.
-  [ $code -ne 2 ] && exit $code
+  case $code in
+    # No window after all: fall through to the headless run.
+    2) ;;
+    # STOP: the user closed the window (or pressed Ctrl+C), which ends the
+    # sample as well as any key does.
+    255) exit 0 ;;
+    *) exit $code ;;
+  esac
 fi
 shot="$PWD/build/sample/sample.png"
 set +e

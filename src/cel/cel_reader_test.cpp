@@ -9,6 +9,7 @@
 #include "cel/cel_test_fixtures.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo::testing {
@@ -76,7 +77,11 @@ TEST_P(WidthAtCorner, IsReportedPlacedAndDrawnRowByRow) {
 INSTANTIATE_TEST_SUITE_P(AllCorners, WidthAtCorner,
                          ::testing::Combine(::testing::ValuesIn(kWidths),
                                             ::testing::Values(TopLeft, TopRight, BottomLeft,
-                                                              BottomRight)));
+                                                              BottomRight)),
+                         [](const auto& named) {
+                           return "Width" + std::to_string(std::get<0>(named.param).Width) +
+                                  NameOf(::testing::PrintToString(std::get<1>(named.param)));
+                         });
 
 // ---- Heights, pages and the chunked reads -------------------------------------
 
@@ -150,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Taller than the canvas: 800 rows at the most are read.
         LoadCase{24, 1200, true, BottomRight, 800, 0, 608, 10, 9600},
         LoadCase{24, 1200, false, BottomRight, 400, 0, 608, 5, 5100},
-        LoadCase{640, 1200, true, TopLeft, 800, 0, 0, 267, 256000}));
+        LoadCase{640, 1200, true, TopLeft, 800, 0, 0, 267, 256000}),
+    PrintedName());
 
 TEST(CelHeader, IsLittleEndian) {
   std::vector<uint8_t> bytes = CelBytes(640, 400);
@@ -218,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ShortFile,
                              // second chunk's second row.
                              ShortCase{640, 10, 4 * 320 + 160}, ShortCase{640, 10, 0},
                              ShortCase{9, 5, 12}, ShortCase{1, 300, 150},
-                             ShortCase{24, 400, 399 * 12 + 1}));
+                             ShortCase{24, 400, 399 * 12 + 1}),
+                         PrintedName());
 
 class ShortHeader : public ::testing::TestWithParam<int> {};
 
@@ -245,7 +252,8 @@ TEST_P(ShortHeader, EndsWithCode100) {
   EXPECT_EQ(DisplayDifference(*load.Pc, *load.Expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortHeader, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& named) { return std::to_string(named.param) + "Bytes"; });
 
 // ---- Pictures that are reported and not drawn ----------------------------------
 
@@ -294,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(TooWideOrEmpty, Undrawn,
                                            UndrawnCase{641, FreePlacement, ReadResult::TooWide},
                                            UndrawnCase{65535, BottomLeft, ReadResult::TooWide},
                                            UndrawnCase{0, BottomLeft, ReadResult::Success},
-                                           UndrawnCase{0, FreePlacement, ReadResult::Success}));
+                                           UndrawnCase{0, FreePlacement, ReadResult::Success}),
+                         PrintedName());
 
 // ---- Opening --------------------------------------------------------------------
 

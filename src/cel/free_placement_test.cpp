@@ -175,7 +175,24 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{636, 50, "RRDDD ", 1, 4, 0, 48}, PickCase{100, 500, "RD ", 2, 1, 8, 0},
         PickCase{100, 500, "RDE", 2, 1, 0, 0},
         // The lowest row of a 1-line picture: line 384, 15 lines left free.
-        PickCase{8, 1, std::string(30, 'D') + std::string(90, 'R') + " ", 79, 25, 624, 384}));
+        PickCase{8, 1, std::string(30, 'D') + std::string(90, 'R') + " ", 79, 25, 624, 384}),
+    [](const auto& named) {
+      // The keys in short: SPACE, RETURN and TAB by name, a run of three or
+      // more as the key and its count.
+      const std::string& keys = named.param.Keys;
+      std::string name =
+          std::to_string(named.param.Width) + "x" + std::to_string(named.param.Height) + "Keys";
+      for (size_t i = 0, run = 1; i < keys.size(); i += run) {
+        run = 1;
+        while (i + run < keys.size() && keys[i + run] == keys[i]) ++run;
+        const std::string key = keys[i] == ' '    ? "Space"
+                                : keys[i] == '\r' ? "Ret"
+                                : keys[i] == '\t' ? "Tab"
+                                                  : std::string(1, keys[i]);
+        name += run >= 3 ? key + std::to_string(run) : run == 2 ? key + key : key;
+      }
+      return name;
+    });
 
 TEST(PickOrigin, LeavesTheOriginAloneWhenCancelled) {
   ProbingHost host;

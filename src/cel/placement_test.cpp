@@ -4,6 +4,7 @@
 
 #include "cel/cel_reader.h"
 #include "planar/planar_row.h"
+#include "support/param_names.h"
 #include "support/record_printers.h"
 
 namespace pavo {
@@ -86,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         CornerCase{100, 401, BottomLeft, {0, 65535, 0, 65535}, {0, 0, 0, 0}},
         CornerCase{640, 800, BottomRight, {0xFFFF, 65136, 0xFFF8, 65136}, {0, 0, 0, 0}},
         // The clamps leave tall or wide pictures at the top-left corner alone.
-        CornerCase{640, 800, TopLeft, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+        CornerCase{640, 800, TopLeft, {0, 0, 0, 0}, {0, 0, 0, 0}}),
+    testing::PrintedName());
 
 TEST(FreePlacementGrid, HasACellForEveryPlaceThatKeepsThePictureOnScreen) {
   struct Case {

@@ -48,4 +48,36 @@ std::optional<char32_t> ShiftJisDecoder::Decode(uint8_t lead, uint8_t trail) {
                                (static_cast<uint32_t>(out[3]) << 24));
 }
 
+HostChar DecodeHostChar(std::string_view bytes, ShiftJisDecoder& shift_jis) {
+  HostChar result;
+  const Utf8Char utf8 = DecodeUtf8(bytes);
+  if (utf8.Status == Utf8Status::Valid) {
+    result.Length = utf8.Length;
+    result.Ch = utf8.Ch;
+    result.Cells = CellWidth(utf8.Ch);
+    return result;
+  }
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  if (bytes.size() >= 2 && IsShiftJisLead(lead) &&
+      IsShiftJisTrail(static_cast<uint8_t>(bytes[1]))) {
+    result.Length = 2;
+    result.Ch = shift_jis.Decode(lead, static_cast<uint8_t>(bytes[1])).value_or(kGeta);
+    result.Cells = 2;
+    return result;
+  }
+  result.Ch = HalfWidthKatakanaOfByte(lead).value_or(kReplacementCharacter);
+  return result;
+}
+
+std::string HostTextToUtf8(std::string_view bytes) {
+  ShiftJisDecoder shift_jis;
+  std::string text;
+  while (!bytes.empty()) {
+    const HostChar c = DecodeHostChar(bytes, shift_jis);
+    AppendUtf8(text, c.Ch < 0x20 || c.Ch == 0x7F ? kReplacementCharacter : c.Ch);
+    bytes.remove_prefix(c.Length);
+  }
+  return text;
+}
+
 }  // namespace pavo

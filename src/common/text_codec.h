@@ -116,6 +116,30 @@ class ShiftJisDecoder {
   bool tried_ = false;
 };
 
+// ---- Host text ---------------------------------------------------------------------
+
+// What stands for a Shift-JIS pair that has no character.
+inline constexpr char32_t kGeta = 0x3013;  // 〓
+
+// One character of host text: bytes that are UTF-8 or Shift-JIS, as file
+// names and the program's console bytes may be.
+struct HostChar {
+  std::size_t Length = 1;
+  char32_t Ch = kReplacementCharacter;
+  int Cells = 1;  // on the text screen
+};
+
+// The character at the start of bytes (not empty), taken as the bytes stand:
+// a valid UTF-8 sequence; else a Shift-JIS lead byte with a trail byte, the
+// pair's character through the CP932 table (kGeta when it has none), two
+// cells; else the one byte: a half-width katakana (A1h-DFh), or
+// kReplacementCharacter, one cell.
+HostChar DecodeHostChar(std::string_view bytes, ShiftJisDecoder& shift_jis);
+
+// Host text as UTF-8, each character as DecodeHostChar reads it, control
+// codes as kReplacementCharacter: a file name to show (a window title).
+std::string HostTextToUtf8(std::string_view bytes);
+
 // ---- Cells of the text screen ------------------------------------------------------
 
 // ASCII and half-width katakana take one cell, every other character two.

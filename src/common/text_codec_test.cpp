@@ -138,5 +138,37 @@ TEST(TextCells, OneForAsciiAndHalfWidthKatakanaTwoForTheRest) {
   for (const auto& t : texts) EXPECT_EQ(Utf8Cells(t.Text), t.Cells) << t.Text;
 }
 
+TEST(HostText, Utf8FirstThenShiftJisPairsThenSingleBytes) {
+  ShiftJisDecoder decoder;
+  ASSERT_TRUE(decoder.Available()) << "the system has no CP932 table";
+  const struct {
+    std::string_view Bytes;
+    std::size_t Length;
+    char32_t Ch;
+    int Cells;
+  } cases[] = {
+      {"A.CEL", 1, U'A', 1},
+      {"\xE8\xA1\xA8", 3, U'表', 2},          // UTF-8 wins where the bytes are both
+      {"\x95\x5C.CEL", 2, U'表', 2},          // a Shift-JIS pair whose trail is "\"
+      {"\x85\x40", 2, kGeta, 2},              // a pair without a character
+      {"\xB1\xB2", 1, U'ｱ', 1},               // half-width katakana, one byte each
+      {"\x95", 1, kReplacementCharacter, 1},  // a lead byte at the end
+      {"\x95\x20", 1, kReplacementCharacter, 1},
+      {"\xFF", 1, kReplacementCharacter, 1},
+  };
+  for (const auto& c : cases) {
+    const HostChar got = DecodeHostChar(c.Bytes, decoder);
+    EXPECT_EQ(got.Length, c.Length) << c.Bytes;
+    EXPECT_EQ(static_cast<uint32_t>(got.Ch), static_cast<uint32_t>(c.Ch)) << c.Bytes;
+    EXPECT_EQ(got.Cells, c.Cells) << c.Bytes;
+  }
+  EXPECT_EQ(HostTextToUtf8("pics/ROSE_\x95\x5C.CEL"), "pics/ROSE_表.CEL");
+  EXPECT_EQ(HostTextToUtf8("\xE7\xB5\xB5\xB1.CEL"), "絵ｱ.CEL");
+  EXPECT_EQ(HostTextToUtf8("A\nB\x7F\xFF"),
+            "A\xEF\xBF\xBD"
+            "B\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(HostTextToUtf8(""), "");
+}
+
 }  // namespace
 }  // namespace pavo

@@ -12,11 +12,26 @@
 
 namespace pavo {
 
+struct Viewer;
+
 enum class DisplayChoice { Auto, Headless, Window, Terminal };
 
 // The form the terminal front end draws the screen in: the one the terminal
 // is found to support (Detect), or the one --terminal-graphics names.
 enum class TerminalGraphics { Detect, Kitty, Iterm, Sixel, Symbols };
+
+// The shape the window gives the 640 x 400 screen: square pixels (16:10), or
+// the PC-9801's 4:3 monitor, on which each pixel was 1.2 times as tall as wide.
+enum class ScreenAspect { SquarePixels, FourByThree };
+
+// The window's choices from the host options.
+struct WindowChoices {
+  int Scale = 0;  // 0: the default
+  bool FullScreen = false;
+  bool IntegerScale = false;  // the picture only in whole multiples of its size
+  ScreenAspect Aspect = ScreenAspect::SquarePixels;
+  bool CloseAtEnd = false;  // the window closes when the program ends, whatever is shown
+};
 
 // What every front end is given for the run.
 struct FrontEndSetup {
@@ -26,10 +41,11 @@ struct FrontEndSetup {
   int KeyboardFd;                // standard input, for a run without a script
   int ScreenFd;                  // standard output, where the terminal front end draws
   int WakeFd;                    // readable once a signal pressed STOP, or -1
-  int WindowScale;               // the window's scale; 0: the default
-  bool FullScreen;               // the window starts full screen
-  TerminalGraphics Graphics;     // the terminal front end's form
-  const std::string& CelPath;    // the viewer's CEL path (Viewer::CelPath), for the window title
+  WindowChoices Window;
+  TerminalGraphics Graphics;  // the terminal front end's form
+  // The viewer's records (its paths, palette group and brightness), read for
+  // the window's title and for the pictures beside the one shown.
+  const Viewer& Program;
 };
 
 // How a run of the program ended.
@@ -38,13 +54,16 @@ struct ProgramEnding {
   // Something stays on the screen: every ending but BS (which clears it)
   // and STOP.
   bool ScreenLeft = false;
+  bool Stopped = false;  // by STOP
 };
 
-// A front end: the machine's host, and what it does when the program ends.
+// A front end: the machine's host, and what follows when the program ends.
 class FrontEnd : public HostPort {
  public:
-  // The program has ended; the transcript is finished after this.
-  virtual void ProgramEnded(Machine&, const ProgramEnding&) {}
+  // The program has ended. A front end that shows the screen may keep
+  // showing it until the user lets it go. Returns the picture the user chose
+  // to view next, for a run of its own; empty when the process ends.
+  virtual std::string ProgramEnded(Machine&, const ProgramEnding&) { return {}; }
 };
 
 // The front end for the choice, or nullptr with a message in error when the

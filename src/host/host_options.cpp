@@ -24,6 +24,14 @@ const char kHostOptionsHelp[] =
     "  --scale=N          the window shows each screen pixel as N x N (default 2, or 1\n"
     "                     when 2 does not fit the display)\n"
     "  --fullscreen       the window starts full screen (F11 switches)\n"
+    "  --integer-scale    the window shows the screen only in whole multiples of its\n"
+    "                     size, with black around it\n"
+    "  --aspect=16:10|4:3 the screen's shape in the window: square pixels (16:10, the\n"
+    "                     default) or the PC-9801's 4:3 monitor (each pixel 1.2 times\n"
+    "                     as tall as wide)\n"
+    "  --close-at-end     the window closes when the program ends; otherwise, when the\n"
+    "                     program leaves something on the screen (ESC, TAB, a message),\n"
+    "                     it stays until a key is pressed or it is closed\n"
     "  --terminal-graphics=kitty|iterm|sixel|symbols\n"
     "                     the form the terminal draws the screen in: kitty graphics,\n"
     "                     iTerm2 inline images, sixel or coloured Unicode symbols\n"
@@ -49,7 +57,7 @@ const char kHostOptionsHelp[] =
     "  <TAB>              end, leaving the picture at 100% brightness\n"
     "  STOP               end at once, writing ^C\n"
     "\n"
-    "The PC's keys for the PC-9801's:\n"
+    "The PC keys that type the PC-9801's keys:\n"
     "  PC-9801 key        in a window                    in a terminal\n"
     "  BS, TAB, ESC       Backspace, Tab, Esc            Backspace, Tab, Esc\n"
     "  RETURN             Enter, keypad Enter            Enter\n"
@@ -61,8 +69,9 @@ const char kHostOptionsHelp[] =
     "  f.1 to f.10        F1 to F10                      F1 to F10\n"
     "  STOP               Pause, Ctrl+C, closing it      Ctrl+C, Ctrl+\\\n"
     "  Other printable characters type their own keys. In a window F11 switches\n"
-    "  full screen and F12 writes a screenshot; in a terminal Ctrl+Z suspends the\n"
-    "  run, and keys held with Alt type nothing.\n"
+    "  full screen, F12 writes a screenshot and Ctrl+Page Down / Ctrl+Page Up show\n"
+    "  the next / previous picture of its directory; in a terminal Ctrl+Z\n"
+    "  suspends the run, and keys held with Alt type nothing.\n"
     "\n"
     "Exit codes:\n"
     "  0    BS, ESC or TAB ended the program; --help, --version\n"
@@ -78,8 +87,8 @@ namespace {
 
 // The host options that take a value, given as --name=VALUE or as --name
 // VALUE (the next argument, whatever it is).
-constexpr std::string_view kOptionsWithValue[] = {"--display", "--keys", "--screenshot", "--scale",
-                                                  "--terminal-graphics"};
+constexpr std::string_view kOptionsWithValue[] = {"--display", "--keys",   "--screenshot",
+                                                  "--scale",   "--aspect", "--terminal-graphics"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kOptionsWithValue) {
@@ -96,6 +105,7 @@ bool TakeOption(std::string_view name, bool has_value, std::string_view value, H
     if (!has_value) {
       error = "the host option \"" + std::string(name) + "\" needs a value (" + std::string(name) +
               (name == "--display"             ? "=auto|headless|window|terminal)"
+               : name == "--aspect"            ? "=16:10|4:3)"
                : name == "--terminal-graphics" ? "=kitty|iterm|sixel|symbols)"
                                                : "=...)");
       return false;
@@ -165,6 +175,19 @@ bool TakeOption(std::string_view name, bool has_value, std::string_view value, H
     options.WindowScale = scale;
   } else if (name == "--fullscreen") {
     options.FullScreen = true;
+  } else if (name == "--integer-scale") {
+    options.IntegerScale = true;
+  } else if (name == "--aspect") {
+    if (value == "16:10") {
+      options.Aspect = ScreenAspect::SquarePixels;
+    } else if (value == "4:3") {
+      options.Aspect = ScreenAspect::FourByThree;
+    } else {
+      error = "unknown aspect \"" + std::string(value) + "\" (use 16:10 or 4:3)";
+      return false;
+    }
+  } else if (name == "--close-at-end") {
+    options.CloseAtEnd = true;
   } else if (name == "--sjis") {
     options.Sjis = true;
   } else if (name == "--help") {

@@ -22,6 +22,9 @@ struct HostOptions {
   std::string Screenshot;  // empty: none
   int WindowScale = 0;     // --scale=N; 0: the window's default
   bool FullScreen = false;
+  bool IntegerScale = false;
+  ScreenAspect Aspect = ScreenAspect::SquarePixels;
+  bool CloseAtEnd = false;
   TerminalGraphics Graphics = TerminalGraphics::Detect;  // --terminal-graphics
   bool Sjis = false;
   bool Help = false;

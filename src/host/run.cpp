@@ -11,11 +11,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
 #include "host/palette_notice.h"
+#include "host/picture_browse.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
 #include "platform/console.h"
@@ -141,6 +143,19 @@ int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
   return code == 0 ? 1 : code;
 }
 
+// One run of the program: its exit code; an internal failure's message goes
+// to failure, to be written once the front end has given the terminal back.
+int RunProgram(Machine& machine, Viewer& viewer, std::string& failure) {
+  try {
+    StartUp(machine, viewer);
+  } catch (const ProcessExit& exit) {
+    return exit.Code;
+  } catch (const std::exception& internal) {
+    failure = internal.what();
+    return kExitInternal;
+  }
+}
+
 // Whether the run left something on the screen: not after BS, which clears
 // the picture and leaves graphics mode, nor after STOP.
 bool ScreenLeft(const Viewer& viewer, int code) {
@@ -172,7 +187,7 @@ int RunProcess(int argc, char** argv) {
 
   static Machine machine;
   ResetMachine(machine);
-  machine.Dos.Arguments = std::move(command_line.ViewerArguments);
+  std::vector<std::string> arguments = std::move(command_line.ViewerArguments);
 
   int code = 0;
   {
@@ -186,29 +201,32 @@ int RunProcess(int argc, char** argv) {
                         STDIN_FILENO,
                         STDOUT_FILENO,
                         signals.WakeFd(),
-                        options.WindowScale,
-                        options.FullScreen,
+                        {options.WindowScale, options.FullScreen, options.IntegerScale,
+                         options.Aspect, options.CloseAtEnd},
                         options.Graphics,
-                        viewer.CelPath};
+                        viewer};
     std::string error;
     std::unique_ptr<FrontEnd> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
       Refuse(error, false);
       return kExitRefused;
     }
-    const std::string palette_notice = PaletteNotice(machine.Dos.Arguments);
-    if (!palette_notice.empty()) std::fprintf(stderr, "pavo: %s\n", palette_notice.c_str());
     machine.Host = front_end.get();
     std::string failure;  // an internal failure's message, once the front end has ended
-    try {
-      StartUp(machine, viewer);
-    } catch (const ProcessExit& exit) {
-      code = exit.Code;
-    } catch (const std::exception& internal) {
-      failure = internal.what();
-      code = kExitInternal;
+    // One run of the program, and another for each picture the user picks
+    // in the window; the process ends with the last run's exit code.
+    for (;;) {
+      const std::string palette_notice = PaletteNotice(arguments);
+      if (!palette_notice.empty()) std::fprintf(stderr, "pavo: %s\n", palette_notice.c_str());
+      machine.Dos.Arguments = arguments;
+      code = RunProgram(machine, viewer, failure);
+      const std::string next =
+          front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
+      if (next.empty()) break;
+      arguments = ArgumentsForPicture(std::move(arguments), next);
+      ResetMachine(machine);
+      viewer = Viewer{};
     }
-    front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code)});
     transcript.Finish();
     code = CheckOutput(transcript, code);
     machine.Host = nullptr;

@@ -17,6 +17,7 @@ TranscriptEncoder::~TranscriptEncoder() {
 }
 
 std::string TranscriptEncoder::Encode(std::string_view bytes) {
+  if (!bytes.empty()) line_open_ = bytes.back() != '\n';
   std::string out;
   out.reserve(bytes.size() + 8);
   std::string joined;
@@ -31,13 +32,24 @@ std::string TranscriptEncoder::Encode(std::string_view bytes) {
   } else {
     EncodeUtf8(bytes, out);
   }
-  return out;
+  return Encoded(std::move(out));
+}
+
+std::string TranscriptEncoder::BreakLine() {
+  return line_open_ ? Encode("\r\n") : std::string();
 }
 
 std::string TranscriptEncoder::Finish() {
   std::string rest;
   rest.swap(held_);
-  return rest;
+  if (!rest.empty()) last_byte_ = rest.back();
+  if (last_byte_ != 0 && last_byte_ != '\n') rest += sjis_ && last_byte_ != '\r' ? "\r\n" : "\n";
+  return Encoded(std::move(rest));
+}
+
+std::string TranscriptEncoder::Encoded(std::string out) {
+  if (!out.empty()) last_byte_ = out.back();
+  return out;
 }
 
 // CR LF becomes "\n"; a CR on its own is kept (it returns to the line's
@@ -97,17 +109,15 @@ void TranscriptEncoder::EncodeSjis(std::string_view bytes, std::string& out) {
 }
 
 void TranscriptOutput::Write(std::string_view bytes) {
-  if (!bytes.empty()) line_open_ = bytes.back() != '\n';
   WriteRaw(encoder_.Encode(bytes));
 }
 
 void TranscriptOutput::BreakLine() {
-  if (line_open_) Write("\r\n");
+  WriteRaw(encoder_.BreakLine());
 }
 
 void TranscriptOutput::Finish() {
   WriteRaw(encoder_.Finish());
-  if (written_ && last_byte_ != '\n') WriteRaw(sjis_ ? "\r\n" : "\n");
 }
 
 void TranscriptOutput::WriteRaw(std::string_view bytes) {
@@ -118,8 +128,6 @@ void TranscriptOutput::WriteRaw(std::string_view bytes) {
       error_ = written < 0 ? errno : EIO;  // the run goes on without its transcript
       return;
     }
-    written_ = true;
-    last_byte_ = bytes[static_cast<size_t>(written) - 1];
     bytes.remove_prefix(static_cast<size_t>(written));
   }
 }

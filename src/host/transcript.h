@@ -1,7 +1,10 @@
 // The console transcript on its way to standard output. The console hands
 // over UTF-8 text with CR LF line ends (and host bytes for paths); the
 // terminal gets UTF-8 with "\n" line ends, or with --sjis Shift-JIS (CP932)
-// with CR LF line ends, as a DOS console received it.
+// with CR LF line ends, as a DOS console received it. Where the console's
+// cursor jumps (a clear, another row) the transcript starts a new line, and
+// it ends with a line end, so that what stood apart on the screen stands
+// apart in the transcript.
 #pragma once
 
 #include <iconv.h>
@@ -21,16 +24,22 @@ class TranscriptEncoder {
   // The bytes for the terminal. A CR, or a multi-byte character cut at the
   // end of the piece, is held back until the next piece shows how it goes on.
   std::string Encode(std::string_view bytes);
-  // Whatever was held back.
+  // The console's cursor jumped: a line end when the current line holds text.
+  std::string BreakLine();
+  // At the end: whatever was held back, and a line end when the transcript
+  // does not end with one.
   std::string Finish();
 
  private:
   void EncodeSjis(std::string_view bytes, std::string& out);
   void EncodeUtf8(std::string_view bytes, std::string& out);
+  std::string Encoded(std::string out);
 
   bool sjis_;
   iconv_t to_cp932_ = reinterpret_cast<iconv_t>(-1);
   std::string held_;
+  bool line_open_ = false;  // the console's last byte was not a line end
+  char last_byte_ = 0;      // the last byte made so far (0: none)
 };
 
 // The transcript written to a file descriptor (standard output in the
@@ -39,14 +48,12 @@ class TranscriptEncoder {
 // not the program; the failure is kept for the end of the run.
 class TranscriptOutput {
  public:
-  TranscriptOutput(int fd, bool sjis) : fd_(fd), sjis_(sjis), encoder_(sjis) {}
+  TranscriptOutput(int fd, bool sjis) : fd_(fd), encoder_(sjis) {}
   // Console bytes (UTF-8 text with CR LF line ends, or host bytes).
   void Write(std::string_view bytes);
-  // Ends the current line when it holds text: what the console writes next
-  // stands elsewhere on its screen.
+  // The console's cursor jumped (TranscriptEncoder::BreakLine).
   void BreakLine();
-  // At the end of the run: writes what the encoder held back, and a line end
-  // when the output does not end with one.
+  // At the end of the run (TranscriptEncoder::Finish).
   void Finish();
   // The system's error number of the first write that failed; 0: none did.
   int WriteError() const { return error_; }
@@ -55,11 +62,7 @@ class TranscriptOutput {
   void WriteRaw(std::string_view bytes);
 
   int fd_;
-  bool sjis_;
   TranscriptEncoder encoder_;
-  bool line_open_ = false;  // the console's last byte was not a line end
-  bool written_ = false;    // the output holds a byte
-  char last_byte_ = 0;      // ...and this one is its last
   int error_ = 0;
 };
 

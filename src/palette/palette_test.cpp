@@ -12,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -130,7 +131,8 @@ TEST_P(ReadKcfFailedOpen, ReturnsTheErrorAndLeavesTheTable) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReadKcfFailedOpen,
                          ::testing::Values(FailedOpenCase{"NONE.KCF", ReadResult::FileNotFound},
                                            FailedOpenCase{"NODIR/A.KCF", ReadResult::PathNotFound},
-                                           FailedOpenCase{"SUB.KCF", ReadResult::AccessDenied}));
+                                           FailedOpenCase{"SUB.KCF", ReadResult::AccessDenied}),
+                         testing::PrintedName());
 
 TEST(ReadKcf, ReadOnlyFileIsReadAndStaysReadOnly) {
   ScratchDir dir;

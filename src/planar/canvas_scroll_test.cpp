@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -50,6 +51,9 @@ struct ScrollRun {
   const char* Keys;  // D for ScrollDown, U for ScrollUp
   int Shift;         // the canvas line each line then shows, relative to its own
 };
+void PrintTo(const ScrollRun& r, std::ostream* os) {
+  *os << "scrolls " << r.Keys;
+}
 
 class CanvasScroll : public ::testing::TestWithParam<ScrollRun> {};
 
@@ -72,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(CanvasScroll, CanvasScroll,
                                            ScrollRun{"DU", 0}, ScrollRun{"UD", 0},
                                            ScrollRun{"DDDD", 400}, ScrollRun{"DDDDD", 500},
                                            ScrollRun{"DDDDDDDD", 0}, ScrollRun{"UUUUUUUU", 0},
-                                           ScrollRun{"UUUDDDDDU", 100}));
+                                           ScrollRun{"UUUDDDDDU", 100}),
+                         testing::PrintedName());
 
 // A picture of 400 lines at line 0 with page 1 blank: after DOWN page 0
 // shows rows 100 to 399 and then blank lines; page 1 holds rows 0 to 99 at
@@ -104,7 +109,10 @@ TEST_P(ScrollHeap, ShortOfTwoBandsEndsTheProcessWith203) {
             kExitHeapOverflow);
 }
 
-INSTANTIATE_TEST_SUITE_P(CanvasScroll, ScrollHeap, ::testing::Values(0, 31999, 32000, 63999));
+INSTANTIATE_TEST_SUITE_P(CanvasScroll, ScrollHeap, ::testing::Values(0, 31999, 32000, 63999),
+                         [](const auto& named) {
+                           return std::to_string(named.param) + "BytesFree";
+                         });
 
 TEST(CanvasScroll, TwoBandsOfHeapAreEnough) {
   auto m = NewMachine();

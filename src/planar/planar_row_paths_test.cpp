@@ -36,14 +36,14 @@ const Form kForms[] = {
 #endif
 };
 
-class FastRowWriter : public ::testing::TestWithParam<Form> {};
+class RowWriterForms : public ::testing::TestWithParam<Form> {};
 
 // On every width and at several start columns (X not always a multiple of
 // 8), with random pixels, pad pixels and noise around the row: the form
 // leaves both pages exactly as the reference does. The source is exactly
 // 8 x RowWords bytes of its own heap block, at an odd address every other
 // time, so that the sanitizer sees any read past it.
-TEST_P(FastRowWriter, EqualsTheReferenceByteForByte) {
+TEST_P(RowWriterForms, EqualsTheReferenceByteForByte) {
   const Form form = GetParam();
   if (!form.Available()) GTEST_SKIP() << "the processor lacks " << form.Name;
   auto reference = NewMachine();
@@ -80,7 +80,7 @@ TEST_P(FastRowWriter, EqualsTheReferenceByteForByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RowWriter, FastRowWriter, ::testing::ValuesIn(kForms),
+INSTANTIATE_TEST_SUITE_P(RowWriter, RowWriterForms, ::testing::ValuesIn(kForms),
                          [](const ::testing::TestParamInfo<Form>& form_info) {
                            return std::string(form_info.param.Name);
                          });

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -73,6 +74,10 @@ struct WorkedExample {
   std::vector<uint8_t> Source;
   uint8_t Blue[2], Green[2], Red[2], Intensity[2];
 };
+void PrintTo(const WorkedExample& e, std::ostream* os) {
+  *os << "width " << e.Width << " from ";
+  for (uint8_t b : e.Source) *os << std::hex << std::uppercase << (b >> 4) << (b & 15) << std::dec;
+}
 
 class WorkedExamples : public ::testing::TestWithParam<WorkedExample> {};
 
@@ -114,11 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {0xAA, 0xAA},
                       {0x66, 0x66},
                       {0x1E, 0x1E},
-                      {0x01, 0xFE}}));
+                      {0x01, 0xFE}}),
+    testing::PrintedName());
 
 struct Placement {
   uint16_t Width, Line, X;
 };
+void PrintTo(const Placement& p, std::ostream* os) {
+  *os << "width " << p.Width << " line " << p.Line << " x " << p.X;
+}
 
 class RowPlacements : public ::testing::TestWithParam<Placement> {};
 
@@ -145,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{31, 200, 100}, Placement{32, 200, 512}, Placement{100, 50, 528},
                       Placement{313, 1, 312}, Placement{320, 399, 320}, Placement{321, 2, 0},
                       Placement{624, 3, 0}, Placement{625, 4, 0}, Placement{639, 398, 0},
-                      Placement{640, 399, 0}, Placement{8, 0, 624}, Placement{8, 399, 631}));
+                      Placement{640, 399, 0}, Placement{8, 0, 624}, Placement{8, 399, 631}),
+    testing::PrintedName());
 
 TEST(RowWriter, WidestRowsFillTheWholeLineWithColourZeroPastTheirWidth) {
   for (uint16_t width = 625; width <= 640; ++width) {

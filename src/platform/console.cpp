@@ -10,7 +10,6 @@ namespace pavo {
 namespace {
 
 constexpr char kEsc = 0x1B;
-constexpr char32_t kGeta = 0x3013;  // a double-byte code with no character
 
 // The console's own escape sequences. They are carried out, not shown, and
 // never reach the transcript.
@@ -191,13 +190,12 @@ struct Piece {
   std::size_t Length = 0;
   char32_t Ch = 0;
   int Cells = 1;
-  bool ShiftJis = false;  // a double-byte pair still to be decoded
   Sequence Action = Sequence::Bit9Off;
 };
 
 // at_end: no more bytes follow, so an unfinished character is taken as it
 // stands.
-Piece NextPiece(std::string_view s, bool at_end) {
+Piece NextPiece(std::string_view s, bool at_end, ShiftJisDecoder& shift_jis) {
   Piece piece;
   const auto b0 = static_cast<uint8_t>(s[0]);
   if (b0 == kEsc) {
@@ -213,28 +211,18 @@ Piece NextPiece(std::string_view s, bool at_end) {
     }
     if (prefix && !at_end) return piece;
   }
-  piece.Type = Piece::Character;
-  const Utf8Char utf8 = DecodeUtf8(s);
-  if (utf8.Status == Utf8Status::Incomplete && !at_end) return Piece{};
-  if (utf8.Status == Utf8Status::Valid) {
-    piece.Length = utf8.Length;
-    piece.Ch = utf8.Ch;
-    piece.Cells = CellWidth(utf8.Ch);
-    if (utf8.Ch < 0x20 || utf8.Ch == 0x7F)
-      piece.Ch = kReplacementCharacter;  // a control code shows no glyph
+  // A character cut short waits for its next bytes.
+  const Utf8Status utf8 = DecodeUtf8(s).Status;
+  if (!at_end && (utf8 == Utf8Status::Incomplete ||
+                  (utf8 != Utf8Status::Valid && IsShiftJisLead(b0) && s.size() < 2))) {
     return piece;
   }
-  if (IsShiftJisLead(b0)) {
-    if (s.size() < 2 && !at_end) return Piece{};
-    if (s.size() >= 2 && IsShiftJisTrail(static_cast<uint8_t>(s[1]))) {
-      piece.Length = 2;
-      piece.Cells = 2;
-      piece.ShiftJis = true;
-      return piece;
-    }
-  }
-  piece.Length = 1;
-  piece.Ch = HalfWidthKatakanaOfByte(b0).value_or(kReplacementCharacter);
+  const HostChar c = DecodeHostChar(s, shift_jis);
+  piece.Type = Piece::Character;
+  piece.Length = c.Length;
+  piece.Cells = c.Cells;
+  // A control code shows no glyph.
+  piece.Ch = c.Ch < 0x20 || c.Ch == 0x7F ? kReplacementCharacter : c.Ch;
   return piece;
 }
 
@@ -260,17 +248,12 @@ std::size_t Interpret(ConsoleState& c, std::string_view data, std::size_t sent_p
       ++i;
       continue;
     }
-    const Piece piece = NextPiece(data.substr(i), at_end);
+    const Piece piece = NextPiece(data.substr(i), at_end, shift_jis);
     if (piece.Type == Piece::Incomplete) break;
     if (piece.Type == Piece::Escape) {
       CarryOut(c, piece.Action);
     } else {
-      char32_t ch = piece.Ch;
-      if (piece.ShiftJis) {
-        ch = shift_jis.Decode(static_cast<uint8_t>(data[i]), static_cast<uint8_t>(data[i + 1]))
-                 .value_or(kGeta);
-      }
-      PutCharacter(c, ch, piece.Cells);
+      PutCharacter(c, piece.Ch, piece.Cells);
       pass_on(i, i + piece.Length);
     }
     i += piece.Length;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{5, 5, 5, 5, true, true}, WindowCase{6, 5, 5, 5, true, false},
                       WindowCase{5, 6, 5, 5, true, false}, WindowCase{0, 1, 80, 24, true, false},
                       WindowCase{1, 0, 80, 24, true, false}, WindowCase{1, 1, 81, 24, true, false},
-                      WindowCase{42, 1, 80, 19, true, true}));
+                      WindowCase{42, 1, 80, 19, true, true}),
+    testing::PrintedName());
 
 TEST(ConsoleWindow, MoveTextCursorIsWindowRelativeAndIgnoresCellsOutside) {
   auto m = NewMachine();
@@ -387,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Words, SetConsoleModeTest,
                                            ModeCase{0x0302, false, false, false, 25, false},
                                            ModeCase{0x0302, false, true, true, 25, true},
                                            ModeCase{0x0202, false, true, true, 25, false},
-                                           ModeCase{0x0002, false, true, true, 25, false}));
+                                           ModeCase{0x0002, false, true, true, 25, false}),
+                         testing::PrintedName());
 
 TEST(SetConsoleMode, AnUnchangedLineCountKeepsTheTextAChangedOneClearsIt) {
   auto m = NewMachine();
@@ -431,13 +434,14 @@ TEST_P(SetCursorFormTest, TakesOnlyTheGroupsTheArgumentMarks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, SetCursorFormTest,
-                         ::testing::Values(FormCase{0x0141, 0x1F83, 0x1F83},    // steady full block
-                                           FormCase{0x0141, 0x0002, 0x0142},    // hidden
-                                           FormCase{0x0142, 0x0003, 0x0143},    // shown
-                                           FormCase{0x1F83, 0x0141, 0x1F83},    // no group marked
-                                           FormCase{0x0141, 0x00C0, 0x01C1},    // bits 6-7 only
-                                           FormCase{0x0141, 0x1500, 0x1541},    // bits 8-12 only
-                                           FormCase{0xE141, 0x1F82, 0xFF82}));  // other bits stay
+                         ::testing::Values(FormCase{0x0141, 0x1F83, 0x1F83},   // steady full block
+                                           FormCase{0x0141, 0x0002, 0x0142},   // hidden
+                                           FormCase{0x0142, 0x0003, 0x0143},   // shown
+                                           FormCase{0x1F83, 0x0141, 0x1F83},   // no group marked
+                                           FormCase{0x0141, 0x00C0, 0x01C1},   // bits 6-7 only
+                                           FormCase{0x0141, 0x1500, 0x1541},   // bits 8-12 only
+                                           FormCase{0xE141, 0x1F82, 0xFF82}),  // other bits stay
+                         testing::PrintedName());
 
 // ---- Keys --------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -51,8 +52,30 @@ bool SameCharacter(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The whole name against the pattern; "*" any run of characters, "?" one
-// character, ASCII letters without regard to case.
+bool IsDirectoryEntry(int dir_fd, const dirent& entry) {
+  if (entry.d_type == DT_DIR) return true;
+  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
+  struct stat st {};
+  if (::fstatat(dir_fd, entry.d_name, &st, 0) != 0) return false;  // a dangling link
+  return S_ISDIR(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The directory that holds the path's last entry, as the host names it.
+std::string HostParent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0;
   std::optional<std::size_t> star_p;  // the pattern just after the last "*"
@@ -82,30 +105,6 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool IsDirectoryEntry(int dir_fd, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return true;
-  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
-  struct stat st {};
-  if (::fstatat(dir_fd, entry.d_name, &st, 0) != 0) return false;  // a dangling link
-  return S_ISDIR(st.st_mode);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The directory that holds the path's last entry, as the host names it.
-std::string HostParent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
-
 PathParts SplitPath(std::string_view path) {
   PathParts parts;
   const std::size_t dir_end = DirectoryLength(path, "\\:/");
@@ -129,7 +128,7 @@ PathParts SplitPath(std::string_view path) {
   return parts;
 }
 
-FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
+FindAllResult FindAll(const std::string& pattern, uint8_t attribute_mask) {
   // The directory part ends at the last "\", ":" or "/", but only "/"
   // divides directories on the host. What lies between the host's last "/"
   // and the last separator belongs to the entry's host name, so that the
@@ -140,13 +139,12 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
   const std::string prefix = pattern.substr(host_dir, dos_dir - host_dir);
   const std::string_view name_pattern = std::string_view(pattern).substr(dos_dir);
 
-  FindResult result;
+  FindAllResult result;
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) {
     result.Error = (errno == EACCES || errno == EPERM) ? kDosAccessDenied : kDosPathNotFound;
     return result;
   }
-  bool found = false;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view host_name = entry->d_name;
     if (host_name == "." || host_name == "..") continue;
@@ -158,13 +156,19 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
     // Dot files are the host's hidden files.
     if (host_name[0] == '.' && (attribute_mask & kAttrHidden) == 0) continue;
     if ((attribute_mask & kAttrDirectory) == 0 && IsDirectoryEntry(::dirfd(dir), *entry)) continue;
-    if (!found || name < result.Name) {
-      result.Name = std::string(name);
-      found = true;
-    }
+    result.Names.emplace_back(name);
   }
   ::closedir(dir);
-  if (!found) result.Error = kDosFileNotFound;
+  std::sort(result.Names.begin(), result.Names.end());
+  if (result.Names.empty()) result.Error = kDosFileNotFound;
+  return result;
+}
+
+FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
+  FindAllResult all = FindAll(pattern, attribute_mask);
+  FindResult result;
+  result.Error = all.Error;
+  if (all.Error == 0) result.Name = std::move(all.Names.front());
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -39,6 +40,19 @@ struct FindResult {
 // or ":" is, on the host, the start of the entry's name). 2 when nothing
 // matches, 3 when the directory is missing or not a directory.
 FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask);
+
+// Every entry that FindFirst would consider, in byte order of the names (so
+// the first is the one FindFirst reports). Error as FindFirst's.
+struct FindAllResult {
+  uint8_t Error = 0;
+  std::vector<std::string> Names;
+};
+FindAllResult FindAll(const std::string& pattern, uint8_t attribute_mask);
+
+// The whole name against the pattern, as the directory search matches: "*"
+// any run of characters, "?" one character (a multi-byte character is one),
+// ASCII letters without regard to case.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 // A path divided into directory part (up to and including the last "\", ":"
 // or "/"), name (cut to 8 characters) and extension (from the first "." after

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ordinary_user.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"チ\\PIC.CEL", "チ\\", "PIC", ".CEL"},
         // A stray high byte that no trail byte follows stands alone.
         SplitCase{"caf\xE9/PIC.CEL", "caf\xE9/", "PIC", ".CEL"},
-        SplitCase{"caf\xE9.CEL", "", "caf\xE9", ".CEL"}));
+        SplitCase{"caf\xE9.CEL", "", "caf\xE9", ".CEL"}),
+    testing::PrintedName());
 
 // ---- Directory search -----------------------------------------------------------
 
@@ -113,23 +116,43 @@ TEST_P(FindFirstTest, FirstMatchInByteOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindFirstTest,
-                         ::testing::Values(
-                             // Every kind: the hidden dot file comes first in byte order.
-                             FindCase{"*.KCF", 0x3F, 0, ".z.kcf"},
-                             FindCase{"*.KCF", kAttrHidden, 0, ".z.kcf"},
-                             FindCase{"*.KCF", kAttrDirectory, 0, "0DIR.KCF"},
-                             // Plain files: "B" sorts before "a"; letters match without case.
-                             FindCase{"*.KCF", 0, 0, "B.KCF"}, FindCase{"*.kcf", 0, 0, "B.KCF"},
-                             FindCase{"*.ccb", 0x3F, 0, "c.CCB"}, FindCase{"A*", 0, 0, "a.kcf"},
-                             FindCase{"?.KCF", 0, 0, "B.KCF"},
-                             FindCase{"??.KCF", 0, 0, "写真.KCF"},  // a UTF-8 character is one "?"
-                             FindCase{"*.bak", 0, 0, "d.KCF.bak"},  // the whole name is matched
-                             FindCase{"d.KCF", 0, kDosFileNotFound, ""},
-                             FindCase{"*.BMP", 0x3F, kDosFileNotFound, ""},
-                             FindCase{"0DIR.KCF", 0, kDosFileNotFound, ""},
-                             FindCase{"nodir/*.KCF", 0x3F, kDosPathNotFound, ""},
-                             FindCase{"a.kcf/*.KCF", 0x3F, kDosPathNotFound, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindFirstTest,
+    ::testing::Values(
+        // Every kind: the hidden dot file comes first in byte order.
+        FindCase{"*.KCF", 0x3F, 0, ".z.kcf"}, FindCase{"*.KCF", kAttrHidden, 0, ".z.kcf"},
+        FindCase{"*.KCF", kAttrDirectory, 0, "0DIR.KCF"},
+        // Plain files: "B" sorts before "a"; letters match without case.
+        FindCase{"*.KCF", 0, 0, "B.KCF"}, FindCase{"*.kcf", 0, 0, "B.KCF"},
+        FindCase{"*.ccb", 0x3F, 0, "c.CCB"}, FindCase{"A*", 0, 0, "a.kcf"},
+        FindCase{"?.KCF", 0, 0, "B.KCF"},
+        FindCase{"??.KCF", 0, 0, "写真.KCF"},  // a UTF-8 character is one "?"
+        FindCase{"*.bak", 0, 0, "d.KCF.bak"},  // the whole name is matched
+        FindCase{"d.KCF", 0, kDosFileNotFound, ""}, FindCase{"*.BMP", 0x3F, kDosFileNotFound, ""},
+        FindCase{"0DIR.KCF", 0, kDosFileNotFound, ""},
+        FindCase{"nodir/*.KCF", 0x3F, kDosPathNotFound, ""},
+        FindCase{"a.kcf/*.KCF", 0x3F, kDosPathNotFound, ""}),
+    [](const auto& named) {
+      // Wildcards spelled out: "*.KCF" and "?.KCF" name two cases.
+      std::string name;
+      for (const char* p = named.param.Pattern; *p != 0; ++p) {
+        name += *p == '*'   ? std::string(" star ")
+                : *p == '?' ? std::string(" any ")
+                            : std::string(1, *p);
+      }
+      return testing::NameOf(name + " mask " + std::to_string(named.param.Mask));
+    });
+
+TEST_F(FindFirstTest, FindAllListsEveryMatchInByteOrder) {
+  const FindAllResult files = FindAll(dir_->Path().string() + "/*.KCF", 0);
+  EXPECT_EQ(files.Error, 0);
+  EXPECT_EQ(files.Names, (std::vector<std::string>{"B.KCF", "a.kcf", "写真.KCF"}));
+  const FindAllResult every = FindAll(dir_->Path().string() + "/*.KCF", 0x3F);
+  EXPECT_EQ(every.Names,
+            (std::vector<std::string>{".z.kcf", "0DIR.KCF", "B.KCF", "a.kcf", "写真.KCF"}));
+  EXPECT_EQ(FindAll(dir_->Path().string() + "/*.BMP", 0x3F).Error, kDosFileNotFound);
+  EXPECT_EQ(FindAll(dir_->Path().string() + "/nodir/*", 0x3F).Error, kDosPathNotFound);
+}
 
 TEST(FindFirst, NeverReportsDotEntries) {
   ScratchDir dir;
@@ -206,20 +229,31 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"file used as a directory", "FILE.CEL/PIC.CEL", kDosPathNotFound},
                       OpenCase{"link loop", "LOOP", kDosPathNotFound},
                       OpenCase{"directory", "DIR", kDosAccessDenied},
-                      OpenCase{"FIFO without a writer", "FIFO", kDosAccessDenied}));
+                      OpenCase{"FIFO without a writer", "FIFO", kDosAccessDenied}),
+    testing::PrintedName());
 
 TEST(OpenForReading, DeviceIsRefused) {
   DosFile file;
   EXPECT_EQ(OpenForReading("/dev/null", file), kDosAccessDenied);
 }
 
+// Root reads every file: the open is made in a child that has become
+// another user, after it has opened a readable file beside.
 TEST(OpenForReading, UnreadableFileIsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (!testing::PermissionsBindChildren()) GTEST_SKIP() << "root, and no user nobody to become";
   ScratchDir dir;
-  const std::string path = dir.Write("LOCKED.CEL", {1});
-  fs::permissions(path, fs::perms::none);
-  DosFile file;
-  EXPECT_EQ(OpenForReading(path, file), kDosAccessDenied);
+  fs::permissions(dir.Path(), fs::perms::others_exec, fs::perm_options::add);
+  const std::string readable = dir.Write("PIC.CEL", {1});
+  const std::string locked = dir.Write("LOCKED.CEL", {1});
+  fs::permissions(locked, fs::perms::none);
+  constexpr int kReadableRefused = 200;
+  const int error = testing::InChildAs(testing::OrdinaryUser(), [&] {
+    DosFile beside, file;
+    if (OpenForReading(readable, beside) != 0) return kReadableRefused;
+    return static_cast<int>(OpenForReading(locked, file));
+  });
+  EXPECT_NE(error, kReadableRefused) << "the child cannot reach " << dir.Path();
+  EXPECT_EQ(error, int{kDosAccessDenied});
 }
 
 TEST(OpenForReading, ReadsBytesThenReportsTheEnd) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "support/param_names.h"
 #include "support/test_machine.h"
 
 namespace pavo {
@@ -166,7 +167,8 @@ TEST_P(LeaveGraphicsTest, RestoresWhatInitGraphRecordedAndKeepsDisplayMemory) {
 
 INSTANTIATE_TEST_SUITE_P(States, LeaveGraphicsTest,
                          ::testing::Values(LeaveCase{true, true}, LeaveCase{true, false},
-                                           LeaveCase{false, true}, LeaveCase{false, false}));
+                                           LeaveCase{false, true}, LeaveCase{false, false}),
+                         testing::PrintedName());
 
 TEST(LeaveGraphics, AfterASecondInitGraphStillRestoresTheFirstRecord) {
   auto m = NewMachine();
@@ -226,15 +228,14 @@ TEST_P(SetPaletteRegisterTest, ExchangesBitsOneAndTwoAndKeepsTheLowFourBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, SetPaletteRegisterTest,
-                         ::testing::Values(PaletteCase{0, 1, 2, 3, 0, 1, 2, 3},
-                                           PaletteCase{2, 5, 6, 7, 4, 5, 6, 7},
-                                           PaletteCase{4, 5, 6, 7, 2, 5, 6, 7},
-                                           PaletteCase{6, 9, 9, 9, 6, 9, 9, 9},
-                                           PaletteCase{11, 1, 1, 1, 13, 1, 1, 1},
-                                           PaletteCase{15, 0x1F, 0x20, 0xFF, 15, 15, 0, 15},
-                                           PaletteCase{16, 3, 3, 3, -1, 0, 0, 0},
-                                           PaletteCase{-1, 3, 3, 3, -1, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Colours, SetPaletteRegisterTest,
+    ::testing::Values(PaletteCase{0, 1, 2, 3, 0, 1, 2, 3}, PaletteCase{2, 5, 6, 7, 4, 5, 6, 7},
+                      PaletteCase{4, 5, 6, 7, 2, 5, 6, 7}, PaletteCase{6, 9, 9, 9, 6, 9, 9, 9},
+                      PaletteCase{11, 1, 1, 1, 13, 1, 1, 1},
+                      PaletteCase{15, 0x1F, 0x20, 0xFF, 15, 15, 0, 15},
+                      PaletteCase{16, 3, 3, 3, -1, 0, 0, 0}, PaletteCase{-1, 3, 3, 3, -1, 0, 0, 0}),
+    testing::PrintedName());
 
 // A pixel written with colour number c (bit 0 in the blue plane, bit 1 in the
 // green, bit 2 in the red, bit 3 in the intensity plane) shows the colour

@@ -188,7 +188,7 @@ void TerminalHost::GraphicsModeChanged(Machine& machine) {
   ShowChanges(machine, false);
 }
 
-void TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
+std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
   if (on_screen_) {
     LeaveScreen();
     if (ending.ScreenLeft && !broken_) {
@@ -199,6 +199,7 @@ void TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
   }
   transcript_.Write(kept_transcript_);
   kept_transcript_.clear();
+  return {};  // one picture a process
 }
 
 }  // namespace pavo

@@ -42,7 +42,7 @@ class TerminalHost final : public FrontEnd {
   void PollKeys(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
   void GraphicsModeChanged(Machine& machine) override;
-  void ProgramEnded(Machine& machine, const ProgramEnding& ending) override;
+  std::string ProgramEnded(Machine& machine, const ProgramEnding& ending) override;
 
  private:
   void EnterScreen();

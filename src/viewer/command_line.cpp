@@ -14,14 +14,6 @@ namespace {
 constexpr uint8_t kAnyEntry =
     kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory | kAttrArchive;
 
-// "-" begins an option word. "/" does only in a word of exactly two
-// characters: on the host it also begins every absolute path.
-bool IsOptionWord(const std::string& argument) {
-  if (argument.empty()) return false;
-  if (argument[0] == '-') return true;
-  return argument[0] == '/' && argument.size() == 2;
-}
-
 // Only the word's second character counts; a word without one is ignored.
 void TakeOptionWord(Machine& machine, Viewer& viewer, const std::string& word) {
   if (word.size() < 2) return;
@@ -54,6 +46,12 @@ bool HasCelExtension(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsOptionWord(std::string_view argument) {
+  if (argument.empty()) return false;
+  if (argument[0] == '-') return true;
+  return argument[0] == '/' && argument.size() == 2;
+}
 
 void TakeCommandLine(Machine& machine, Viewer& viewer) {
   const auto& arguments = machine.Dos.Arguments;

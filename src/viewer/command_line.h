@@ -2,10 +2,16 @@
 // the search for a KCF file beside the CEL file when none is named.
 #pragma once
 
+#include <string_view>
+
 #include "platform/machine.h"
 #include "viewer/viewer.h"
 
 namespace pavo {
+
+// "-" begins an option word. "/" does only in a word of exactly two
+// characters: on the host it also begins every absolute path.
+bool IsOptionWord(std::string_view argument);
 
 // Takes machine.dos.arguments into the options and the two paths. Ends
 // through ErrorExit for the help screen and for a missing or wrong CEL path.

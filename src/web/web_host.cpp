@@ -24,6 +24,10 @@ void WebHost::ConsoleOutput(Machine&, std::string_view bytes) {
   Append(encoder_.Encode(bytes));
 }
 
+void WebHost::ConsoleCursorPlaced(Machine&) {
+  Append(encoder_.BreakLine());
+}
+
 void WebHost::GraphicsModeChanged(Machine&) {
   PageScreenChanged();
 }

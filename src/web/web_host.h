@@ -15,9 +15,11 @@ class WebHost final : public HostPort {
  public:
   void WaitForKey(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
+  void ConsoleCursorPlaced(Machine& machine) override;
   void GraphicsModeChanged(Machine& machine) override;
 
-  // Writes what the transcript held back; at the end of the run.
+  // Writes what the transcript held back and its last line end; at the end
+  // of the run.
   void Finish();
 
  private:

@@ -41,9 +41,9 @@ std::unique_ptr<FrontEnd> OpenWindowHost(FrontEndSetup& setup, std::string& erro
     return nullptr;
   }
   WindowOptions options;
-  options.Scale = setup.WindowScale;
-  options.FullScreen = setup.FullScreen;
-  options.CelPath = &setup.CelPath;
+  options.Choices = setup.Window;
+  options.Program = &setup.Program;
+  options.ScriptGiven = setup.Script != nullptr;
   TranscriptOutput& transcript = setup.Transcript;
   options.Notice = [&transcript](std::string_view text) { transcript.Write(text); };
   return std::make_unique<WindowHost>(

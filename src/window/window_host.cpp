@@ -2,18 +2,23 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
+#include "host/picture_browse.h"
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
 #include "screen/shown_pixels.h"
+#include "viewer/viewer.h"
 #include "window/window_keys.h"
 #include "window/window_layout.h"
+#include "window/window_manager.h"
 
 // Under the leak checker of a sanitized build: the desktop message bus
 // library that SDL's video loads keeps a buffer of its own to the end of the
@@ -41,36 +46,63 @@ namespace {
 // How often the window is drawn at most: about the monitor's 60 Hz.
 constexpr uint64_t kFrameIntervalMs = 16;
 
-bool Named(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && value[0] != '\0';
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
-bool StartWindowVideo(std::string& why) {
+// SDL's video with the given driver (nullptr: SDL's own choice, as the
+// SDL_VIDEODRIVER variable may name it). Only that driver is tried, so that
+// none prints its own complaints about a display that is not there.
+bool StartWindowVideo(const char* driver) {
   // The host's own handlers turn SIGINT and SIGTERM into STOP.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
-    return false;
-  }
-  return true;
+  if (driver != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 }  // namespace
 
 bool WindowVideoAvailable(std::string& why) {
-  if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {
+  const std::string x11 = Variable("DISPLAY");
+  const std::string wayland = Variable("WAYLAND_DISPLAY");
+  if (x11.empty() && wayland.empty()) {
     why = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
     return false;
   }
-  if (!StartWindowVideo(why)) return false;
-  const std::string_view driver = SDL_GetCurrentVideoDriver();
-  if (driver == "dummy" || driver == "offscreen") {
-    why = "SDL's video driver \"" + std::string(driver) + "\" shows no window";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+  if (!Variable("SDL_VIDEODRIVER").empty()) {
+    if (!StartWindowVideo(nullptr)) {
+      why = std::string("SDL's video does not start: ") + SDL_GetError();
+      return false;
+    }
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (driver == "dummy" || driver == "offscreen") {
+      why = "SDL's video driver \"" + std::string(driver) + "\" shows no window";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    return true;
   }
-  return true;
+  why.clear();
+  const auto add = [&why](const std::string& reason) {
+    if (!why.empty()) why += "; ";
+    why += reason;
+  };
+  if (!x11.empty()) {
+    if (StartWindowVideo("x11")) return true;
+    add("DISPLAY=" + x11 + ": cannot open display \"" + x11 + "\"");
+  }
+  if (!wayland.empty()) {
+    // A relative name is a socket in XDG_RUNTIME_DIR.
+    if (wayland[0] != '/' && Variable("XDG_RUNTIME_DIR").empty()) {
+      add("WAYLAND_DISPLAY=" + wayland + ": XDG_RUNTIME_DIR is not set");
+    } else if (StartWindowVideo("wayland")) {
+      return true;
+    } else {
+      add("WAYLAND_DISPLAY=" + wayland + ": cannot connect to \"" + wayland + "\"");
+    }
+  }
+  return false;
 }
 
 WindowHost::WindowHost(std::unique_ptr<HostPort> inner, WindowOptions options)
@@ -95,19 +127,21 @@ void WindowHost::Close() {
 }
 
 bool WindowHost::Open() {
-  int scale = options_.Scale;
-  if (scale <= 0) {
-    SDL_Rect usable;
-    scale =
-        SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultWindowScale(usable.w, usable.h) : 2;
+  const ScreenAspect aspect = options_.Choices.Aspect;
+  WindowScale scale{options_.Choices.Scale > 0 ? options_.Choices.Scale : 2, false};
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    scale = ChooseWindowScale(options_.Choices.Scale, usable.w, usable.h, aspect);
+    if (scale.Lowered) {
+      std::fprintf(stderr, "pavo: --scale=%d does not fit the display (%d x %d); scale %d\n",
+                   options_.Choices.Scale, usable.w, usable.h, scale.Scale);
+    }
   }
-  full_screen_ = options_.FullScreen;
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (full_screen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const std::string title =
-      WindowTitle(options_.CelPath != nullptr ? std::string_view(*options_.CelPath) : "");
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kFrameWidth * scale, kFrameHeight * scale, flags);
+  const ViewRect shape = ScreenShape(aspect);
+  // Hidden until it has its full screen, if it is to start so.
+  window_ = SDL_CreateWindow("PAVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             shape.W * scale.Scale, shape.H * scale.Scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ != nullptr) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -124,6 +158,12 @@ bool WindowHost::Open() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kFrameWidth / 4, kFrameHeight / 4);
+  title_.clear();
+  UpdateTitle();
+  full_screen_ = false;
+  covers_display_ = false;
+  if (options_.Choices.FullScreen) SetFullScreen(true);
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
   redraw_ = true;
   return true;
@@ -158,6 +198,9 @@ void WindowHost::PollKeys(Machine& machine) {
 }
 
 void WindowHost::WaitForKey(Machine& machine) {
+  // A picture picked for the next run ends this one, at its key wait, as BS
+  // would.
+  if (window_ != nullptr && !next_picture_.empty()) ExitProcess(machine, 0);
   inner_->WaitForKey(machine);
   if (window_ == nullptr) return;  // no window yet: the wait is the inner host's alone
   if (InputPending(machine)) {
@@ -170,11 +213,47 @@ void WindowHost::WaitForKey(Machine& machine) {
   DeliverUserKeys(machine);
   Present(machine, true);
   while (!InputPending(machine) && window_ != nullptr) {
-    PumpEvents(machine, static_cast<int>(kFrameIntervalMs));
-    const bool blink_changed =
-        CursorVisible(machine.Console.CursorFormWord, SDL_GetTicks64()) != cursor_shown_;
-    if (redraw_ || blink_changed) Present(machine, false);
+    WaitOneFrame(machine);
+    if (!next_picture_.empty()) ExitProcess(machine, 0);
   }
+}
+
+std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
+  // STOP ends the process, a picture picked or not; one that came after the
+  // program's last key wait or text write too, and the window does not wait.
+  if (ending.Stopped || StopPending(machine)) next_picture_.clear();
+  if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
+  const bool keys_only = options_.ScriptGiven && !script_done_;
+  if (window_ == nullptr || !ending.ScreenLeft || options_.Choices.CloseAtEnd || keys_only ||
+      StopPending(machine)) {
+    Close();
+    return {};
+  }
+  // Keys typed for the program that it did not read are no answer to this.
+  user_keys_.clear();
+  ended_code_ = ending.Code;
+  released_ = false;
+  Present(machine, true);
+  while (window_ != nullptr && !released_ && next_picture_.empty()) {
+    // Ctrl+C or SIGTERM from the terminal lets the window go too; the exit
+    // code stays the program's.
+    if (StopPending(machine)) {
+      machine.Console.StopPressed = 0;
+      break;
+    }
+    WaitOneFrame(machine);
+  }
+  ended_code_.reset();
+  if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
+  Close();
+  return {};
+}
+
+void WindowHost::WaitOneFrame(Machine& machine) {
+  PumpEvents(machine, static_cast<int>(kFrameIntervalMs));
+  const bool blink_changed =
+      CursorVisible(machine.Console.CursorFormWord, SDL_GetTicks64()) != cursor_shown_;
+  if (redraw_ || blink_changed) Present(machine, false);
 }
 
 void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
@@ -184,23 +263,40 @@ void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
   for (; got; got = SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
-        PressStop(machine);
+        if (ended_code_) {
+          released_ = true;
+        } else {
+          PressStop(machine);
+        }
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) PressStop(machine);
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (ended_code_) {
+            released_ = true;
+          } else {
+            PressStop(machine);
+          }
+        }
         redraw_ = true;
         break;
       case SDL_KEYDOWN:
         HandleKey(machine, event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
         break;
       case SDL_TEXTINPUT:
-        if (swallow_text_) {
+        if (swallow_text_ || ended_code_) {
           swallow_text_ = false;
         } else {
           for (char byte : TextInputBytes(event.text.text)) {
             user_keys_.push_back(static_cast<uint8_t>(byte));
           }
         }
+        break;
+      case SDL_DROPFILE:
+        if (event.drop.file != nullptr) PickDropped(event.drop.file);
+        SDL_free(event.drop.file);
+        break;
+      case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
@@ -218,26 +314,69 @@ void WindowHost::HandleKey(Machine& machine, int key, uint16_t modifiers, bool r
   swallow_text_ = action.SwallowText;
   switch (action.Action) {
     case WindowKeyAction::Type:
-      for (int i = 0; i < action.Count; ++i) user_keys_.push_back(action.Bytes[i]);
+      if (ended_code_) {
+        released_ = released_ || !repeat;
+      } else {
+        for (int i = 0; i < action.Count; ++i) user_keys_.push_back(action.Bytes[i]);
+      }
       break;
     case WindowKeyAction::Stop:
-      PressStop(machine);
+      if (ended_code_) {
+        released_ = released_ || !repeat;
+      } else {
+        PressStop(machine);
+      }
       break;
     case WindowKeyAction::ToggleFullScreen:
-      if (!repeat) ToggleFullScreen();
+      if (!repeat) SetFullScreen(!full_screen_);
       break;
     case WindowKeyAction::Screenshot:
       if (!repeat) TakeScreenshot(machine);
       break;
+    case WindowKeyAction::NextPicture:
+      if (!repeat) PickNeighbour(1);
+      break;
+    case WindowKeyAction::PreviousPicture:
+      if (!repeat) PickNeighbour(-1);
+      break;
     case WindowKeyAction::None:
+      // After the end every key lets the window go, a printable one too
+      // (whose character comes as text); a key held from before does not.
+      if (ended_code_ && !repeat && !IsModifierKey(key)) released_ = true;
       break;
   }
 }
 
 void WindowHost::DeliverUserKeys(Machine& machine) {
-  if (!script_done_) return;
+  // Keys typed after a picture was picked wait for its run.
+  if (!script_done_ || !next_picture_.empty()) return;
   TypeKeyBytes(machine, user_keys_);
   user_keys_.clear();
+}
+
+void WindowHost::PickNeighbour(int step) {
+  if (options_.Program == nullptr) return;
+  // Picked again before the run ended: from the picture picked. Before the
+  // program has taken its command line: from the picture the run is for.
+  std::string from = next_picture_;
+  if (from.empty()) from = options_.Program->CelPath;
+  if (from.empty()) from = picture_;
+  if (from.empty()) return;
+  const std::optional<std::string> picture = NeighbourPicture(from, step);
+  if (!picture) {
+    std::fprintf(stderr, "pavo: no *.CEL %s %s in its directory\n", step > 0 ? "after" : "before",
+                 from.c_str());
+    return;
+  }
+  next_picture_ = *picture;
+}
+
+void WindowHost::PickDropped(const std::string& path) {
+  if (!HasCelPictureName(path)) {
+    std::fprintf(stderr, "pavo: %s is no *.CEL picture; it is not shown\n", path.c_str());
+    return;
+  }
+  next_picture_ = path;
 }
 
 void WindowHost::PresentIfDue(Machine& machine) {
@@ -247,15 +386,18 @@ void WindowHost::PresentIfDue(Machine& machine) {
 void WindowHost::Present(Machine& machine, bool compose) {
   if (window_ == nullptr) return;
   const uint64_t now = SDL_GetTicks64();
+  UpdateTitle();
   if (compose) ComposeFrame(machine, *frame_);
   FrameToArgb(*frame_, pixels_.get());
   cursor_shown_ = CursorVisible(machine.Console.CursorFormWord, now);
   if (cursor_shown_) DrawTextCursor(machine, *frame_, pixels_.get());
   SDL_UpdateTexture(texture_, nullptr, pixels_.get(), kFrameWidth * sizeof(uint32_t));
+  // The layout follows the size the renderer has now, frame by frame.
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const ViewRect view = LetterboxRect(width, height);
+  const ViewRect view =
+      ScreenRect(width, height, {options_.Choices.Aspect, options_.Choices.IntegerScale});
   const SDL_Rect target{view.X, view.Y, view.W, view.H};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -265,10 +407,49 @@ void WindowHost::Present(Machine& machine, bool compose) {
   redraw_ = false;
 }
 
-void WindowHost::ToggleFullScreen() {
-  full_screen_ = !full_screen_;
-  SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+void WindowHost::UpdateTitle() {
+  TitleFacts facts;
+  if (const Viewer* program = options_.Program) {
+    const ViewState& state = program->State;
+    facts.CelPath = program->CelPath;
+    facts.KcfPath = program->KcfPath;
+    facts.Group = state.CurrentGroup;
+    // An end by ESC or TAB has applied the group at its own brightness.
+    facts.Shown = state.Running ? state.CurrentBrightness : state.ExitBrightness;
+  }
+  facts.EndedCode = ended_code_;
+  std::string title = WindowTitle(facts);
+  if (title == title_) return;
+  title_ = std::move(title);
+  SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void WindowHost::SetFullScreen(bool on) {
+  if (on == full_screen_) return;
+  full_screen_ = on;
   redraw_ = true;
+  if (covers_display_) {
+    SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+    SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+    covers_display_ = false;
+    return;
+  }
+  if (!on || DesktopDoesFullScreen(window_)) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  // No window manager to do it (SDL would take the window for full screen
+  // while it keeps its size): the window covers the display itself.
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) {
+    full_screen_ = false;
+    return;
+  }
+  SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
+  SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  covers_display_ = true;
 }
 
 void WindowHost::TakeScreenshot(Machine& machine) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,14 @@ namespace pavo {
 struct Frame;
 
 struct WindowOptions {
-  int Scale = 0;  // 0: DefaultWindowScale
-  bool FullScreen = false;
+  WindowChoices Choices;
   std::string ScreenshotDirectory = ".";  // where F12 writes
-  // The viewer's CEL path (Viewer::CelPath), read for the title when the
-  // window opens, by then the viewer has taken its command line; nullptr:
-  // none.
-  const std::string* CelPath = nullptr;
+  // The viewer's records, read for the title and for the pictures beside the
+  // one shown; nullptr: none (the title is "PAVO" alone).
+  const Viewer* Program = nullptr;
+  // A key script was given: a run whose keys all came from it closes the
+  // window when it ends, so that a script never waits for the user.
+  bool ScriptGiven = false;
   // Where F12 says what it wrote: text with CR LF line ends, for standard
   // output beside the console transcript (not through the console); when
   // empty, standard output itself.
@@ -37,7 +39,8 @@ struct WindowOptions {
 
 // Whether a window can be opened here: a display is named (DISPLAY or
 // WAYLAND_DISPLAY) and SDL's video starts on it. On success SDL's video stays
-// started for the WindowHost; on failure why says what went wrong.
+// started for the WindowHost; on failure why says in one line what went
+// wrong, naming the display.
 bool WindowVideoAvailable(std::string& why);
 
 class WindowHost : public FrontEnd {
@@ -54,13 +57,23 @@ class WindowHost : public FrontEnd {
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
   void ConsoleCursorPlaced(Machine& machine) override;
   void GraphicsModeChanged(Machine& machine) override;
+  // After an ending that leaves something on the screen the window stays,
+  // its title saying that the program has ended and with which exit code,
+  // until the user presses a key or closes it; after BS and STOP, with
+  // --close-at-end and after a run whose keys all came from the script it
+  // closes at once. A picture picked in the window (Ctrl+Page Down / Up, a
+  // dropped file) ends the run at its next key wait and is returned, the
+  // window kept for the next run.
+  std::string ProgramEnded(Machine& machine, const ProgramEnding& ending) override;
 
-  // Closes the window (the program has ended).
+  // Closes the window.
   void Close();
 
   bool WindowOpen() const { return window_ != nullptr; }
   // The last error of the window itself (it could not be opened or drawn).
   const std::string& Error() const { return error_; }
+  // Whether the window is full screen (by the desktop or by covering it).
+  bool FullScreen() const { return full_screen_; }
 
  private:
   bool Open();
@@ -69,10 +82,15 @@ class WindowHost : public FrontEnd {
   void HandleKey(Machine& machine, int key, uint16_t modifiers, bool repeat);
   // The user's keys go to the program once the key script is used up.
   void DeliverUserKeys(Machine& machine);
+  // Draws until the cursor blinks or something changes, for up to one frame.
+  void WaitOneFrame(Machine& machine);
   void Present(Machine& machine, bool compose);
   void PresentIfDue(Machine& machine);
+  void UpdateTitle();
   void TakeScreenshot(Machine& machine);
-  void ToggleFullScreen();
+  void SetFullScreen(bool on);
+  void PickNeighbour(int step);
+  void PickDropped(const std::string& path);
 
   std::unique_ptr<HostPort> inner_;
   WindowOptions options_;
@@ -85,10 +103,23 @@ class WindowHost : public FrontEnd {
   bool script_done_ = false;
   bool swallow_text_ = false;
   bool full_screen_ = false;
+  // On a bare X display full screen is the window covering the display; the
+  // place and size it had before come back when it ends.
+  bool covers_display_ = false;
+  int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
   bool redraw_ = true;
   bool cursor_shown_ = false;
   uint64_t last_present_ms_ = 0;
   char last_output_byte_ = '\n';
+  std::string title_;
+  // The program has ended and the window shows its last screen: a key or
+  // closing the window lets it go.
+  std::optional<int> ended_code_;
+  bool released_ = false;
+  // The picture the user picked for the next run, and the one the run now
+  // going was picked for.
+  std::string next_picture_;
+  std::string picture_;
   std::string error_;
 };
 

@@ -1,6 +1,7 @@
 // The window host in-process, on an X server of the test's own: when the
 // window opens, the order of scripted and typed keys, the keys that stay with
-// the host, and STOP. Key presses are SDL events put in SDL's queue.
+// the host, STOP, what follows the program's end and the pictures picked in
+// the window. Key presses and drops are SDL events put in SDL's queue.
 #include "window/window_host.h"
 
 #include <SDL.h>
@@ -16,6 +17,7 @@
 #include "screen/frame.h"
 #include "support/png_reader.h"
 #include "support/test_machine.h"
+#include "viewer/viewer.h"
 #include "window_support.h"
 
 namespace pavo::testing {
@@ -44,6 +46,44 @@ void PushText(const char* text) {
   SDL_PushEvent(&event);
 }
 
+void PushWindowClose() {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&event);
+}
+
+void PushDrop(const std::string& path) {
+  SDL_Event event{};
+  event.type = SDL_DROPFILE;
+  event.drop.file = SDL_strdup(path.c_str());
+  SDL_PushEvent(&event);
+}
+
+// Runs an action on SDL's timer thread after a delay, as a user who acts
+// while the host waits.
+class Later {
+ public:
+  Later(uint32_t delay_ms, std::function<void()> action) : action_(std::move(action)) {
+    id_ = SDL_AddTimer(delay_ms, &Later::Fire, this);
+  }
+  ~Later() { SDL_RemoveTimer(id_); }
+  Later(const Later&) = delete;
+  Later& operator=(const Later&) = delete;
+
+ private:
+  static uint32_t Fire(uint32_t, void* self) {
+    static_cast<Later*>(self)->action_();
+    return 0;
+  }
+  std::function<void()> action_;
+  SDL_TimerID id_ = 0;
+};
+
+int KeyEventsQueued() {
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+}
+
 class WindowHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,13 +96,27 @@ class WindowHostTest : public ::testing::Test {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     auto recording = std::make_unique<RecordingHost>();
     inner_ = recording.get();
-    WindowOptions options;
-    options.Scale = 1;
-    options.ScreenshotDirectory = dir_.Path().string();
-    options.CelPath = &cel_path_;
-    options.Notice = [this](std::string_view text) { notices_ += text; };
-    host_ = std::make_unique<WindowHost>(std::move(recording), std::move(options));
+    viewer_.CelPath = "PIC.CEL";
+    host_ = std::make_unique<WindowHost>(std::move(recording), Options());
     machine_ = NewMachine();
+    machine_->Host = host_.get();
+  }
+
+  WindowOptions Options() {
+    WindowOptions options;
+    options.Choices.Scale = 1;
+    options.ScreenshotDirectory = dir_.Path().string();
+    options.Program = &viewer_;
+    options.Notice = [this](std::string_view text) { notices_ += text; };
+    return options;
+  }
+
+  // A host of other options in place of the first.
+  void Reopen(const WindowOptions& options) {
+    host_.reset();
+    auto recording = std::make_unique<RecordingHost>();
+    inner_ = recording.get();
+    host_ = std::make_unique<WindowHost>(std::move(recording), options);
     machine_->Host = host_.get();
   }
 
@@ -74,7 +128,7 @@ class WindowHostTest : public ::testing::Test {
   std::vector<uint8_t> TakeQueue() { return ReadTypedKeys(*machine_); }
 
   ScratchDir dir_;
-  std::string cel_path_ = "PIC.CEL";  // the viewer's CEL path, for the title
+  Viewer viewer_;  // the viewer's records, for the title and the pictures beside
   RecordingHost* inner_ = nullptr;
   std::string notices_;
   std::unique_ptr<WindowHost> host_;
@@ -112,14 +166,13 @@ TEST_F(WindowHostTest, ShowsTheComposedFrameWithTheFunctionKeyLine) {
   machine_->Console.Cells[2][4].Ch = U'K';
   EnterGraphics();
   const std::string& display = SharedServer().Display();
-  const ToolRun found =
-      RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - PIC\\.CEL$"},
-              display, dir_.Path().string());
+  const PavoRun found = RunTool(
+      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PAVO - PIC\\.CEL$"}, display);
   ASSERT_EQ(found.ExitCode, 0) << found.Err;
   const std::string grab_file = dir_ / "grab.ppm";
   RunTool({"import", "-window", std::to_string(std::stoul(found.Out)), "-depth", "8",
            "ppm:" + grab_file},
-          display, dir_.Path().string());
+          display);
   const RgbImage grab = ReadPpm(grab_file);
   ASSERT_EQ(grab.Width, kFrameWidth);
   ASSERT_EQ(grab.Height, kFrameHeight);
@@ -188,13 +241,7 @@ TEST_F(WindowHostTest, StopComesFromItsKeysAndFromClosingTheWindow) {
          event.type = SDL_QUIT;
          SDL_PushEvent(&event);
        }},
-      {"close",
-       [] {
-         SDL_Event event{};
-         event.type = SDL_WINDOWEVENT;
-         event.window.event = SDL_WINDOWEVENT_CLOSE;
-         SDL_PushEvent(&event);
-       }},
+      {"close", [] { PushWindowClose(); }},
   };
   for (const Case& c : cases) {
     c.Press();
@@ -249,6 +296,140 @@ TEST_F(WindowHostTest, F12WritesTheScreenAndSaysSoOnALineOfItsOwn) {
     }
   }
   EXPECT_EQ(png.Colour(639, 399), (std::array<uint8_t, 3>{255, 0, 136}));
+}
+
+TEST_F(WindowHostTest, AnEndingThatLeavesTheScreenWaitsForAKeyOrTheClose) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+  constexpr uint32_t kUserMs = 200;
+  struct Case {
+    const char* Name;
+    ProgramEnding Ending;
+    bool CloseAtEnd = false;
+    bool ScriptGiven = false;
+    bool ScriptUsedUp = false;
+    bool Waits = false;
+  };
+  const Case cases[] = {
+      {"Esc", {0, true}, false, false, false, true},
+      {"AMessage", {1, true}, false, false, false, true},
+      {"TheUsersKeysAfterTheScript", {0, true}, false, true, true, true},
+      {"Bs", {0, false}},
+      {"Stop", {255, false, true}},
+      {"CloseAtEnd", {0, true}, true},
+      {"KeysOnlyFromTheScript", {0, true}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WindowOptions options = Options();
+    options.Choices.CloseAtEnd = c.CloseAtEnd;
+    options.ScriptGiven = c.ScriptGiven;
+    Reopen(options);
+    EnterGraphics();
+    if (c.ScriptUsedUp) {
+      PushText("1");
+      host_->WaitForKey(*machine_);
+      EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{'1'});
+    }
+    // Keys that let nothing go: Shift alone, a key held from before, the
+    // text of a key.
+    PushKey(SDLK_LSHIFT);
+    SDL_Event held{};
+    held.type = SDL_KEYDOWN;
+    held.key.keysym.sym = SDLK_ESCAPE;
+    held.key.repeat = 1;
+    SDL_PushEvent(&held);
+    PushText("x");
+    {
+      const uint64_t start = SDL_GetTicks64();
+      Later user(kUserMs, [] { PushKey(SDLK_a); });
+      EXPECT_EQ(host_->ProgramEnded(*machine_, c.Ending), "");
+      EXPECT_FALSE(host_->WindowOpen());
+      if (c.Waits) {
+        EXPECT_GE(SDL_GetTicks64() - start, kUserMs);
+        EXPECT_EQ(KeyEventsQueued(), 0);
+      } else {
+        // Closed at once: the keys were never looked at.
+        EXPECT_GE(KeyEventsQueued(), 2);
+      }
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    EXPECT_FALSE(StopPending(*machine_));
+  }
+
+  // Closing the window lets it go, and so does a signal's STOP from the
+  // terminal, which the exit code does not take.
+  const std::function<void()> releases[] = {
+      [] { PushWindowClose(); },
+      [this] { PressStop(*machine_); },
+  };
+  for (const auto& release : releases) {
+    Reopen(Options());
+    EnterGraphics();
+    Later user(kUserMs, release);
+    EXPECT_EQ(host_->ProgramEnded(*machine_, {0, true}), "");
+    EXPECT_FALSE(host_->WindowOpen());
+    EXPECT_FALSE(StopPending(*machine_));
+  }
+  // A STOP that came before the wait ends the run as STOP, at once.
+  Reopen(Options());
+  EnterGraphics();
+  PressStop(*machine_);
+  EXPECT_EQ(host_->ProgramEnded(*machine_, {0, true}), "");
+  EXPECT_FALSE(host_->WindowOpen());
+  EXPECT_TRUE(StopPending(*machine_));
+}
+
+TEST_F(WindowHostTest, PicturesPickedInTheWindowEndTheRunAndFollowInTheSearchsOrder) {
+  for (const char* name : {"B.cel", "C.CEL", "a.CEL", "d.txt", ".e.CEL"}) dir_.Write(name, {0});
+  viewer_.CelPath = dir_ / "C.CEL";
+  EnterGraphics();
+
+  // Ctrl+Page Down: the next in byte order; the run ends at its key wait with
+  // exit code 0, and a key typed after the pick waits for the next run.
+  PushKey(SDLK_PAGEDOWN, KMOD_LCTRL);
+  PushText("5");
+  EXPECT_EQ(RunUntilExit([this] { host_->WaitForKey(*machine_); }), 0);
+  EXPECT_TRUE(TakeQueue().empty());
+  EXPECT_EQ(host_->ProgramEnded(*machine_, {0, true}), dir_ / "a.CEL");
+  ASSERT_TRUE(host_->WindowOpen());
+
+  viewer_.CelPath = dir_ / "a.CEL";
+  host_->WaitForKey(*machine_);
+  EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{'5'});
+  // Past the last there is none; picked twice, the second goes on from the
+  // first.
+  PushKey(SDLK_PAGEDOWN, KMOD_RCTRL);
+  PushText("6");
+  host_->WaitForKey(*machine_);
+  EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{'6'});
+  PushKey(SDLK_PAGEUP, KMOD_LCTRL);
+  PushKey(SDLK_PAGEUP, KMOD_LCTRL);
+  EXPECT_EQ(RunUntilExit([this] { host_->WaitForKey(*machine_); }), 0);
+  EXPECT_EQ(host_->ProgramEnded(*machine_, {0, true}), dir_ / "B.cel");
+
+  // A dropped file: a CEL picture is the next; anything else is not.
+  viewer_.CelPath = dir_ / "B.cel";
+  PushDrop(dir_ / "d.txt");
+  PushText("7");
+  host_->WaitForKey(*machine_);
+  EXPECT_EQ(TakeQueue(), std::vector<uint8_t>{'7'});
+  PushDrop("/elsewhere/PIC.cel");
+  EXPECT_EQ(RunUntilExit([this] { host_->WaitForKey(*machine_); }), 0);
+  EXPECT_EQ(host_->ProgramEnded(*machine_, {0, true}), "/elsewhere/PIC.cel");
+
+  // After the end the window waits, and a pick starts the next run too.
+  viewer_.CelPath = dir_ / "B.cel";
+  PushKey(SDLK_PAGEDOWN, KMOD_LCTRL);
+  EXPECT_EQ(host_->ProgramEnded(*machine_, {1, true}), dir_ / "C.CEL");
+  EXPECT_TRUE(host_->WindowOpen());
+
+  // STOP after a pick ends the process all the same.
+  viewer_.CelPath = dir_ / "C.CEL";
+  PushKey(SDLK_PAGEUP, KMOD_LCTRL);
+  PushKey(SDLK_PAUSE);
+  EXPECT_EQ(RunUntilExit([this] { host_->WaitForKey(*machine_); }), 0);
+  EXPECT_EQ(host_->ProgramEnded(*machine_, {0, true}), "");
+  EXPECT_FALSE(host_->WindowOpen());
 }
 
 }  // namespace

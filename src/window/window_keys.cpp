@@ -46,8 +46,10 @@ WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers) {
     case SDLK_ESCAPE:
       return Ordinary(kKeyEsc);
     case SDLK_PAGEDOWN:
+      if ((modifiers & KMOD_CTRL) != 0) return HostKey(WindowKeyAction::NextPicture);
       return Special(kKeyRollUp);
     case SDLK_PAGEUP:
+      if ((modifiers & KMOD_CTRL) != 0) return HostKey(WindowKeyAction::PreviousPicture);
       return Special(kKeyRollDown);
     case SDLK_INSERT:
       return Special(kKeyIns);
@@ -76,6 +78,26 @@ WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers) {
       return HostKey(WindowKeyAction::Screenshot);
     default:
       return {};
+  }
+}
+
+bool IsModifierKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
   }
 }
 

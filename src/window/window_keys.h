@@ -13,7 +13,15 @@ namespace pavo {
 // What a key in the window does: type console bytes (a special key is 0 and
 // its code), press STOP, or one of the host's own keys, which never reach the
 // program.
-enum class WindowKeyAction : uint8_t { None, Type, Stop, ToggleFullScreen, Screenshot };
+enum class WindowKeyAction : uint8_t {
+  None,
+  Type,
+  Stop,
+  ToggleFullScreen,
+  Screenshot,
+  NextPicture,      // Ctrl+Page Down: the next *.CEL of the picture's directory
+  PreviousPicture,  // Ctrl+Page Up: the one before
+};
 
 struct WindowKey {
   WindowKeyAction Action = WindowKeyAction::None;
@@ -30,6 +38,10 @@ struct WindowKey {
 // printable character are left to TextInputKeys, except the keypad digits,
 // which type their digit whatever Num Lock says.
 WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers);
+
+// A key that only modifies others (Shift, Ctrl, Alt, the logo keys, the
+// locks): pressed alone it is no key press of the user's.
+bool IsModifierKey(SDL_Keycode key);
 
 // Text the window received (SDL_TEXTINPUT, UTF-8) as the bytes it types:
 // printable ASCII types itself and half-width katakana its one-byte code

@@ -4,43 +4,67 @@
 #include <cstdio>
 
 #include "common/text_codec.h"
+#include "platform/dos.h"
 #include "screen/frame.h"
+#include "viewer/texts.h"
 
 namespace pavo {
 
-ViewRect LetterboxRect(int width, int height) {
+namespace {
+
+// The screen's height on the 4:3 monitor, at the screen's width.
+constexpr int kTubeHeight = kFrameWidth * 3 / 4;  // 480
+
+}  // namespace
+
+ViewRect ScreenShape(ScreenAspect aspect) {
+  return {0, 0, kFrameWidth, aspect == ScreenAspect::FourByThree ? kTubeHeight : kFrameHeight};
+}
+
+ViewRect ScreenRect(int width, int height, const ScreenLayout& layout) {
   if (width <= 0 || height <= 0) return {};
+  const ViewRect shape = ScreenShape(layout.Aspect);
   ViewRect rect;
-  if (width * kFrameHeight <= height * kFrameWidth) {
+  const int whole = std::min(width / shape.W, height / shape.H);
+  if (layout.IntegerScale && whole >= 1) {
+    rect.W = shape.W * whole;
+    rect.H = shape.H * whole;
+  } else if (width * shape.H <= height * shape.W) {
     rect.W = width;
-    rect.H = width * kFrameHeight / kFrameWidth;
+    rect.H = width * shape.H / shape.W;
   } else {
     rect.H = height;
-    rect.W = height * kFrameWidth / kFrameHeight;
+    rect.W = height * shape.W / shape.H;
   }
   rect.X = (width - rect.W) / 2;
   rect.Y = (height - rect.H) / 2;
   return rect;
 }
 
-int DefaultWindowScale(int usable_width, int usable_height) {
-  const int fits = std::min(usable_width / kFrameWidth, usable_height / kFrameHeight);
-  return std::clamp(fits, 1, 2);
+WindowScale ChooseWindowScale(int requested, int usable_width, int usable_height,
+                              ScreenAspect aspect) {
+  const ViewRect shape = ScreenShape(aspect);
+  const int fits = std::max(1, std::min(usable_width / shape.W, usable_height / shape.H));
+  WindowScale choice;
+  choice.Scale = std::min(requested > 0 ? requested : 2, fits);
+  choice.Lowered = requested > fits;
+  return choice;
 }
 
-std::string WindowTitle(std::string_view cel_path) {
+std::string WindowTitle(const TitleFacts& facts) {
   std::string title = "PAVO";
-  if (cel_path.empty()) return title;
-  title += " - ";
-  while (!cel_path.empty()) {
-    const Utf8Char utf8 = DecodeUtf8(cel_path);
-    if (utf8.Status == Utf8Status::Valid) {
-      title += cel_path.substr(0, utf8.Length);
-      cel_path.remove_prefix(utf8.Length);
-    } else {
-      AppendUtf8(title, kReplacementCharacter);
-      cel_path.remove_prefix(1);
-    }
+  if (facts.CelPath.empty()) return title;
+  title += " - " + HostTextToUtf8(facts.CelPath);
+  if (!facts.KcfPath.empty()) {
+    const std::string_view kcf = facts.KcfPath;
+    title += " - ";
+    title += kcf == texts::kMono ? std::string("grey ramp")
+                                 : HostTextToUtf8(kcf.substr(SplitPath(kcf).Directory.size()));
+    title += ", group " + std::to_string(facts.Group);
+    title += facts.Shown == Brightness::Full ? ", 100%" : ", 50%";
+  }
+  if (facts.EndedCode) {
+    title += " - ended, exit code " + std::to_string(*facts.EndedCode) + ": press a key to close";
   }
   return title;
 }

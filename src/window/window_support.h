@@ -1,182 +1,56 @@
 // Test support for the window: an X server of the test's own (Xvfb on a free
-// display, always killed at the end), child processes run with a time limit,
-// and the PPM images that ImageMagick's import writes.
+// display, always stopped at the end), the tools run on it, and the PPM
+// images that ImageMagick's import writes.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace pavo::testing {
+#include "support/run_pavo.h"
 
-inline long long MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+namespace pavo::testing {
 
 inline void SleepMs(int ms) {
   timespec pause{ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&pause, nullptr);
 }
 
-// A child process: its standard output and standard error go to files,
-// standard input is /dev/null. Killed when the object goes, if still running.
-class ChildProcess {
- public:
-  // display: the DISPLAY the child sees (empty: none, and no WAYLAND_DISPLAY).
-  ChildProcess(const std::vector<std::string>& argv, const std::string& display,
-               const std::string& directory, const std::string& out_path,
-               const std::string& err_path) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setpgid(0, 0);
-      ::unsetenv("WAYLAND_DISPLAY");
-      if (display.empty()) {
-        ::unsetenv("DISPLAY");
-      } else {
-        ::setenv("DISPLAY", display.c_str(), 1);
-      }
-      if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0) ::_exit(127);
-      ::dup2(in, STDIN_FILENO);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(err, STDERR_FILENO);
-      ::execvp(raw[0], raw.data());
-      ::_exit(127);
-    }
-  }
-  ~ChildProcess() {
-    if (Running()) {
-      ::kill(-pid_, SIGKILL);
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status_, 0);
-    }
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  bool Running() const { return pid_ > 0 && !ended_; }
-  pid_t Pid() const { return pid_; }
-
-  // Waits up to timeout_ms for the end; the exit code, or nullopt when the
-  // child is still running (or ended by a signal).
-  std::optional<int> Wait(int timeout_ms) {
-    const long long end = MonotonicMs() + timeout_ms;
-    while (Running()) {
-      if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-        ended_ = true;
-        break;
-      }
-      if (MonotonicMs() >= end) return std::nullopt;
-      SleepMs(10);
-    }
-    if (ended_ && WIFEXITED(status_)) return WEXITSTATUS(status_);
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int status_ = 0;
-};
-
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct ToolRun {
-  std::optional<int> ExitCode;  // nullopt: killed after the timeout
-  std::string Out;
-  std::string Err;
-};
-
 // Runs a tool (xdotool, import) on the display and waits for it, at most
 // timeout_ms.
-inline ToolRun RunTool(const std::vector<std::string>& argv, const std::string& display,
-                       const std::string& scratch, int timeout_ms = 10000) {
-  const std::string out = scratch + "/tool.out";
-  const std::string err = scratch + "/tool.err";
-  ToolRun run;
-  {
-    ChildProcess child(argv, display, "", out, err);
-    run.ExitCode = child.Wait(timeout_ms);
-  }
-  run.Out = ReadWholeFile(out);
-  run.Err = ReadWholeFile(err);
-  return run;
+inline PavoRun RunTool(const std::vector<std::string>& argv, const std::string& display,
+                       int timeout_ms = 10000) {
+  return RunPavo({argv.begin() + 1, argv.end()},
+                 {.Program = argv.front(), .Display = display, .TimeoutMs = timeout_ms});
 }
 
-// Xvfb on a display number it picks itself (-displayfd), killed when the
-// object goes. display() is empty, and why() says why, when none started.
+// Xvfb on a display number it picks itself (-displayfd), which it writes on
+// standard output once it accepts clients; stopped when the object goes.
+// Display() is empty, and Why() says why, when none started.
 class XvfbServer {
  public:
   XvfbServer() {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) {
-      why_ = "no pipe";
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(pipe_fds[0]);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, STDIN_FILENO);
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    if (pid_ < 0) {
-      ::close(pipe_fds[0]);
-      why_ = "fork failed";
-      return;
-    }
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    const long long end = MonotonicMs() + 15000;
-    for (;;) {
-      const long long left = end - MonotonicMs();
-      pollfd fd{pipe_fds[0], POLLIN, 0};
-      if (left <= 0 || ::poll(&fd, 1, static_cast<int>(left)) <= 0) break;
-      char c;
-      if (::read(pipe_fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(pipe_fds[0]);
-    if (number.empty()) {
+    if (!server_.WaitFor("\n", 15000)) {
       why_ = "Xvfb did not start (is Debian's xvfb installed?)";
-      Stop();
       return;
     }
-    display_ = ":" + number;
+    display_ = ":" + server_.Out().substr(0, server_.Out().find('\n'));
   }
-  ~XvfbServer() { Stop(); }
+  ~XvfbServer() {
+    server_.Signal(SIGTERM);
+    server_.Finish();
+  }
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
@@ -184,19 +58,8 @@ class XvfbServer {
   const std::string& Why() const { return why_; }
 
  private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 300 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) SleepMs(10);
-    if (::waitpid(pid_, &status, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
+  PavoProcess server_{{"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+                      {.Program = "Xvfb", .DiscardErr = true, .TimeoutMs = 3000}};
   std::string display_;
   std::string why_;
 };

@@ -1,7 +1,10 @@
 // The real program in a real window: pavo runs under an X server of the
-// test's own, xdotool types into its window and ImageMagick's import grabs the
-// window's pixels, which must be the headless screenshot of the same keys,
-// scaled. Skipped only where no X server can be started.
+// test's own (no window manager), xdotool types into its window and
+// ImageMagick's import grabs the window's pixels, which must be the headless
+// screenshot of the same keys, scaled. Also: what follows the program's end,
+// full screen, the scale, aspect and integer-scale options, the title and
+// browsing the picture's folder. Skipped only where no X server can be
+// started.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -22,7 +25,7 @@ namespace {
 
 constexpr int kScale = 2;
 constexpr int kLongMs = 30000;  // no step of a sound run comes near this
-constexpr char kWindowTitle[] = "^PAVO - PIC\\.CEL$";
+constexpr char kWindowTitle[] = "^PAVO - PIC\\.CEL - PIC\\.KCF, group 0, 100%$";
 
 // Asks the window to close, as a window manager's close button does
 // (WM_DELETE_WINDOW). Xlib is loaded here so that the test binary needs no
@@ -87,24 +90,30 @@ std::string Mismatch(const RgbImage& grab, const DecodedPng& shot) {
   return one_cell ? std::string() : "pixels differ, " + first;
 }
 
-// Why the grab of a window resized to 900 x 900 does not show the screenshot
-// letterboxed: 900 x 562 at line 169, black above and below. Sampled at the
+struct Placement {
+  int Width, Height;  // the window's
+  int X, Y, W, H;     // the screen's rectangle in it; black around it
+};
+
+// Why the grab does not show the screenshot at the placement. Sampled at the
 // centres of screen pixels, where the nearest pixel is never in doubt.
-std::string LetterboxMismatch(const RgbImage& grab, const DecodedPng& shot) {
-  constexpr int kTop = 169, kHeight = 562, kWidth = 900;
-  if (grab.Width != kWidth || grab.Height != kWidth) {
+std::string PlacementMismatch(const RgbImage& grab, const DecodedPng& shot, const Placement& at) {
+  if (!shot.Ok) return "no screenshot: " + shot.Error;
+  if (grab.Width != at.Width || grab.Height != at.Height) {
     return "the window is " + std::to_string(grab.Width) + " x " + std::to_string(grab.Height);
   }
   for (int y = 0; y < grab.Height; ++y) {
-    if (y >= kTop && y < kTop + kHeight) continue;
     for (int x = 0; x < grab.Width; ++x) {
-      if (grab.At(x, y) != 0) return "no black band at line " + std::to_string(y);
+      const bool inside = x >= at.X && x < at.X + at.W && y >= at.Y && y < at.Y + at.H;
+      if (!inside && grab.At(x, y) != 0) {
+        return "not black at " + std::to_string(x) + ", " + std::to_string(y);
+      }
     }
   }
   for (int sy = 0; sy < shot.Height; sy += 3) {
     for (int sx = 0; sx < shot.Width; sx += 3) {
-      const int x = static_cast<int>((sx + 0.5) * kWidth / shot.Width);
-      const int y = kTop + static_cast<int>((sy + 0.5) * kHeight / shot.Height);
+      const int x = at.X + static_cast<int>((sx + 0.5) * at.W / shot.Width);
+      const int y = at.Y + static_cast<int>((sy + 0.5) * at.H / shot.Height);
       const auto c = shot.Colour(sx, sy);
       if (grab.At(x, y) != (uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2])) {
         return "screen pixel " + std::to_string(sx) + ", " + std::to_string(sy) + " differs";
@@ -126,25 +135,39 @@ class WindowXvfb : public ::testing::Test {
 
   // The screenshot of a headless run of the same picture with the key script.
   DecodedPng Headless(const std::string& keys, const std::string& shot) {
-    ChildProcess run({PAVO_BINARY, "--display=headless", "--keys=" + keys, "--screenshot=" + shot,
-                      "PIC.CEL", "PIC.KCF"},
-                     "", dir_.Path().string(), Path("headless.out"), Path("headless.err"));
-    EXPECT_EQ(run.Wait(kLongMs), 0) << keys;
+    const PavoRun run = RunPavo(
+        {"--display=headless", "--keys=" + keys, "--screenshot=" + shot, "PIC.CEL", "PIC.KCF"},
+        {.Directory = dir_.Path().string(), .TimeoutMs = kLongMs});
+    EXPECT_EQ(run.ExitCode, 0) << keys << run.Err;
     return ReadPng(Path(shot));
   }
 
-  // Starts the program in a window and returns the window's id (0: none).
-  unsigned long StartInWindow() {
-    pavo_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{PAVO_BINARY, "--display=window",
-                                 "--scale=" + std::to_string(kScale), "--screenshot=window.png",
-                                 "PIC.CEL", "PIC.KCF"},
-        x_.Display(), dir_.Path().string(), Path("window.out"), Path("window.err"));
-    const ToolRun found =
-        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", kWindowTitle});
+  // Starts the program in a window with the host options on the files, and
+  // returns the window's id once it shows (0: none).
+  unsigned long StartInWindow(const std::vector<std::string>& options = {},
+                              const std::vector<std::string>& files = {"PIC.CEL", "PIC.KCF"}) {
+    std::vector<std::string> args = {"--display=window", "--scale=" + std::to_string(kScale),
+                                     "--screenshot=window.png"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), files.begin(), files.end());
+    pavo_ = std::make_unique<PavoProcess>(args, PavoRunOptions{.Directory = dir_.Path().string(),
+                                                               .Display = x_.Display(),
+                                                               .TimeoutMs = kLongMs});
+    return FindWindow("^PAVO - ");
+  }
+
+  // The window whose title matches the pattern, once it shows (0: none).
+  unsigned long FindWindow(const std::string& pattern) {
+    // A search can die of an X error when a window it looks at goes away
+    // under it (a short-lived window of the toolkit's): search again then.
+    PavoRun found;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern});
+      if (found.ExitCode == 0 || found.Err.find("X Error") == std::string::npos) break;
+    }
     if (found.ExitCode != 0) {
-      ADD_FAILURE() << "no window titled " << kWindowTitle << ": " << found.Err
-                    << ReadWholeFile(Path("window.err"));
+      pavo_->Pump(0);
+      ADD_FAILURE() << "no window titled " << pattern << ": " << found.Err << pavo_->Err();
       return 0;
     }
     const unsigned long id = std::stoul(found.Out);
@@ -152,14 +175,42 @@ class WindowXvfb : public ::testing::Test {
     return id;
   }
 
-  ToolRun Tool(const std::vector<std::string>& argv) {
-    return RunTool(argv, x_.Display(), dir_.Path().string(), kLongMs);
+  // The window's title, as UTF-8.
+  std::string Title(unsigned long id) {
+    std::string name = Tool({"xdotool", "getwindowname", std::to_string(id)}).Out;
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+
+  // Waits until the title is the one given; the last title when it never is.
+  std::string WaitForTitle(unsigned long id, const std::string& title) {
+    std::string now;
+    for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(50)) {
+      now = Title(id);
+      if (now == title) break;
+    }
+    return now;
+  }
+
+  // Grabs the window until it shows the screenshot at the placement; the
+  // last mismatch when it never does.
+  std::string WaitUntilPlaced(unsigned long id, const DecodedPng& shot, const Placement& at) {
+    std::string why;
+    for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
+      why = PlacementMismatch(Grab(id), shot, at);
+      if (why.empty()) break;
+    }
+    return why;
+  }
+
+  PavoRun Tool(const std::vector<std::string>& argv) {
+    return RunTool(argv, x_.Display(), kLongMs);
   }
 
   RgbImage Grab(unsigned long id) {
     const std::string file = Path("grab.ppm");
     std::filesystem::remove(file);
-    const ToolRun run =
+    const PavoRun run =
         Tool({"import", "-window", std::to_string(id), "-depth", "8", "ppm:" + file});
     grab_error_ = run.Err;
     return ReadPpm(file);
@@ -169,7 +220,7 @@ class WindowXvfb : public ::testing::Test {
   // it never does.
   std::string WaitUntilShows(unsigned long id, const DecodedPng& shot) {
     std::string why;
-    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+    for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
       why = Mismatch(Grab(id), shot);
       if (why == "no grab") why += ": " + grab_error_;
       if (why.empty()) return why;
@@ -179,19 +230,17 @@ class WindowXvfb : public ::testing::Test {
 
   void Type(const std::string& keysym) { Tool({"xdotool", "key", keysym}); }
 
-  std::string Transcript() const { return ReadWholeFile(Path("window.out")); }
-
-  // Waits until the transcript holds the text.
-  bool WaitForTranscript(const std::string& text) {
-    for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(50)) {
-      if (Transcript().find(text) != std::string::npos) return true;
-    }
-    return false;
+  // The window run's transcript so far.
+  std::string Transcript() {
+    pavo_->Pump(0);
+    return pavo_->Out();
   }
+
+  bool WaitForTranscript(const std::string& text) { return pavo_->WaitFor(text, kLongMs); }
 
   XvfbServer x_;
   ScratchDir dir_;
-  std::unique_ptr<ChildProcess> pavo_;
+  std::unique_ptr<PavoProcess> pavo_;
   std::string grab_error_;
 };
 
@@ -207,11 +256,15 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
 
   const unsigned long id = StartInWindow();
   ASSERT_NE(id, 0u);
+  EXPECT_EQ(Title(id), "PAVO - PIC.CEL - PIC.KCF, group 0, 100%");
   EXPECT_EQ(WaitUntilShows(id, loaded), "");
+  // The title follows the palette keys.
   Type("3");
   EXPECT_EQ(WaitUntilShows(id, group3), "");
+  EXPECT_EQ(Title(id), "PAVO - PIC.CEL - PIC.KCF, group 3, 100%");
   Type("Insert");
   EXPECT_EQ(WaitUntilShows(id, half), "");
+  EXPECT_EQ(Title(id), "PAVO - PIC.CEL - PIC.KCF, group 3, 50%");
   Type("Return");
   EXPECT_EQ(WaitUntilShows(id, moved), "");
   // ROLL DOWN, then ROLL UP: the function-key line comes back at the end only
@@ -220,8 +273,16 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   Type("Next");
   SleepMs(300);
   EXPECT_EQ(Mismatch(Grab(id), moved), "");
+  // TAB leaves the picture: the window stays, saying so, until a key.
   Type("Tab");
-  EXPECT_EQ(pavo_->Wait(kLongMs), 0) << ReadWholeFile(Path("window.err"));
+  const std::string ended_title =
+      "PAVO - PIC.CEL - PIC.KCF, group 3, 100% - ended, exit code 0: press a key to close";
+  EXPECT_EQ(WaitForTitle(id, ended_title), ended_title);
+  EXPECT_EQ(Mismatch(Grab(id), ended), "");
+  EXPECT_TRUE(pavo_->Pump(200)) << "the window did not wait for a key";
+  Type("space");
+  const PavoRun window_run = pavo_->Finish();
+  EXPECT_EQ(window_run.ExitCode, 0) << window_run.Err;
 
   const DecodedPng shot = ReadPng(Path("window.png"));
   ASSERT_TRUE(shot.Ok) << shot.Error;
@@ -229,7 +290,7 @@ TEST_F(WindowXvfb, KeysTypedInTheWindowShowWhatTheScriptShows) {
   EXPECT_EQ(shot.Height, ended.Height);
   EXPECT_TRUE(shot.Indices == ended.Indices && shot.Palette == ended.Palette)
       << "the window run's screenshot differs from the script's";
-  EXPECT_EQ(ReadWholeFile(Path("window.err")), "");
+  EXPECT_EQ(window_run.Err, "");
 }
 
 TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
@@ -241,12 +302,7 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
 
   // Resized, the window keeps the screen's shape; the screenshot stays 640 x 400.
   Tool({"xdotool", "windowsize", std::to_string(id), "900", "900"});
-  std::string letterbox;
-  for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
-    letterbox = LetterboxMismatch(Grab(id), loaded);
-    if (letterbox.empty()) break;
-  }
-  EXPECT_EQ(letterbox, "");
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, {900, 900, 0, 169, 900, 562}), "");
 
   Type("F12");
   ASSERT_TRUE(WaitForTranscript(".png\n"));
@@ -272,7 +328,7 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   Type("Delete");
   EXPECT_TRUE(WaitForTranscript("[SPACE]:確定／[ESC]:中断"));
   int white_share = 0;
-  for (const long long end = MonotonicMs() + kLongMs; MonotonicMs() < end; SleepMs(100)) {
+  for (const long long end = NowMs() + kLongMs; NowMs() < end; SleepMs(100)) {
     const RgbImage grab = Grab(id);
     if (grab.Width != 900) continue;
     int white = 0, all = 0;
@@ -285,9 +341,164 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   EXPECT_GE(white_share, 60) << "no block cursor on the first cell";
 
   ASSERT_TRUE(RequestClose(x_.Display(), id));
-  EXPECT_EQ(pavo_->Wait(kLongMs), 255) << ReadWholeFile(Path("window.err"));
-  const std::string ending = Transcript();
+  const PavoRun window_run = pavo_->Finish();
+  EXPECT_EQ(window_run.ExitCode, 255) << window_run.Err;
+  const std::string& ending = window_run.Out;
   EXPECT_EQ(ending.substr(ending.size() - 3), "^C\n");
+}
+
+TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
+  dir_.Write("WIDE.CEL", StripedCel(648, 8));
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Options;
+    std::vector<std::string> Files;
+    const char* Key;  // typed in the window (xdotool's name), or none
+    int Code;
+    const char* EndedTitle;  // nullptr: the window closes at once
+  };
+  const Case cases[] = {
+      {"Esc",
+       {},
+       {"PIC.CEL", "PIC.KCF"},
+       "Escape",
+       0,
+       "PAVO - PIC.CEL - PIC.KCF, group 0, 50% - ended, exit code 0: press a key to close"},
+      // Messages after graphics mode: the palette cannot be read, the
+      // picture is too wide.
+      {"NoPalette",
+       {},
+       {"PIC.CEL", "NONE.KCF"},
+       nullptr,
+       1,
+       "PAVO - PIC.CEL - NONE.KCF, group 0, 100% - ended, exit code 1: press a key to close"},
+      {"TooWide",
+       {},
+       {"WIDE.CEL", "mono"},
+       nullptr,
+       1,
+       "PAVO - WIDE.CEL - grey ramp, group 0, 100% - ended, exit code 1: press a key to close"},
+      {"Bs", {}, {"PIC.CEL", "PIC.KCF"}, "BackSpace", 0, nullptr},
+      {"CloseAtEnd", {"--close-at-end"}, {"PIC.CEL", "PIC.KCF"}, "Tab", 0, nullptr},
+      {"KeysOnlyFromTheScript", {"--keys=3 ESC"}, {"PIC.CEL", "PIC.KCF"}, nullptr, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> args = {"--display=window"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.insert(args.end(), c.Files.begin(), c.Files.end());
+    pavo_ = std::make_unique<PavoProcess>(args, PavoRunOptions{.Directory = dir_.Path().string(),
+                                                               .Display = x_.Display(),
+                                                               .TimeoutMs = kLongMs});
+    if (c.Key != nullptr) {
+      ASSERT_NE(FindWindow("^PAVO - "), 0u);
+      Type(c.Key);
+    }
+    if (c.EndedTitle != nullptr) {
+      const unsigned long id = FindWindow(" - ended, exit code ");
+      ASSERT_NE(id, 0u);
+      EXPECT_EQ(Title(id), c.EndedTitle);
+      EXPECT_TRUE(pavo_->Pump(200)) << "the window did not wait";
+      // Closing the window lets it go as a key does; the exit code stays
+      // the program's.
+      ASSERT_TRUE(RequestClose(x_.Display(), id));
+    }
+    const PavoRun run = pavo_->Finish();
+    EXPECT_EQ(run.ExitCode, c.Code) << run.Err;
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+TEST_F(WindowXvfb, FullScreenWithoutAWindowManagerCoversTheDisplay) {
+  // The test's X server is 1600 x 1200 and runs no window manager.
+  const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
+  ASSERT_TRUE(loaded.Ok);
+  const unsigned long id = StartInWindow({"--fullscreen"});
+  ASSERT_NE(id, 0u);
+  const Placement full{1600, 1200, 0, 100, 1600, 1000};
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, full), "");
+  const std::string geometry = Tool({"xdotool", "getwindowgeometry", std::to_string(id)}).Out;
+  EXPECT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
+  // F11 twice: the window of scale 2, then full screen again, each drawn
+  // right at once.
+  Type("F11");
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, {1280, 800, 0, 0, 1280, 800}), "");
+  Type("F11");
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, full), "");
+  Type("BackSpace");
+  const PavoRun run = pavo_->Finish();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+}
+
+TEST_F(WindowXvfb, AScaleTooLargeForTheDisplayAspectAndIntegerScale) {
+  const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
+  ASSERT_TRUE(loaded.Ok);
+  // On a 1600 x 1200 display the 4:3 screen (640 x 480 at scale 1) fits
+  // twice.
+  const unsigned long id = StartInWindow({"--scale=16", "--aspect=4:3", "--integer-scale"});
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, {1280, 960, 0, 0, 1280, 960}), "");
+  Tool({"xdotool", "windowsize", std::to_string(id), "900", "900"});
+  EXPECT_EQ(WaitUntilPlaced(id, loaded, {900, 900, 130, 210, 640, 480}), "");
+  Type("BackSpace");
+  const PavoRun run = pavo_->Finish();
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "pavo: --scale=16 does not fit the display (1600 x 1200); scale 2\n");
+}
+
+TEST_F(WindowXvfb, TheTitleAndBrowsingThePicturesFolder) {
+  // In byte order: PIC.CEL, ROSE_表.CEL (a Shift-JIS name), WIDE.CEL.
+  const std::string rose = "ROSE_\x95\x5C.CEL";
+  dir_.Write(rose, StripedCel(96, 64));
+  dir_.Write("WIDE.CEL", StripedCel(648, 8));
+  const unsigned long id = StartInWindow({}, {"-1", "PIC.CEL", "PIC.KCF"});
+  ASSERT_NE(id, 0u);
+  Type("ctrl+Next");
+  const std::string rose_title = "PAVO - ROSE_表.CEL - PIC.KCF, group 0, 100%";
+  EXPECT_EQ(WaitForTitle(id, rose_title), rose_title);
+  // There is none before the first: the run goes on.
+  Type("ctrl+Prior");
+  Type("ctrl+Prior");
+  EXPECT_EQ(WaitForTitle(id, "PAVO - PIC.CEL - PIC.KCF, group 0, 100%"),
+            "PAVO - PIC.CEL - PIC.KCF, group 0, 100%");
+  // The last run ends with the program's message: its exit code is the
+  // process's.
+  Type("ctrl+Next");
+  Type("ctrl+Next");
+  const std::string wide =
+      "PAVO - WIDE.CEL - PIC.KCF, group 0, 100% - ended, exit code 1: press a key to close";
+  EXPECT_EQ(WaitForTitle(id, wide), wide);
+  Type("x");
+  const PavoRun run = pavo_->Finish();
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  // Each run has the same arguments but the picture.
+  const std::string statuses[] = {"PIC.CEL 読み込み中  96 x 64 pixcel",
+                                  rose + " 読み込み中  96 x 64 pixcel",
+                                  "WIDE.CEL 読み込み中  648 x 8 pixcel"};
+  for (const std::string& status : statuses) {
+    EXPECT_NE(run.Out.find(status), std::string::npos) << status;
+  }
+  EXPECT_EQ(run.Err, "pavo: no *.CEL before PIC.CEL in its directory\n");
+}
+
+TEST(WindowNone, TheMessageNamesTheDisplayAndAutoRunsHeadlessSilently) {
+  ScratchDir dir;
+  dir.Write("PIC.CEL", StripedCel(16, 16));
+  // A display no server listens on.
+  int number = 990;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string display = ":" + std::to_string(number);
+  const PavoRun refused = RunPavo({"--display=window", "PIC.CEL"},
+                                  {.Directory = dir.Path().string(), .Display = display});
+  EXPECT_EQ(refused.ExitCode, 2);
+  EXPECT_EQ(refused.Err, "pavo: no window can be opened here: DISPLAY=" + display +
+                             ": cannot open display \"" + display + "\"; use --display=headless\n");
+  const PavoRun headless = RunPavo({"--keys=TAB", "PIC.CEL", "mono"},
+                                   {.Directory = dir.Path().string(), .Display = display});
+  EXPECT_EQ(headless.ExitCode, 0);
+  EXPECT_EQ(headless.Err, "");
+  EXPECT_NE(headless.Out.find("PIC.CEL 読み込み中"), std::string::npos);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// Test support: runs the real pavo binary (PAVO_BINARY) as a child process,
-// without a shell, and captures its standard output, standard error and exit
-// code. Standard input is empty (/dev/null) unless the run gives it bytes, so
-// a run without a key script never waits for a keyboard.
+// Test support: the one way the tests run a program as a child process. The
+// program is the real pavo binary (PAVO_BINARY), or a tool the window tests
+// drive (the X server, xdotool, import). No shell is involved; standard
+// output and standard error are captured, and standard input is empty
+// (/dev/null) unless the run gives it bytes or a terminal, so a run without a
+// key script never waits for a keyboard. A run either goes from start to end
+// (RunPavo), or the test acts while it runs (PavoProcess: it waits for text
+// or for the key wait, types, sends signals, suspends and hangs up).
 #pragma once
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -13,49 +16,68 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/ordinary_user.h"
+#include "support/scratch_dir.h"
+
+extern char** environ;
+
 namespace pavo::testing {
 
 struct PavoRun {
-  std::string Out;    // standard output
-  std::string Err;    // standard error
-  int ExitCode = -1;  // -1 when the process ended by a signal
-  int Signal = 0;     // the signal that ended it, if one did
+  std::string Out;           // standard output
+  std::string Err;           // standard error
+  int ExitCode = -1;         // -1 when the process ended by a signal, or never ran
+  int Signal = 0;            // the signal that ended it, if one did
+  bool TimedOut = false;     // killed after the time limit
+  termios TerminalBefore{};  // on a terminal: its modes before the run
+  termios TerminalAfter{};   // ...and once the process was gone
+  // With job control: the terminal's modes each time the program stopped.
+  std::vector<termios> TerminalWhenStopped;
 };
 
 struct PavoRunOptions {
-  std::string Directory;       // working directory; empty: the test's own
-  std::string Input;           // bytes on standard input (a pipe) when keep_input_open or non-empty
-  bool KeepInputOpen = false;  // the pipe stays open until the process ends
-  int InputFd = -1;  // standard input instead (a terminal: it becomes the controlling one)
-  // Bytes written to late_input_fd (a terminal's master side, say) once
-  // standard output holds late_input_when_out_has and the process has gone to
-  // sleep (it waits for a key, so nothing it reads counts as typed ahead);
-  // late_action runs just before, when given.
-  int LateInputFd = -1;
-  std::string LateInput;
-  std::string LateInputWhenOutHas;
-  std::function<void()> LateAction;
-  int Signal = 0;                // sent once, when the conditions below are met
-  int SignalAfterMs = 0;         // ...this long after the start
-  std::string SignalWhenOutHas;  // ...and once standard output holds this text
-  int TimeoutMs = 30000;         // then the process is killed (and the run reports it)
-  bool AllowDisplay = false;     // false: DISPLAY and WAYLAND_DISPLAY are unset, so no window opens
-  int RunAsUid = -1;             // >= 0: the child takes this user and run_as_gid (no other groups)
-  int RunAsGid = -1;
+  std::string Program = {};    // a program found on PATH to run in place of pavo
+  std::string Directory = {};  // working directory; empty: the test's own
+  std::string Display = {};    // the DISPLAY it sees; empty: none, and no WAYLAND_DISPLAY
+  // Bytes on standard input (a pipe, or typed on the terminal) before the
+  // program starts, so they are always typed ahead; at most what a pipe holds.
+  std::string Input = {};
+  bool KeepInputOpen = false;  // the pipe stays open (until CloseInput or the end)
+  bool Terminal = false;       // standard input is a new pseudo-terminal, its controlling terminal
+  bool DiscardErr = false;     // standard error goes to /dev/null (a server's log)
+  // Run as root, the process becomes OrdinaryUser() and runs a copy of pavo
+  // that the user can reach; its working directory must be one it can enter.
+  bool AsOrdinaryUser = false;
+  int TimeoutMs = 30000;  // a run that has not ended this long after Finish begins is killed
   // Standard output goes to the file at output_path (/dev/full, say) instead
   // of the pipe; or, with output_closed, to the pipe whose reader is gone.
-  std::string OutputPath;
+  std::string OutputPath = {};
   bool OutputClosed = false;
+  // With a terminal: the program runs as a job of a small job-control shell,
+  // the terminal's session leader, in the foreground. When the job stops
+  // (Ctrl+Z, SIGSTOP), the shell notes the terminal's modes, sets back those
+  // it had at the start, as a shell does, and continues the job in the
+  // foreground, as fg does. It ends as the job ends.
+  bool JobControl = false;
+  // With a terminal: standard output is the terminal too, and Out is all
+  // that was written to it; the terminal's size in cells and pixels.
+  bool OutputOnTerminal = false;
+  int Columns = 80, Rows = 24, WidthPixels = 0, HeightPixels = 0;
+  // Set in the program's environment (TERM, say), over what it inherits.
+  std::vector<std::pair<std::string, std::string>> Environment = {};
 };
 
 inline long long NowMs() {
@@ -77,311 +99,419 @@ inline bool Sleeping(pid_t pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
 }
 
-// pavo's argument vector for execv: the binary, then args.
-class PavoArgv {
- public:
-  explicit PavoArgv(const std::vector<std::string>& args) : strings_{PAVO_BINARY} {
-    strings_.insert(strings_.end(), args.begin(), args.end());
-    for (std::string& s : strings_) pointers_.push_back(s.data());
-    pointers_.push_back(nullptr);
-  }
-  PavoArgv(const PavoArgv&) = delete;
-  PavoArgv& operator=(const PavoArgv&) = delete;
-  char** Data() { return pointers_.data(); }
-
- private:
-  std::vector<std::string> strings_;
-  std::vector<char*> pointers_;
-};
-
-inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOptions& options = {}) {
-  PavoRun run;
-  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return run;
-  const bool piped_input = options.InputFd < 0 && (options.KeepInputOpen || !options.Input.empty());
-  if (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return run;
-
-  PavoArgv argv(args);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) ::_exit(127);
-    if (options.RunAsUid >= 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.RunAsGid)) != 0 ||
-         ::setuid(static_cast<uid_t>(options.RunAsUid)) != 0)) {
-      ::_exit(127);
-    }
-    if (!options.AllowDisplay) {
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-    }
-    if (options.InputFd >= 0 && ::isatty(options.InputFd)) {
-      ::setsid();  // a session of its own, with the terminal as its controlling one
-      ::ioctl(options.InputFd, TIOCSCTTY, 0);
-    }
-    const int in = options.InputFd >= 0 ? options.InputFd
-                   : piped_input        ? in_pipe[0]
-                                        : ::open("/dev/null", O_RDONLY);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(options.OutputPath.empty() ? out_pipe[1] : ::open(options.OutputPath.c_str(), O_WRONLY),
-           STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    ::execv(PAVO_BINARY, argv.Data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (options.OutputClosed) ::close(out_pipe[0]);
-  if (piped_input) {
-    ::close(in_pipe[0]);
-    std::string_view left = options.Input;
-    while (!left.empty()) {
-      const ssize_t n = ::write(in_pipe[1], left.data(), left.size());
-      if (n <= 0) break;
-      left.remove_prefix(static_cast<size_t>(n));
-    }
-    if (!options.KeepInputOpen) ::close(in_pipe[1]);
-  }
-
-  const long long start = NowMs();
-  bool signalled = options.Signal == 0;
-  bool late_input_written = options.LateInputFd < 0;
-  bool out_open = !options.OutputClosed, err_open = true;
-  while (out_open || err_open) {
-    const long long elapsed = NowMs() - start;
-    if (!signalled && elapsed >= options.SignalAfterMs &&
-        run.Out.find(options.SignalWhenOutHas) != std::string::npos) {
-      ::kill(pid, options.Signal);
-      signalled = true;
-    }
-    if (!late_input_written && run.Out.find(options.LateInputWhenOutHas) != std::string::npos &&
-        Sleeping(pid)) {
-      if (options.LateAction) options.LateAction();
-      const ssize_t n =
-          ::write(options.LateInputFd, options.LateInput.data(), options.LateInput.size());
-      late_input_written = n == static_cast<ssize_t>(options.LateInput.size());
-    }
-    if (elapsed > options.TimeoutMs) {
-      ::kill(pid, SIGKILL);
-      run.Err += "\n[run_pavo: killed after the timeout]\n";
-      break;
-    }
-    pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
-                     {err_open ? err_pipe[0] : -1, POLLIN, 0}};
-    if (::poll(fds, 2, 10) < 0 && errno != EINTR) break;
-    char buffer[4096];
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? run.Out : run.Err).append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        (i == 0 ? out_open : err_open) = false;
-      }
-    }
-  }
-  if (!options.OutputClosed) ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  if (piped_input && options.KeepInputOpen) ::close(in_pipe[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
-  return run;
+// A copy of pavo in a directory of its own that every user may enter: the
+// build tree can sit under one that only its owner may enter (a clone in
+// root's home). Made once a test process, removed at its exit.
+inline const std::string& PavoForEveryUser() {
+  static const ScratchDir dir;
+  static const std::string copy = [] {
+    namespace fs = std::filesystem;
+    constexpr fs::perms kEveryoneRunsIt = fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec;
+    std::error_code error;
+    fs::permissions(dir.Path(), kEveryoneRunsIt, error);
+    const std::string path = dir / "pavo";
+    fs::copy_file(PAVO_BINARY, path, error);
+    fs::permissions(path, kEveryoneRunsIt, error);
+    return path;
+  }();
+  return copy;
 }
 
-// A run of pavo on a pseudo-terminal of its own, its controlling terminal,
-// as standard input and standard output (standard error stays a pipe). The
-// steps come in turn, each once what the terminal got since the one before
-// holds its text.
-struct TerminalStep {
-  std::string WhenOutHas;     // once the terminal's output since the last step holds this
-  bool WhenWaiting = false;   // ...and pavo waits: it sleeps, and for 100 ms it wrote nothing
-                              // (always so for typing)
-  int AfterMs = 0;            // ...and this long after that
-  std::string Type;           // then these bytes are typed on the terminal
-  int Columns = 0, Rows = 0;  // the terminal takes this size, when Columns > 0
-  int WidthPixels = 0, HeightPixels = 0;
-  int Signal = 0;  // pavo gets this signal
-};
+class PavoProcess {
+ public:
+  // Starts pavo (or options.Program) with the arguments.
+  explicit PavoProcess(const std::vector<std::string>& args, const PavoRunOptions& options = {})
+      : options_(options) {
+    std::optional<UserIds> user;
+    std::string program = options.Program.empty() ? PAVO_BINARY : options.Program;
+    if (options.AsOrdinaryUser && options.Program.empty() && (user = OrdinaryUser())) {
+      program = PavoForEveryUser();
+    }
+    // Everything the child needs is made here: between fork and exec it
+    // only calls what is safe in a child of a process with threads.
+    strings_ = {program};
+    strings_.insert(strings_.end(), args.begin(), args.end());
+    for (std::string& s : strings_) argv_.push_back(s.data());
+    argv_.push_back(nullptr);
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry = *e;
+      if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=")) continue;
+      bool replaced = false;
+      for (const auto& [name, value] : options.Environment) {
+        replaced = replaced || (entry.starts_with(name) && entry.substr(name.size(), 1) == "=");
+      }
+      if (!replaced) environment_.emplace_back(entry);
+    }
+    for (const auto& [name, value] : options.Environment)
+      environment_.push_back(name + "=" + value);
+    if (!options.Display.empty()) environment_.push_back("DISPLAY=" + options.Display);
+    for (std::string& s : environment_) envp_.push_back(s.data());
+    envp_.push_back(nullptr);
+    const std::string cannot_become = "run_pavo: cannot become the user nobody";
+    const std::string cannot_enter = "run_pavo: cannot enter " + options.Directory;
+    const std::string cannot_run = "run_pavo: cannot run " + program;
 
-struct TerminalRunOptions {
-  std::string Directory;  // working directory; empty: the test's own
-  int Columns = 80, Rows = 24, WidthPixels = 0, HeightPixels = 0;
-  std::vector<TerminalStep> Steps;
-  // Set in pavo's environment (TERM and the rest), after DISPLAY and
-  // WAYLAND_DISPLAY are unset unless allow_display.
-  std::vector<std::pair<std::string, std::string>> Environment;
-  bool AllowDisplay = false;
-  // pavo runs as a job of a job-control shell, which, when the job stops
-  // (Ctrl+Z), takes the terminal back with its own modes and, a stop_ms
-  // later, continues the job in the foreground (fg).
-  bool AsJob = false;
-  int StopMs = 300;
-  int TimeoutMs = 30000;
-};
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, in_pipe[2] = {-1, -1};
+    int report_pipe[2] = {-1, -1};
+    const bool piped_input = !options.Terminal && (options.KeepInputOpen || !options.Input.empty());
+    const bool job_control = options.Terminal && options.JobControl;
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 ||
+        (!options.DiscardErr && ::pipe2(err_pipe, O_CLOEXEC) != 0) ||
+        (piped_input && ::pipe2(in_pipe, O_CLOEXEC) != 0) ||
+        (job_control && ::pipe2(report_pipe, O_CLOEXEC) != 0) ||
+        (options.Terminal && !OpenTerminal())) {
+      for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1],
+                     report_pipe[0], report_pipe[1]}) {
+        if (fd >= 0) ::close(fd);
+      }
+      run_.Err = "[run_pavo: no pipes or no pseudo-terminal]\n";
+      return;
+    }
+    if (options.Terminal) {
+      Resize(options.Columns, options.Rows, options.WidthPixels, options.HeightPixels);
+      ::tcgetattr(slave_, &run_.TerminalBefore);
+    }
+    in_ = in_pipe[1];
+    Type(options.Input);
 
-struct TerminalPavoRun {
-  std::string Out;  // all that was written to the terminal
-  std::string Err;
-  int ExitCode = -1;
-  int Signal = 0;
-  termios ModesBefore{};  // the terminal before the run and after it
-  termios ModesAfter{};
-  std::vector<size_t> OutAtStep;  // how much the terminal had got when each step came
-  bool Stopped = false;           // the job stopped (AsJob)
-};
-
-inline TerminalPavoRun RunPavoOnTerminal(const std::vector<std::string>& args,
-                                         const TerminalRunOptions& options) {
-  TerminalPavoRun run;
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  int err_pipe[2], report_pipe[2];
-  if (slave < 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 || ::pipe2(report_pipe, O_CLOEXEC) != 0) {
-    return run;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (options.Terminal) {
+        // A session of its own, with the terminal as its controlling one.
+        if (::setsid() < 0 || ::ioctl(slave_, TIOCSCTTY, 0) != 0) ::_exit(126);
+      } else {
+        ::setpgid(0, 0);  // a group of its own, killed whole at the end
+      }
+      const int in = options.Terminal ? slave_
+                     : piped_input    ? in_pipe[0]
+                                      : ::open("/dev/null", O_RDONLY);
+      const int err = options.DiscardErr ? ::open("/dev/null", O_WRONLY) : err_pipe[1];
+      const int out = options.Terminal && options.OutputOnTerminal ? slave_
+                      : options.OutputPath.empty()                 ? out_pipe[1]
+                                                   : ::open(options.OutputPath.c_str(), O_WRONLY);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      if (user && !BecomeUser(*user)) ChildFails(cannot_become.c_str());
+      if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) {
+        ChildFails(cannot_enter.c_str());
+      }
+      if (job_control) RunJobControlShell(report_pipe[1]);
+      if (options.Program.empty()) {
+        ::execve(argv_[0], argv_.data(), envp_.data());
+      } else {
+        ::execvpe(argv_[0], argv_.data(), envp_.data());
+      }
+      ChildFails(cannot_run.c_str());
+    }
+    ::close(out_pipe[1]);
+    if (err_pipe[1] >= 0) ::close(err_pipe[1]);
+    if (in_pipe[0] >= 0) ::close(in_pipe[0]);
+    if (report_pipe[1] >= 0) ::close(report_pipe[1]);
+    out_ = out_pipe[0];
+    err_ = err_pipe[0];
+    report_ = report_pipe[0];
+    out_open_ = true;
+    err_open_ = err_ >= 0;
+    if (options.OutputClosed) {
+      ::close(out_);
+      out_ = -1;
+      out_open_ = false;
+    }
+    job_ = job_control ? -1 : pid_;
+    if (pid_ < 0) {
+      run_.Err = "[run_pavo: fork failed]\n";
+      CloseAll();
+      return;
+    }
+    if (piped_input && !options.KeepInputOpen) CloseInput();
   }
-  const auto resize = [&](int columns, int rows, int width, int height) {
-    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
-                 static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
-    ::ioctl(master, TIOCSWINSZ, &size);
-  };
-  resize(options.Columns, options.Rows, options.WidthPixels, options.HeightPixels);
-  ::tcgetattr(slave, &run.ModesBefore);
-  PavoArgv argv(args);
 
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(master);
-    if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
-    if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0) ::_exit(127);
-    if (!options.AllowDisplay) {
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
+  ~PavoProcess() {
+    if (Running()) {
+      KillAll();
+      ::waitpid(pid_, nullptr, 0);
     }
-    for (const auto& [name, value] : options.Environment) ::setenv(name.c_str(), value.c_str(), 1);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    if (!options.AsJob) {
-      ::execv(PAVO_BINARY, argv.Data());
-      ::_exit(127);
+    CloseAll();
+  }
+  PavoProcess(const PavoProcess&) = delete;
+  PavoProcess& operator=(const PavoProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  const std::string& Out() const { return run_.Out; }
+  const std::string& Err() const { return run_.Err; }
+
+  // Reads what the process writes, for ms milliseconds (0: what is there
+  // now). False once standard output and standard error have both closed.
+  bool Pump(int ms) {
+    const long long end = NowMs() + ms;
+    do {
+      if (!out_open_ && !err_open_) return false;
+      pollfd fds[4] = {{out_open_ ? out_ : -1, POLLIN, 0},
+                       {err_open_ ? err_ : -1, POLLIN, 0},
+                       {master_, POLLIN, 0},
+                       {report_, POLLIN, 0}};
+      const int wait = static_cast<int>(std::clamp<long long>(end - NowMs(), 0, 10));
+      if (::poll(fds, 4, wait) < 0 && errno != EINTR) return false;
+      char buffer[65536];
+      if ((fds[2].revents & POLLIN) != 0) ReadTerminal(buffer, sizeof buffer);
+      if ((fds[3].revents & (POLLIN | POLLHUP)) != 0) ReadReport();
+      for (int i = 0; i < 2; ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          (i == 0 ? run_.Out : run_.Err).append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          (i == 0 ? out_open_ : err_open_) = false;
+        }
+      }
+    } while (NowMs() < end);
+    return out_open_ || err_open_;
+  }
+
+  // Reads until standard output holds the text; false when it does not
+  // within timeout_ms, or the process ended without writing it.
+  bool WaitFor(std::string_view text, int timeout_ms = 20000) {
+    const long long end = NowMs() + timeout_ms;
+    while (run_.Out.find(text) == std::string::npos) {
+      if (NowMs() >= end || !Pump(10)) return run_.Out.find(text) != std::string::npos;
     }
-    // The job-control shell.
-    ::signal(SIGTTOU, SIG_IGN);
+    return true;
+  }
+
+  // Reads until standard output holds the text and the process sleeps: it
+  // waits for a key, so a key typed now is not one typed ahead.
+  bool WaitForKeyWait(std::string_view text, int timeout_ms = 20000) {
+    const long long end = NowMs() + timeout_ms;
+    if (!WaitFor(text, timeout_ms)) return false;
+    while (!Sleeping(job_)) {
+      if (NowMs() >= end || !Pump(1)) return false;
+    }
+    return true;
+  }
+
+  // Reads until standard output holds the text after its first `from`
+  // bytes, the process sleeps and for 100 ms nothing more came: a drawing
+  // the program made before it waits for a key is whole.
+  bool WaitForQuiet(std::string_view text, size_t from = 0, int timeout_ms = 20000) {
+    const long long end = NowMs() + timeout_ms;
+    while (run_.Out.find(text, from) == std::string::npos || !Sleeping(job_) ||
+           NowMs() - last_out_ms_ < 100) {
+      if (NowMs() >= end || !Pump(5)) return false;
+    }
+    return true;
+  }
+
+  // The terminal takes a new size (the program gets SIGWINCH).
+  void Resize(int columns, int rows, int width_pixels, int height_pixels) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+                 static_cast<unsigned short>(width_pixels),
+                 static_cast<unsigned short>(height_pixels)};
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // With job control: reads until the program has stopped `stops` times in
+  // all and, continued, waits for a key again.
+  bool WaitForStops(size_t stops, int timeout_ms = 20000) {
+    const long long end = NowMs() + timeout_ms;
+    while (run_.TerminalWhenStopped.size() < stops || !Sleeping(job_)) {
+      if (NowMs() >= end || !Pump(1)) return false;
+    }
+    return true;
+  }
+
+  // Bytes typed on the terminal, or written to the input pipe.
+  void Type(std::string_view bytes) {
+    const int fd = master_ >= 0 ? master_ : in_;
+    while (fd >= 0 && !bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n <= 0) break;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+  // Sent to the program (with job control, the job, not the shell).
+  void Signal(int signal) {
+    if (Running() && job_ > 0) ::kill(job_, signal);
+  }
+
+  // The terminal closes (its master side): the program's terminal hangs up.
+  void HangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+  // Ends standard input (a pipe): the program reads its end.
+  void CloseInput() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+  }
+
+  // The terminal's modes now.
+  termios TerminalModes() const {
+    termios modes{};
+    if (slave_ >= 0) ::tcgetattr(slave_, &modes);
+    return modes;
+  }
+
+  // Reads to the end and reaps the process; one still running
+  // options.TimeoutMs after the call is killed. Input stays as it is.
+  PavoRun Finish() {
+    if (!Running()) return run_;
+    const long long end = NowMs() + options_.TimeoutMs;
+    while (Pump(10)) {
+      if (NowMs() > end) {
+        KillAll();
+        run_.TimedOut = true;
+        run_.Err += "\n[run_pavo: killed after the timeout]\n";
+        break;
+      }
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    // What the terminal still holds: nothing ends it while the slave is open.
+    char buffer[65536];
+    for (pollfd fd{master_, POLLIN, 0}; master_ >= 0 && ::poll(&fd, 1, 50) > 0;) {
+      if (!ReadTerminal(buffer, sizeof buffer)) break;
+    }
+    if (WIFEXITED(status)) run_.ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run_.Signal = WTERMSIG(status);
+    if (slave_ >= 0) ::tcgetattr(slave_, &run_.TerminalAfter);
+    CloseAll();
+    return run_;
+  }
+
+ private:
+  bool Running() const { return pid_ > 0 && !reaped_; }
+
+  bool OpenTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return false;
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return slave_ >= 0;
+  }
+
+  // What the terminal got: the program's output on it, or the echo of what
+  // was typed, which goes nowhere. False when nothing could be read.
+  bool ReadTerminal(char* buffer, size_t size) {
+    const ssize_t n = ::read(master_, buffer, size);
+    if (n <= 0) return false;
+    if (options_.OutputOnTerminal) {
+      run_.Out.append(buffer, static_cast<size_t>(n));
+      last_out_ms_ = NowMs();
+    }
+    return true;
+  }
+
+  void KillAll() {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    if (job_ > 0 && job_ != pid_) ::kill(-job_, SIGKILL);
+  }
+
+  // The shell's reports: the job's pid, then the terminal's modes at each stop.
+  void ReadReport() {
+    char buffer[512];
+    const ssize_t n = ::read(report_, buffer, sizeof buffer);
+    if (n <= 0) {
+      ::close(report_);
+      report_ = -1;
+      return;
+    }
+    report_bytes_.append(buffer, static_cast<size_t>(n));
+    if (job_ < 0 && report_bytes_.size() >= sizeof job_) {
+      std::memcpy(&job_, report_bytes_.data(), sizeof job_);
+      report_bytes_.erase(0, sizeof job_);
+    }
+    while (job_ > 0 && report_bytes_.size() >= sizeof(termios)) {
+      termios modes{};
+      std::memcpy(&modes, report_bytes_.data(), sizeof modes);
+      run_.TerminalWhenStopped.push_back(modes);
+      report_bytes_.erase(0, sizeof modes);
+    }
+  }
+
+  // In the child, which becomes the shell: the session leader, with the
+  // job in a process group of its own in the terminal's foreground. Only
+  // calls that are safe in a child of a process with threads.
+  [[noreturn]] void RunJobControlShell(int report_fd) {
+    ::close(master_);            // a hang-up is the test's to make
+    ::signal(SIGTTOU, SIG_IGN);  // it hands the foreground on from the background
     const pid_t job = ::fork();
     if (job == 0) {
+      ::close(report_fd);
       ::setpgid(0, 0);
-      ::tcsetpgrp(slave, ::getpid());
+      ::tcsetpgrp(slave_, ::getpid());
       ::signal(SIGTTOU, SIG_DFL);
-      ::execv(PAVO_BINARY, argv.Data());
+      if (options_.Program.empty()) {
+        ::execve(argv_[0], argv_.data(), envp_.data());
+      } else {
+        ::execvpe(argv_[0], argv_.data(), envp_.data());
+      }
       ::_exit(127);
     }
     ::setpgid(job, job);
-    ::tcsetpgrp(slave, job);
-    [[maybe_unused]] ssize_t n = ::write(report_pipe[1], &job, sizeof job);
+    ::tcsetpgrp(slave_, job);
+    // The job's output ends with the job.
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+    [[maybe_unused]] ssize_t n = ::write(report_fd, &job, sizeof job);
     for (;;) {
       int status = 0;
       if (::waitpid(job, &status, WUNTRACED) < 0) ::_exit(126);
       if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
       if (WIFSIGNALED(status)) {
         ::signal(WTERMSIG(status), SIG_DFL);
-        ::raise(WTERMSIG(status));
+        ::kill(::getpid(), WTERMSIG(status));
         ::_exit(126);
       }
-      ::tcsetpgrp(slave, ::getpid());
-      ::tcsetattr(slave, TCSANOW, &run.ModesBefore);
-      const char stopped = 1;
-      n = ::write(report_pipe[1], &stopped, 1);
-      timespec pause{options.StopMs / 1000, (options.StopMs % 1000) * 1000000L};
-      nanosleep(&pause, nullptr);
-      ::tcsetpgrp(slave, job);
+      termios modes{};
+      ::tcgetattr(slave_, &modes);
+      n = ::write(report_fd, &modes, sizeof modes);
+      ::tcsetattr(slave_, TCSANOW, &run_.TerminalBefore);
+      ::tcsetpgrp(slave_, job);
       ::kill(-job, SIGCONT);
     }
   }
-  ::close(err_pipe[1]);
-  ::close(report_pipe[1]);
-  pid_t pavo = options.AsJob ? -1 : pid;
-  if (options.AsJob) {
-    pollfd fd{report_pipe[0], POLLIN, 0};
-    if (::poll(&fd, 1, 5000) <= 0 || ::read(report_pipe[0], &pavo, sizeof pavo) != sizeof pavo) {
-      pavo = -1;
-    }
+
+  // In the child, between fork and exec: says why on standard error and ends.
+  static void ChildFails(const char* what) {
+    const char* why = std::strerror(errno);
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, what, std::strlen(what));
+    n = ::write(STDERR_FILENO, ": ", 2);
+    n = ::write(STDERR_FILENO, why, std::strlen(why));
+    n = ::write(STDERR_FILENO, "\n", 1);
+    ::_exit(127);
   }
 
-  const long long start = NowMs();
-  size_t step = 0, step_from = 0;
-  long long seen_at = -1, last_output_at = start;
-  bool err_open = true, out_open = true, report_open = true, exited = false;
-  int status = 0;
-  while (out_open || err_open || !exited) {
-    const long long now = NowMs();
-    if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) exited = true;
-    if (step < options.Steps.size() && pavo > 0) {
-      const TerminalStep& next = options.Steps[step];
-      const bool wait = next.WhenWaiting || !next.Type.empty();
-      const bool waiting = !wait || (now - last_output_at >= 100 && Sleeping(pavo));
-      if (seen_at < 0 && run.Out.find(next.WhenOutHas, step_from) != std::string::npos && waiting) {
-        seen_at = now;
-      }
-      if (seen_at >= 0 && now >= seen_at + next.AfterMs && waiting) {
-        run.OutAtStep.push_back(run.Out.size());
-        step_from = run.Out.size();
-        if (!next.Type.empty()) {
-          [[maybe_unused]] const ssize_t n = ::write(master, next.Type.data(), next.Type.size());
-        }
-        if (next.Columns > 0) {
-          resize(next.Columns, next.Rows, next.WidthPixels, next.HeightPixels);
-        }
-        if (next.Signal != 0) ::kill(pavo, next.Signal);
-        ++step;
-        seen_at = -1;
-      }
+  void CloseAll() {
+    for (int* fd : {&out_, &err_, &in_, &master_, &slave_, &report_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
     }
-    if (now - start > options.TimeoutMs) {
-      ::kill(pid, SIGKILL);
-      if (pavo > 0) ::kill(pavo, SIGKILL);
-      run.Err += "\n[run_pavo: killed after the timeout]\n";
-      if (!exited) ::waitpid(pid, &status, 0);
-      exited = true;
-      break;
-    }
-    // The terminal's output is read until the process is gone and nothing
-    // more comes (its master side reads EIO once no one holds the slave).
-    pollfd fds[3] = {{out_open ? master : -1, POLLIN, 0},
-                     {err_open ? err_pipe[0] : -1, POLLIN, 0},
-                     {report_open ? report_pipe[0] : -1, POLLIN, 0}};
-    const int ready = ::poll(fds, 3, 5);
-    if (ready < 0 && errno != EINTR) break;
-    char buffer[65536];
-    if ((fds[2].revents & (POLLIN | POLLHUP)) != 0) {
-      if (::read(report_pipe[0], buffer, 1) == 1) {
-        run.Stopped = true;
-      } else {
-        report_open = false;
-      }
-    }
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? run.Out : run.Err).append(buffer, static_cast<size_t>(n));
-        if (i == 0) last_output_at = now;
-      } else if (n == 0 || errno != EINTR) {
-        (i == 0 ? out_open : err_open) = false;
-      }
-    }
-    if (exited && ready == 0) out_open = false;
+    out_open_ = err_open_ = false;
   }
-  ::tcgetattr(slave, &run.ModesAfter);
-  ::close(slave);
-  ::close(master);
-  ::close(err_pipe[0]);
-  ::close(report_pipe[0]);
-  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
-  return run;
+
+  PavoRunOptions options_;
+  std::vector<std::string> strings_, environment_;
+  std::vector<char*> argv_, envp_;
+  PavoRun run_;
+  pid_t pid_ = -1;
+  pid_t job_ = -1;  // the program: pid_, or with job control the shell's job
+  bool reaped_ = false;
+  int out_ = -1, err_ = -1, in_ = -1, master_ = -1, slave_ = -1, report_ = -1;
+  std::string report_bytes_;
+  bool out_open_ = false, err_open_ = false;
+  long long last_out_ms_ = 0;
+};
+
+// Runs pavo (or options.Program) from start to end.
+inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOptions& options = {}) {
+  PavoProcess process(args, options);
+  return process.Finish();
 }
 
 }  // namespace pavo::testing
