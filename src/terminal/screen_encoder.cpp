@@ -2,6 +2,7 @@
 
 #include <chafa.h>
 
+#include <algorithm>
 #include <bit>
 #include <string_view>
 #include <vector>
@@ -148,7 +149,21 @@ ScreenEncoder::~ScreenEncoder() {
   chafa_term_info_unref(term_info_);
 }
 
-void ScreenEncoder::Prepare(const PicturePlace& place) {
+// The cell size libchafa makes the image for. Kitty and iTerm2 stretch an
+// image over the cells it is placed on, so theirs are at most twice the
+// screen's own pixels (a large terminal gets no image of tens of megabytes);
+// sixel images are drawn pixel for pixel.
+PicturePlace ImagePlace(TerminalForm form, PicturePlace place) {
+  if (form != TerminalForm::Kitty && form != TerminalForm::Iterm) return place;
+  const double shrink = std::min({1.0, 2.0 * kFrameWidth / std::max(1, place.WidthPixels()),
+                                  2.0 * kFrameHeight / std::max(1, place.HeightPixels())});
+  place.CellWidth = std::max(1, static_cast<int>(place.CellWidth * shrink));
+  place.CellHeight = std::max(1, static_cast<int>(place.CellHeight * shrink));
+  return place;
+}
+
+void ScreenEncoder::Prepare(const PicturePlace& shown) {
+  const PicturePlace place = ImagePlace(form_, shown);
   if (canvas_ != nullptr && place.Columns == canvas_place_.Columns &&
       place.Rows == canvas_place_.Rows && place.CellWidth == canvas_place_.CellWidth &&
       place.CellHeight == canvas_place_.CellHeight) {

@@ -25,14 +25,15 @@ class ScreenEncoder {
   TerminalForm Form() const { return form_; }
 
   // The bytes that draw the 640 x 400 pixels (0xAARRGGBB, row after row)
-  // over the place's cells. In place (an alternate screen), each part starts
-  // with the cursor moved to where it goes; otherwise the picture is drawn
-  // from the cursor down, its rows on lines of their own, and the cursor
-  // ends on the line after it.
+  // over the place's cells, scaled to its pixels (kitty and iTerm2 images at
+  // most to 1280 x 800: the terminal stretches them over the cells). In place (an alternate
+  // screen), each part starts with the cursor moved to where it goes; otherwise the picture is
+  // drawn from the cursor down, its rows on lines of their own, and the cursor ends on the line
+  // after it.
   std::string Encode(const uint32_t* argb, const PicturePlace& place, bool in_place);
 
  private:
-  void Prepare(const PicturePlace& place);
+  void Prepare(const PicturePlace& shown);
 
   TerminalForm form_;
   ChafaTermInfo* term_info_ = nullptr;

@@ -81,6 +81,17 @@ TEST(ScreenEncoder, SymbolsArePlacedRowByRowOrFollowTheCursor) {
   EXPECT_EQ(std::count(following.begin(), following.end(), '\n'), 12);
 }
 
+// A large terminal gets an image of at most twice the screen's pixels, which
+// it stretches over all the cells.
+TEST(ScreenEncoder, KittyImageOfALargeTerminalIsStretchedByIt) {
+  ScreenEncoder encoder(TerminalForm::Kitty);
+  const PicturePlace place{0, 0, 192, 60, 20, 40};  // 3840 x 2400 pixels
+  const std::vector<uint32_t> argb = Bands();
+  const std::string out = encoder.Encode(argb.data(), place, true);
+  EXPECT_NE(out.find("\x1B_Ga=T,f=32,s=1152,v=780,c=192,r=60"), std::string::npos)
+      << out.substr(0, 80);
+}
+
 TEST(ScreenEncoder, KittyImagesAreMadeOpaqueAcrossChunks) {
   // An image of three pixels over two chunks, the second pixel half
   // transparent, its alpha in the second chunk.
