@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace pavo::fuzz {
 
@@ -19,6 +20,11 @@ inline void Check(bool holds, const char* what) {
   }
 }
 
+// A fresh directory under the temporary directory ($TMPDIR, else /tmp),
+// pavo-fuzz-KIND-XXXXXX, removed with everything in it when the process
+// exits.
+std::string MakeScratchDirectory(const char* kind);
+
 // Input: byte 0 chooses the PositionMode (1 to 5) and TwoPage (bit 7), byte 1
 // counts the key bytes that follow for free placement; the rest is the CEL
 // file.
@@ -27,6 +33,14 @@ void RunCelInput(const uint8_t* data, std::size_t size);
 void RunKcfInput(const uint8_t* data, std::size_t size);
 // Input: a path.
 void RunPathSplitInput(const uint8_t* data, std::size_t size);
+// Input: byte 0 cuts the rest into two reads of a terminal's bytes.
+void RunTerminalKeysInput(const uint8_t* data, std::size_t size);
+// Input: byte 0 gives the length of the pieces (1 to 256) in which the rest,
+// console bytes, reaches the transcript; both encoders, Shift-JIS and UTF-8.
+void RunSjisOutputInput(const uint8_t* data, std::size_t size);
+// Input: the frame's 18 colours (3 bytes each), then pairs of run length and
+// colour that fill the frame row after row, over again when used up.
+void RunPngWriterInput(const uint8_t* data, std::size_t size);
 // Input: a key script's text.
 void RunKeyScriptInput(const uint8_t* data, std::size_t size);
 // Input: command-line arguments separated by NUL bytes, then (after the last

@@ -40,6 +40,7 @@ struct ScratchFile {
 const std::vector<ScratchFile>& ScratchFiles() {
   static const std::vector<ScratchFile> files = {
       {"A.CEL", Cel(40, 30, 30), 0644},
+      {"Z.CEL", Cel(0, 30, 30), 0644},
       {"T.CEL", Cel(24, 810, 810), 0644},
       {"W.CEL", Cel(641, 2, 2), 0644},
       {"S.CEL", Cel(320, 200, 3), 0444},
@@ -51,27 +52,36 @@ const std::vector<ScratchFile>& ScratchFiles() {
   return files;
 }
 
-std::string& ScratchDirectory() {
-  static std::string dir;
-  return dir;
+// What V.CEL holds in turn, one after the other at each key wait, so that
+// the file changes between the program's reads of it (RETURN and DEL read it
+// again): a picture, one of Width 0, one too wide, one over both pages, a
+// header cut short, nothing at all, and no file.
+const std::vector<std::vector<uint8_t>>& ChangingCel() {
+  static const std::vector<std::vector<uint8_t>> variants = {
+      Cel(16, 4, 4),      Cel(0, 8, 8), Cel(641, 1, 1), Cel(40, 800, 800),
+      {0x10, 0x00, 0x08}, {},           {0xFF}};
+  return variants;
+}
+constexpr char kChangingCel[] = "V.CEL";
+
+// Puts variant n (counted round) under the changing name; the last variant
+// is no file at all.
+void ChangeCel(std::size_t n) {
+  const auto& variants = ChangingCel();
+  const std::size_t which = n % variants.size();
+  ::unlink(kChangingCel);
+  if (which + 1 == variants.size()) return;
+  std::ofstream out(kChangingCel, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(variants[which].data()),
+            static_cast<std::streamsize>(variants[which].size()));
 }
 
-void RemoveScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(ScratchDirectory(), ignored);
-}
-
-// Makes the scratch directory the first time, and enters it.
+// Makes the scratch directory the first time (or anew when it is gone), and
+// enters it.
 void EnterScratchDirectory() {
-  std::string& dir = ScratchDirectory();
-  if (!dir.empty()) {
-    Check(::chdir(dir.c_str()) == 0, "enter the scratch directory");
-    return;
-  }
-  char pattern[] = "/tmp/pavo-fuzz-run-XXXXXX";
-  Check(::mkdtemp(pattern) != nullptr, "scratch directory");
-  dir = pattern;
-  std::atexit(RemoveScratchDirectory);
+  static std::string dir;
+  if (!dir.empty() && ::chdir(dir.c_str()) == 0) return;
+  dir = MakeScratchDirectory("program");
   Check(::chdir(dir.c_str()) == 0, "enter the scratch directory");
   for (const ScratchFile& file : ScratchFiles()) {
     std::ofstream out(file.Name, std::ios::binary);
@@ -95,10 +105,15 @@ void CheckFilesUnchanged() {
   }
 }
 
-// Types the script's groups, one at each wait; the transcript is dropped.
+// Types the script's groups, one at each wait, and changes V.CEL before
+// each; the transcript is dropped.
 struct ScriptHost : HostPort {
   std::deque<KeyGroup> Groups;
-  void WaitForKey(Machine& machine) override { TypeNextGroup(machine, Groups); }
+  std::size_t Changes = 0;
+  void WaitForKey(Machine& machine) override {
+    ChangeCel(++Changes);
+    TypeNextGroup(machine, Groups);
+  }
 };
 
 }  // namespace
@@ -149,6 +164,9 @@ void RunProgramInput(const uint8_t* data, std::size_t size) {
   *viewer = Viewer{};
   ScriptHost host;
   host.Groups = std::move(script.Groups);
+  // Where V.CEL's turns start differs from input to input.
+  host.Changes = size;
+  ChangeCel(host.Changes);
   machine->Host = &host;
   machine->Dos.Arguments = std::move(command_line.ViewerArguments);
   int code = -1;

@@ -1,3 +1,4 @@
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,22 +19,28 @@ namespace pavo::fuzz {
 
 namespace {
 
-// One scratch file per process, rewritten for each input.
+// One scratch file per process, rewritten for each input: a file in memory
+// that the readers open by its /proc path, so that nothing is left on disk
+// however the process ends.
+int ScratchFd() {
+  static const int fd = ::memfd_create("INPUT.CEL", MFD_CLOEXEC);
+  Check(fd >= 0, "scratch file");
+  return fd;
+}
+
 const std::string& ScratchFile() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/pavo-fuzz-XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    Check(dir != nullptr, "scratch directory");
-    return std::string(dir) + "/INPUT.CEL";
-  }();
+  static const std::string path = "/proc/self/fd/" + std::to_string(ScratchFd());
   return path;
 }
 
 void WriteScratch(const uint8_t* data, std::size_t size) {
-  FILE* f = std::fopen(ScratchFile().c_str(), "wb");
-  Check(f != nullptr, "scratch file opens");
-  if (size > 0) Check(std::fwrite(data, 1, size, f) == size, "scratch file written");
-  std::fclose(f);
+  Check(::ftruncate(ScratchFd(), 0) == 0, "scratch file emptied");
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(ScratchFd(), data + done, size - done, static_cast<off_t>(done));
+    Check(n > 0, "scratch file written");
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 Machine& FreshMachine() {

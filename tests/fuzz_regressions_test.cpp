@@ -1,7 +1,12 @@
 // Every seed of the fuzz corpus and every input that once made a fuzz target
 // fail, run through the same harness as a regular test.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,11 +51,57 @@ TEST(FuzzRegressions, KeyScript) {
   RunEveryInput("key_script", RunKeyScriptInput);
 }
 
+TEST(FuzzRegressions, TerminalKeys) {
+  RunEveryInput("terminal_keys", RunTerminalKeysInput);
+}
+TEST(FuzzRegressions, SjisOutput) {
+  RunEveryInput("sjis_output", RunSjisOutputInput);
+}
+TEST(FuzzRegressions, PngWriter) {
+  RunEveryInput("png_writer", RunPngWriterInput);
+}
+
 TEST(FuzzRegressions, WholeProgram) {
   // The program runs in a scratch directory; the test's own stays current after.
   const std::filesystem::path here = std::filesystem::current_path();
   RunEveryInput("program", RunProgramInput);
   std::filesystem::current_path(here);
+}
+
+// A fuzz process leaves nothing in the temporary directory: the harnesses run
+// in a process of their own that sees a temporary directory of its own (a
+// mount namespace: root only), which must be empty once that process has
+// exited.
+TEST(FuzzRegressions, TheHarnessesLeaveNothingBehind) {
+  const pid_t watcher = ::fork();
+  if (watcher == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/tmp", "tmpfs", 0, "size=16m") != 0) {
+      ::_exit(77);
+    }
+    ::setenv("TMPDIR", "/tmp", 1);
+    const pid_t run = ::fork();
+    if (run == 0) {
+      const uint8_t cel[] = {1, 0, 16, 0, 4, 0, 0x12, 0x34};
+      const uint8_t program[] = {'A', '.', 'C', 'E', 'L', 0, 'R', 'E', 'T', ' ', 'T', 'A', 'B'};
+      RunCelInput(cel, sizeof cel);
+      RunKcfInput(cel, sizeof cel);
+      RunProgramInput(program, sizeof program);
+      RunPngWriterInput(cel, sizeof cel);
+      std::exit(0);
+    }
+    int status = 0;
+    if (::waitpid(run, &status, 0) != run || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ::_exit(2);
+    }
+    ::_exit(std::filesystem::is_empty("/tmp") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no temporary directory of its own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the harnesses failed; 1: they left files behind";
 }
 
 }  // namespace

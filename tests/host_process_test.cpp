@@ -93,23 +93,25 @@ TEST_P(HostRefuses, WithExitCode2BeforeAnythingElse) {
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Out, "");
   EXPECT_NE(run.Err.find(GetParam().Named), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find('\x1b'), std::string::npos) << "an escape sent to the terminal";
   EXPECT_FALSE(std::filesystem::exists(fixture.Dir / "shot.png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BadOptions, HostRefuses,
-                         ::testing::Values(Refusal{{"--bogus", "PIC.CEL"}, "\"--bogus\""},
-                                           Refusal{{"PIC.CEL", "PIC.KCF", "--verbose"},
-                                                   "\"--verbose\""},
-                                           Refusal{{"--keys=RET WAIT", "PIC.CEL"}, "\"WAIT\""},
-                                           Refusal{{"--keys=1+", "PIC.CEL"}, "\"1+\""},
-                                           Refusal{{"--keys=F11", "--help"}, "\"F11\""},
-                                           Refusal{{"PIC.CEL", "--keys"}, "--keys"},
-                                           Refusal{{"--keys", "PIC.CEL"}, "\"PIC.CEL\""},
-                                           Refusal{{"--scale", "0", "PIC.CEL"}, "\"0\""},
-                                           Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
-                                           Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
-                                           Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"}),
-                         PrintedName());
+INSTANTIATE_TEST_SUITE_P(
+    BadOptions, HostRefuses,
+    ::testing::Values(Refusal{{"--bogus", "PIC.CEL"}, "\"--bogus\""},
+                      Refusal{{"PIC.CEL", "PIC.KCF", "--verbose"}, "\"--verbose\""},
+                      Refusal{{"--keys=RET WAIT", "PIC.CEL"}, "\"WAIT\""},
+                      Refusal{{"--keys=1+", "PIC.CEL"}, "\"1+\""},
+                      Refusal{{"--keys=F11", "--help"}, "\"F11\""},
+                      Refusal{{"PIC.CEL", "--keys"}, "--keys"},
+                      Refusal{{"--keys", "PIC.CEL"}, "\"PIC.CEL\""},
+                      Refusal{{"--scale", "0", "PIC.CEL"}, "\"0\""},
+                      Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
+                      Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
+                      Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"},
+                      Refusal{{"--\x1b]0;owned\x07", "PIC.CEL"}, "\"--^[]0;owned^G\""}),
+    PrintedName());
 
 // A screenshot that could not be written is refused before the program
 // starts: a missing or unwritable directory, a name that is not *.png.

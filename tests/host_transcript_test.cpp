@@ -75,7 +75,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "A\r\n"},
         TranscriptCase{"InvalidLeadAtTheEnd", {"x\xE8"}, "x\xE8\n", "x\xE8\r\n"},
         // "é" is UTF-8 that CP932 cannot hold: its bytes pass unchanged.
-        TranscriptCase{"NotInCp932", {"\xC3\xA9\r\n"}, "\xC3\xA9\n", "\xC3\xA9\r\n"}),
+        TranscriptCase{"NotInCp932", {"\xC3\xA9\r\n"}, "\xC3\xA9\n", "\xC3\xA9\r\n"},
+        // Control characters the console passed on (from a file name) are
+        // shown, never sent to the terminal: C0 codes and DEL, and on a UTF-8
+        // terminal the C1 codes, also when cut between pieces.
+        TranscriptCase{"ControlCharactersShown",
+                       {"\x1B]0;owned\x07.CEL\t\x7F\x08\r\n"},
+                       "^[]0;owned^G.CEL^I^?^H\n",
+                       "^[]0;owned^G.CEL^I^?^H\r\n"},
+        TranscriptCase{"C1CodeShown",
+                       {"a\xC2\x9B", "1m\r\n"},
+                       "a<U+009B>1m\n",
+                       "a\xC2\x9B"
+                       "1m\r\n"},
+        TranscriptCase{"C1CodeCutBetweenPieces",
+                       {"a\xC2", "\x9D", "\xC2", "\xA9\r\n"},
+                       "a<U+009D>\xC2\xA9\n",
+                       "a\xC2\x9D\xC2\xA9\r\n"}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 // What the transcript writes when the console's cursor jumps (BreakLine)

@@ -1,5 +1,5 @@
 // Bad inputs through the real program: damaged CEL headers and rows, entries
-// that are not regular files, links that lead nowhere, names in other
+// that are not regular files, links that lead nowhere, files whose reads fail, names in other
 // encodings and beyond the host's limits, empty and oversized palette files.
 // Each ends with the message and exit code of its rule, and the run leaves
 // every file as it found it.
@@ -51,6 +51,11 @@ const std::string kSjisCel = kSjisDirectory + "/\x83\x5c.CEL";
 const std::string kSjisKcf = kSjisDirectory + "/\x94\x5c.KCF";
 // Bytes that are neither UTF-8 nor Shift-JIS.
 const std::string kInvalidUtf8 = "\xff\xfe";
+// A name that would set a terminal's title, with a C1 code (CSI) besides.
+const std::string kEscapesCel =
+    "\x1b]0;owned\x07\xc2\x9b"
+    "1m.CEL";
+const std::string kEscapesCelShown = "^[]0;owned^G<U+009B>1m.CEL";
 
 // The files of every case, in the run's working directory. Only A.KCF (and
 // the Shift-JIS one in its own directory) ends in .KCF, so a KCF search
@@ -92,9 +97,12 @@ void MakeFixtures(const ScratchDir& dir) {
   std::filesystem::create_symlink("loop2.pal", dir / "loop1.pal");
   std::filesystem::create_symlink("loop1.pal", dir / "loop2.pal");
   std::filesystem::create_symlink("NOWHERE.CEL", dir / "DANGLING.CEL");
+  // A regular file whose reads fail: the process's own memory from address 0.
+  std::filesystem::create_symlink("/proc/self/mem", dir / "MEM.CEL");
   std::filesystem::create_symlink("nowhere.pal", dir / "dangling.pal");
 
   dir.Write(kInvalidUtf8 + ".CEL", picture);
+  dir.Write(kEscapesCel, picture);
   dir.Write(kInvalidUtf8 + ".pal", KcfBytes());
   std::filesystem::create_directory(dir / kSjisDirectory);
   dir.Write(kSjisCel, picture);
@@ -183,10 +191,20 @@ std::vector<BadInput> Cases() {
       KcfNotFound("KcfLinkLoop", "loop1.pal"),
       CelNotFound("CelDanglingLink", "DANGLING.CEL"),
       KcfNotFound("KcfDanglingLink", "dangling.pal"),
+      CelNotFound("CelReadFails", "MEM.CEL"),
+      KcfNotFound("KcfReadFails", "/proc/self/mem"),
 
       Shown("CelNamedInInvalidUtf8", {kInvalidUtf8 + ".CEL", "A.KCF"}, "16 x 4 pixcel"),
       Shown("KcfNamedInInvalidUtf8", {"PIC.CEL", kInvalidUtf8 + ".pal"}, "16 x 4 pixcel"),
       CelNotFound("MissingCelNamedInInvalidUtf8", "\xc3(" + kInvalidUtf8 + ".CEL"),
+      {"CelNamedWithControlCharacters",
+       {kEscapesCel, "A.KCF"},
+       0,
+       {Status(kEscapesCelShown, "16 x 4 pixcel")}},
+      {"MissingCelNamedWithControlCharacters",
+       {"\x1b[2J" + kEscapesCel, "A.KCF"},
+       1,
+       {Status("^[[2J" + kEscapesCelShown), std::string(texts::kCelNotFound)}},
       // The KCF is found beside the CEL: the split did not end the directory
       // part at a second byte 5Ch.
       Found(Shown("ShiftJisNamesKcfFoundBeside", {kSjisCel}, "16 x 4 pixcel"), kSjisKcf),
@@ -239,6 +257,13 @@ TEST_P(RobustBadInput, EndsByItsRuleAndChangesNothing) {
             c.Tail)
       << run.Out;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(texts::kMonotoneNotice)), 0);
+  // Nothing that a terminal acts on but the line ends.
+  EXPECT_EQ(std::count_if(run.Out.begin(), run.Out.end(),
+                          [](char byte) {
+                            return (byte >= 0 && byte < 0x20 && byte != '\n') || byte == 0x7F;
+                          }),
+            0)
+      << run.Out;
 
   EXPECT_EQ(DirectoryState(dir.Path()), before);
 }

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,74 @@ INSTANTIATE_TEST_SUITE_P(
                .WaitFor = "pixcel",
                .TypeWhen = "pixcel",
                .Suspend = SIGSTOP}),
+    [](const auto& named) { return std::string(named.param.What); });
+
+// Endings the run finds before its first moment: a signal that came before
+// the handlers were in place (here held and pending from before the start,
+// as one in the first milliseconds is), and standard descriptors that are
+// closed (a closed standard input is an ended one, and no file or pipe of the
+// run takes their numbers). Each ends as STOP, with the screenshot.
+struct EarlyEnding {
+  const char* What;
+  std::vector<std::string> Arguments;  // after --display=headless --screenshot=shot.png
+  std::function<bool()> InChild;
+  bool Transcript = true;  // standard output stays open
+  friend void PrintTo(const EarlyEnding& c, std::ostream* os) { *os << c.What; }
+};
+
+class RobustEarlyEnding : public ::testing::TestWithParam<EarlyEnding> {};
+
+TEST_P(RobustEarlyEnding, EndsAsStopWithTheScreenshot) {
+  const EarlyEnding& c = GetParam();
+  ScratchDir dir;
+  MakeFixtures(dir);
+  const std::vector<std::string> before = DirectoryState(dir.Path());
+  std::vector<std::string> arguments = {"--display=headless", "--screenshot=shot.png"};
+  arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+  PavoRunOptions options;
+  options.Directory = dir.Path().string();
+  options.TimeoutMs = 10000;  // a run that waits for ever shows as a kill
+  options.InChild = c.InChild;
+  const PavoRun run = RunPavo(arguments, options);
+  EXPECT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.ExitCode, 255) << run.Out << run.Err;
+  if (c.Transcript) {
+    EXPECT_TRUE(EndsWith(run.Out, "^C\n")) << run.Out;
+  }
+  EXPECT_EQ(run.Err, "");
+  ExpectNothingLeftBehind(dir, before, true);
+}
+
+// A signal pending, held, from before the start.
+std::function<bool()> PendingSignal(int signal) {
+  return [signal] {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, signal);
+    return ::sigprocmask(SIG_BLOCK, &held, nullptr) == 0 && ::raise(signal) == 0;
+  };
+}
+
+std::function<bool()> Closed(std::vector<int> fds) {
+  return [fds] {
+    for (const int fd : fds) ::close(fd);
+    return true;
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RobustEarlyEnding,
+    ::testing::Values(
+        EarlyEnding{
+            "SigintBeforeTheHandlers", {"--keys=TAB", "PIC.CEL", "A.KCF"}, PendingSignal(SIGINT)},
+        EarlyEnding{"SigtermBeforeTheHandlers",
+                    {"--keys=TAB", "-P", "BIG.CEL", "A.KCF"},
+                    PendingSignal(SIGTERM)},
+        EarlyEnding{"StandardInputClosed", {"PIC.CEL", "A.KCF"}, Closed({STDIN_FILENO})},
+        EarlyEnding{"AllThreeClosed",
+                    {"PIC.CEL", "A.KCF"},
+                    Closed({STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}),
+                    false}),
     [](const auto& named) { return std::string(named.param.What); });
 
 // A signal at a fixed time from the start, wherever the run then is: in the

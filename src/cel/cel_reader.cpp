@@ -126,16 +126,17 @@ ReadResult ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
 
   uint8_t chunk[kChunkBytes + kChunkSlack];
   bool room = true;
-  for (uint16_t n = 0; n < full_chunks && room; ++n) {
+  for (uint16_t n = 0; n < full_chunks && room && file.ReadError == 0; ++n) {
     ReadChunk(machine, file, chunk, static_cast<uint16_t>(row_bytes * rows_per_chunk));
     room = DrawRows(machine, stream, chunk, rows_per_chunk);
   }
-  if (room && last_rows != 0) {
+  if (room && last_rows != 0 && file.ReadError == 0) {
     ReadChunk(machine, file, chunk, static_cast<uint16_t>(row_bytes * last_rows));
     DrawRows(machine, stream, chunk, last_rows);
   }
   SelectActivePage(machine, 0);
-  return Close(file, pending);
+  // A read that failed (not a file that ended early) fails the reader.
+  return Close(file, file.ReadError != 0 ? file.ReadError : pending);
 }
 
 }  // namespace pavo

@@ -22,8 +22,9 @@ std::string SizeReport(uint16_t width, uint16_t height);
 
 // Reads the CEL file at path, writes the size report, places the picture by
 // mode and draws it. Success; TooWide for a Width above 640 (nothing placed
-// or drawn); the DOS error number of a failed open or close; ShortHeader
-// for a header that ends early.
+// or drawn); the DOS error number of a failed open, of a read that failed
+// (the rows read before it stay drawn) or of a failed close; ShortHeader for
+// a header that ends early.
 ReadResult ReadCel(Machine& machine, CelInfo& cel, const ViewerOptions& options,
                    const std::string& path, PositionMode mode);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,9 @@ struct FrontEndSetup {
   // The viewer's records (its paths, palette group and brightness), read for
   // the window's title and for the pictures beside the one shown.
   const Viewer& Program;
+  // Ends the run when the window's display is lost: the transcript finished,
+  // the screenshot written, exit code 70. Never returns.
+  std::function<void(const std::string& why)> DisplayLost = nullptr;
 };
 
 // How a run of the program ended.

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +20,10 @@
 #include "host/picture_browse.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
+#include "host/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "png/png_check.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
 #include "viewer/viewer.h"
@@ -36,8 +38,19 @@ constexpr int kExitInternal = 70;                         // the run failed insi
 constexpr int kExitStop = 255;                            // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
-  std::fprintf(stderr, "pavo: %s\n", message.c_str());
-  if (point_to_help) std::fprintf(stderr, "pavo: see pavo --help\n");
+  HostMessage(message);
+  if (point_to_help) HostMessage("see pavo --help");
+}
+
+// The screenshot replaces an existing file only when it is a whole PNG file
+// and none of the files the run reads (named on its command line, or the
+// picture and palette the viewer took): those stay as they are.
+OutputRules ScreenshotRules(const std::vector<std::string>& inputs) {
+  OutputRules rules;
+  rules.Inputs = IdentitiesOf(inputs);
+  rules.MayReplace = IsWholePngFile;
+  rules.Replaceable = "a PNG file";
+  return rules;
 }
 
 bool EndsInPng(const std::string& name) {
@@ -72,30 +85,12 @@ std::string ScreenshotPlaceProblem(const std::string& path) {
   return {};
 }
 
-// The screenshot is never written over a file that is not a PNG file: the
-// picture and palette files the program reads stay as they are.
-std::string ScreenshotTargetProblem(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return {};
-  if (S_ISDIR(status.st_mode)) return "the screenshot " + path + " is a directory";
-  if (!S_ISREG(status.st_mode)) return "the screenshot " + path + " is not a regular file";
-  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  unsigned char head[8] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  if (in.gcount() == 0 && status.st_size == 0) return {};
-  if (in.gcount() != 8 || std::memcmp(head, kSignature, 8) != 0) {
-    return "the screenshot " + path + " exists and is not a PNG file; it is left alone";
-  }
-  return {};
-}
-
 // Standard output that could not be written is said once, at the end; it
 // gives exit code 1 when the program itself ended well.
 int CheckOutput(const TranscriptOutput& output, int code) {
   if (output.WriteError() == 0) return code;
-  std::fprintf(stderr, "pavo: cannot write to standard output: %s\n",
-               std::strerror(output.WriteError()));
+  HostMessage(std::string("cannot write to standard output: ") +
+              std::strerror(output.WriteError()));
   return code == 0 ? 1 : code;
 }
 
@@ -132,15 +127,41 @@ int ShowHelpScreen(bool sjis) {
   return CheckOutput(transcript, 0);
 }
 
-// Writes the screenshot; a failure is reported and, when the program itself
-// ended well, gives exit code 1.
-int WriteScreenshot(const Machine& machine, const std::string& path, int code) {
+// Writes the screenshot, never in place of one of the inputs. When its name
+// holds what may not be replaced now, it goes under the next free numbered
+// name beside it; that, and a failure, are reported and, when the program
+// itself ended well, give exit code 1.
+int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inputs,
+                    const std::string& path, int code) {
   static Frame frame;
   ComposeFrame(machine, frame);
+  OutputRules rules = ScreenshotRules(inputs);
+  rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
+  Placed placed;
   std::string error;
-  if (WritePng(frame, path, error)) return code;
-  std::fprintf(stderr, "pavo: %s\n", error.c_str());
+  switch (WritePng(frame, path, rules, placed, error)) {
+    case PlaceResult::AsAsked:
+      return code;
+    case PlaceResult::OtherName:
+      HostMessage("the screenshot " + path + " " + placed.Refused +
+                  "; it is left alone and the screenshot was written to " + placed.Path);
+      break;
+    case PlaceResult::Refused:
+      HostMessage("the screenshot " + path + " " + placed.Refused + "; it is left alone");
+      break;
+    case PlaceResult::Failed:
+      HostMessage("cannot write the screenshot " + path + ": " + error);
+      break;
+  }
   return code == 0 ? 1 : code;
+}
+
+// The files a run read: those named on its command line, the picture and
+// the palette the viewer took.
+void AddInputs(const Machine& machine, const Viewer& viewer, std::vector<std::string>& inputs) {
+  inputs.insert(inputs.end(), machine.Dos.Arguments.begin(), machine.Dos.Arguments.end());
+  inputs.push_back(viewer.CelPath);
+  inputs.push_back(viewer.KcfPath);
 }
 
 // One run of the program: its exit code; an internal failure's message goes
@@ -169,14 +190,23 @@ int RunProcess(int argc, char** argv) {
   // is reported at the end, rather than ending the process unseen.
   std::signal(SIGPIPE, SIG_IGN);
   ParsedCommandLine command_line = ParseCommandLine(argc, argv);
+  HostOptions& options = command_line.Options;
+  // Only a run of the program takes signals as STOP; everything before it
+  // ends by them as any program does.
+  if (!command_line.Error.empty() || options.Version || options.Help) ReleaseHeldSignals();
   if (!command_line.Error.empty()) {
     Refuse(command_line.Error);
     return kExitRefused;
   }
-  HostOptions& options = command_line.Options;
   if (!options.Screenshot.empty()) {
     std::string problem = ScreenshotPlaceProblem(options.Screenshot);
-    if (problem.empty()) problem = ScreenshotTargetProblem(options.Screenshot);
+    if (problem.empty()) {
+      const std::string standing =
+          NameProblem(options.Screenshot, ScreenshotRules(command_line.ViewerArguments));
+      if (!standing.empty()) {
+        problem = "the screenshot " + options.Screenshot + " " + standing + "; it is left alone";
+      }
+    }
     if (!problem.empty()) {
       Refuse(problem);
       return kExitRefused;
@@ -190,6 +220,7 @@ int RunProcess(int argc, char** argv) {
   std::vector<std::string> arguments = std::move(command_line.ViewerArguments);
 
   int code = 0;
+  std::vector<std::string> inputs;  // the files of every run so far
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
     StopSignals signals(machine);
@@ -205,6 +236,18 @@ int RunProcess(int argc, char** argv) {
                          options.Aspect, options.CloseAtEnd},
                         options.Graphics,
                         viewer};
+    // Xlib gives the process no way back from a lost display: the run ends
+    // here, with what it has.
+    setup.DisplayLost = [&](const std::string& why) {
+      HostMessage("the display was lost (" + why + ")");
+      transcript.Finish();
+      int lost = kExitInternal;
+      if (!options.Screenshot.empty()) {
+        AddInputs(machine, viewer, inputs);
+        lost = WriteScreenshot(machine, inputs, options.Screenshot, lost);
+      }
+      std::_Exit(lost);
+    };
     std::string error;
     std::unique_ptr<FrontEnd> front_end = OpenFrontEnd(options.Display, setup, error);
     if (front_end == nullptr) {
@@ -217,9 +260,10 @@ int RunProcess(int argc, char** argv) {
     // in the window; the process ends with the last run's exit code.
     for (;;) {
       const std::string palette_notice = PaletteNotice(arguments);
-      if (!palette_notice.empty()) std::fprintf(stderr, "pavo: %s\n", palette_notice.c_str());
+      if (!palette_notice.empty()) HostMessage(palette_notice);
       machine.Dos.Arguments = arguments;
       code = RunProgram(machine, viewer, failure);
+      AddInputs(machine, viewer, inputs);
       const std::string next =
           front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
       if (next.empty()) break;
@@ -231,10 +275,12 @@ int RunProcess(int argc, char** argv) {
     code = CheckOutput(transcript, code);
     machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
-    if (!failure.empty()) std::fprintf(stderr, "pavo: internal failure: %s\n", failure.c_str());
+    if (!failure.empty()) HostMessage("internal failure: " + failure);
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
-    if (!options.Screenshot.empty()) code = WriteScreenshot(machine, options.Screenshot, code);
+    if (!options.Screenshot.empty()) {
+      code = WriteScreenshot(machine, inputs, options.Screenshot, code);
+    }
     // The exit code stands from here: a signal now is held until the process
     // is gone, and one that came after the program's last key wait or text
     // write still ends the run as STOP.

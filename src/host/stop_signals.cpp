@@ -24,7 +24,22 @@ extern "C" void PressStopOnSignal(int) {
   }
 }
 
+void ChangeHeldSignals(int how) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, signal);
+  sigprocmask(how, &signals, nullptr);
+}
+
 }  // namespace
+
+void HoldStopSignals() {
+  ChangeHeldSignals(SIG_BLOCK);
+}
+
+void ReleaseHeldSignals() {
+  ChangeHeldSignals(SIG_UNBLOCK);
+}
 
 StopSignals::StopSignals(Machine& machine) {
   int fds[2];
@@ -43,6 +58,7 @@ StopSignals::StopSignals(Machine& machine) {
   sigaction(SIGTERM, &action, &old_term_);
   sigaction(SIGHUP, &action, &old_hang_up_);
   sigaction(SIGQUIT, &action, &old_quit_);
+  ReleaseHeldSignals();
 }
 
 StopSignals::~StopSignals() {

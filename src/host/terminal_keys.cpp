@@ -84,6 +84,11 @@ void LetterKey(char final_byte, DecodedKeys& keys) {
   }
 }
 
+// The byte that ends an escape sequence.
+bool IsFinalByte(char c) {
+  return c >= 0x40 && c <= 0x7E;
+}
+
 size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys& keys);
 
 // A key pressed with Alt, which the terminal sends as ESC and then the key
@@ -109,6 +114,8 @@ size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys&
   const char kind = text[at + 1];
   if (kind == 'O') {
     if (at + 2 >= text.size()) return 0;
+    // Only a final byte ends the sequence; any other is a key of its own.
+    if (!IsFinalByte(text[at + 2])) return 2;
     LetterKey(text[at + 2], keys);
     return 3;
   }
@@ -126,6 +133,7 @@ size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys&
   if (i < text.size() && text[i] == '[') {  // the Linux console's F1 to F5
     if (i + 1 >= text.size()) return 0;
     const char letter = text[i + 1];
+    if (!IsFinalByte(letter)) return i + 1 - at;
     if (letter >= 'A' && letter <= 'E')
       Special(keys, static_cast<uint8_t>(kKeyF1 + (letter - 'A')));
     return i + 2 - at;
@@ -146,7 +154,9 @@ size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys&
       return i - at;
     }
     if (c == ';') first = false;
-    if (first && c >= '0' && c <= '9') number = number * 10 + (c - '0');
+    // Numbers beyond those of the keys all stand for no key: they stop
+    // growing there.
+    if (first && c >= '0' && c <= '9' && number < 1000) number = number * 10 + (c - '0');
     ++i;
   }
   return 0;
@@ -174,6 +184,9 @@ void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKe
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else if (c == 0x03) {
       keys.Stop = true;
+    } else if (c == 0) {
+      // Ctrl+@ or Ctrl+Space: typed as itself it would make the next key a
+      // special key's code. The PC-9801 has no such key: dropped.
     } else {
       keys.Bytes.push_back(c);
     }

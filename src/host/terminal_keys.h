@@ -22,7 +22,8 @@ struct DecodedKeys {
 // Decodes the input after what is pending; an escape sequence cut at the end
 // stays pending. Arrows, Insert, Delete, Home, End (HELP), Page Up (ROLL
 // DOWN), Page Down (ROLL UP) and F1 to F10 give the PC-9801's special keys;
-// Backspace (7Fh or 08h) gives BS, CR or LF gives RETURN (CR LF one RETURN).
+// Backspace (7Fh or 08h) gives BS, CR or LF gives RETURN (CR LF one RETURN);
+// a NUL byte (Ctrl+@) gives nothing.
 void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKeys& keys);
 // No more input came: what is pending is taken as typed (a lone ESC is ESC).
 void FlushTerminalInput(std::string& pending, DecodedKeys& keys);

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/text_codec.h"
+#include "host/visible_text.h"
 
 namespace pavo {
 
@@ -53,25 +54,40 @@ std::string TranscriptEncoder::Encoded(std::string out) {
 }
 
 // CR LF becomes "\n"; a CR on its own is kept (it returns to the line's
-// start, on the terminal as on the console); every other byte passes.
+// start, on the terminal as on the console), and so is LF. Every other
+// control character, which the console passed on without acting on it (it
+// came from a file name, say), is shown (VisibleText), C1 codes in their
+// UTF-8 form too; every other byte passes.
 void TranscriptEncoder::EncodeUtf8(std::string_view bytes, std::string& out) {
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r') {
-      out.push_back(bytes[i]);
-    } else if (i + 1 == bytes.size()) {
-      held_.assign(1, '\r');
-    } else if (bytes[i + 1] == '\n') {
-      out.push_back('\n');
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const bool last = i + 1 == bytes.size();
+    if (byte == '\r') {
+      if (last) {
+        held_.assign(1, '\r');
+      } else if (bytes[i + 1] == '\n') {
+        out.push_back('\n');
+        ++i;
+      } else {
+        out.push_back('\r');
+      }
+    } else if (byte != '\n' && IsC0Control(byte)) {
+      AppendVisibleControl(out, byte);
+    } else if (byte == 0xC2 && last) {
+      held_.assign(1, bytes[i]);  // a C1 code may follow
+    } else if (byte == 0xC2 && IsC1Control(static_cast<unsigned char>(bytes[i + 1]))) {
+      AppendVisibleControl(out, static_cast<unsigned char>(bytes[i + 1]));
       ++i;
     } else {
-      out.push_back('\r');
+      out.push_back(bytes[i]);
     }
   }
 }
 
 // Each valid UTF-8 character goes through iconv; one that CP932 lacks, and
 // every byte that is not valid UTF-8 (a Shift-JIS path, say), passes
-// unchanged. Line ends stay CR LF.
+// unchanged. Line ends stay CR LF; other C0 codes and DEL are shown
+// (VisibleText). A Shift-JIS terminal takes no C1 codes from UTF-8.
 void TranscriptEncoder::EncodeSjis(std::string_view bytes, std::string& out) {
   size_t i = 0;
   while (i < bytes.size()) {
@@ -79,6 +95,12 @@ void TranscriptEncoder::EncodeSjis(std::string_view bytes, std::string& out) {
     if (utf8.Status == Utf8Status::Incomplete) {
       held_.assign(bytes.substr(i));  // cut at the end of the piece
       return;
+    }
+    if (utf8.Status == Utf8Status::Valid && utf8.Ch != '\r' && utf8.Ch != '\n' &&
+        IsC0Control(utf8.Ch)) {
+      AppendVisibleControl(out, utf8.Ch);
+      ++i;
+      continue;
     }
     if (utf8.Status == Utf8Status::Invalid || utf8.Length == 1) {
       out.push_back(bytes[i]);  // not UTF-8: the byte passes, the rest is looked at anew

@@ -18,8 +18,13 @@ ReadResult ReadKcf(PaletteTable& table, const std::string& path) {
   DosFile file;
   const uint8_t opened = OpenForReading(path, file);
   if (opened != 0) return static_cast<ReadResult>(opened);
-  // One read; a short count leaves the rest of the buffer black.
+  // One read; a short count leaves the rest of the buffer black. A read that
+  // fails is the reader's failure, as a failed open is.
   ReadFromHandle(file, bytes, kKcfBytes);
+  if (file.ReadError != 0) {
+    CloseFile(file);
+    return static_cast<ReadResult>(file.ReadError);
+  }
   for (int i = 0; i < kKcfBytes / 2; ++i) {
     PaletteEntry& entry = table[i / 16][i % 16];
     entry.Red = static_cast<uint8_t>(bytes[2 * i] >> 4);

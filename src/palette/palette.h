@@ -11,7 +11,8 @@
 namespace pavo {
 
 // Fills the table from the KCF file's 320 bytes. Success, or the DOS error
-// number of the failed open or close (the table untouched on a failed open).
+// number of the failed open, read or close (the table untouched on a failed
+// open or read).
 ReadResult ReadKcf(PaletteTable& table, const std::string& path);
 
 // Groups 0 to 4 rise from black to white, groups 5 to 9 fall.

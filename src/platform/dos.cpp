@@ -174,6 +174,7 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
 
 uint8_t OpenForReading(const std::string& path, DosFile& file) {
   file.Fd = -1;
+  file.ReadError = 0;
   // What is not a regular file is never opened: opening a FIFO lets a writer
   // waiting on it go on, opening a device can act on the device.
   struct stat named {};
@@ -223,7 +224,10 @@ uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count) {
     const ssize_t got = ::read(file.Fd, bytes + done, count - done);
     if (got > 0) {
       done = static_cast<uint16_t>(done + got);
-    } else if (got == 0 || errno != EINTR) {
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (got < 0) file.ReadError = kDosAccessDenied;
       break;
     }
   }

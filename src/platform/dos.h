@@ -74,6 +74,9 @@ PathParts SplitPath(std::string_view path);
 // closes itself when the process ends (ProcessExit unwinds) with it open.
 struct DosFile {
   int Fd = -1;
+  // The DOS error number of the last read that failed (DOS's carry flag and
+  // AX after function 3Fh), 0 while none has.
+  uint8_t ReadError = 0;
 
   DosFile() = default;
   DosFile(const DosFile&) = delete;
@@ -88,6 +91,7 @@ uint8_t OpenForReading(const std::string& path, DosFile& file);
 // One byte; 0, kReadPastEnd at the end of the file, or a DOS error number.
 uint8_t ReadOneByte(DosFile& file, uint8_t& byte);
 // DOS function 3Fh: reads up to count bytes, returns the count actually read.
+// A read that fails (not the end of the file) sets file.ReadError.
 uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count);
 // 0 or a DOS error number.
 uint8_t CloseFile(DosFile& file);

@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -271,10 +272,32 @@ TEST(OpenForReading, ReadsBytesThenReportsTheEnd) {
   EXPECT_EQ(ReadFromHandle(file, buffer, 8), 1);  // the count actually read
   EXPECT_EQ(buffer[0], 0x55);
   EXPECT_EQ(ReadFromHandle(file, buffer, 8), 0);
+  EXPECT_EQ(file.ReadError, 0);  // the end is no failure
   EXPECT_EQ(ReadOneByte(file, byte), kReadPastEnd);
   EXPECT_EQ(CloseFile(file), 0);
   EXPECT_EQ(file.Fd, -1);
   EXPECT_NE(CloseFile(file), 0);  // no longer a handle
+}
+
+// A read that fails part way (here this process's memory, read up to a page
+// that is not mapped) gives the bytes before it and sets the read error.
+TEST(OpenForReading, AFailedReadIsReported) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  auto* pages = static_cast<uint8_t*>(
+      ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(::munmap(pages + page, page), 0);
+  pages[page - 100] = 0x5A;
+  DosFile file;
+  ASSERT_EQ(OpenForReading("/proc/self/mem", file), 0);
+  ASSERT_EQ(::lseek(file.Fd, reinterpret_cast<off_t>(pages + page - 100), SEEK_SET),
+            reinterpret_cast<off_t>(pages + page - 100));
+  uint8_t buffer[1000] = {};
+  EXPECT_EQ(ReadFromHandle(file, buffer, sizeof buffer), 100);
+  EXPECT_EQ(buffer[0], 0x5A);
+  EXPECT_EQ(file.ReadError, kDosAccessDenied);
+  EXPECT_EQ(CloseFile(file), 0);
+  ::munmap(pages, page);
 }
 
 TEST(OpenForReading, ReadOnlyFileStaysReadOnlyAndUnchanged) {

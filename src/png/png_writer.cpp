@@ -1,13 +1,9 @@
 #include "png/png_writer.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
 namespace pavo {
@@ -23,9 +19,18 @@ extern "C" void PngError(png_structp png, png_const_charp message) {
 
 extern "C" void PngWarning(png_structp, png_const_charp) {}
 
-// The PNG stream into an open file; false with a message when it fails. Kept
-// free of objects with destructors, since libpng's errors longjmp out.
-bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
+// libpng's bytes go to the output file; a failed write ends the stream (its
+// cause stays with the file).
+extern "C" void PngWrite(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<OutputFile*>(png_get_io_ptr(png));
+  if (!out->Write(data, size)) png_error(png, "write failed");
+}
+
+extern "C" void PngFlush(png_structp) {}
+
+// The PNG stream into the output file; false with a message when it fails.
+// Kept free of objects with destructors, since libpng's errors longjmp out.
+bool WriteRows(const Frame& frame, OutputFile& out, std::string& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
   if (png == nullptr) {
     error = "out of memory";
@@ -41,7 +46,7 @@ bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &out, PngWrite, PngFlush);
   // Frames are areas of few colours, or noise of up to 18 of them: unfiltered
   // rows coded as runs of one byte and Huffman codes of the bytes are made
   // fastest and stay small (a noise frame at its 4 bits a pixel); matches
@@ -67,39 +72,18 @@ bool WriteRows(const Frame& frame, FILE* file, std::string& error) {
 
 }  // namespace
 
-bool WritePng(const Frame& frame, const std::string& path, std::string& error) {
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot write the screenshot " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    error = "cannot write the screenshot " + path + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return false;
-  }
+PlaceResult WritePng(const Frame& frame, const std::string& path, const OutputRules& rules,
+                     Placed& placed, std::string& error) {
+  placed = {};
+  OutputFile out;
+  if (!out.Create(path, error)) return PlaceResult::Failed;
   std::string png_error;
-  bool written = WriteRows(frame, file, png_error);
-  if (std::fflush(file) != 0 && written) {
-    written = false;
-    png_error = std::strerror(errno);
+  if (!WriteRows(frame, out, png_error)) {
+    error = out.WriteErrno() != 0 ? std::strerror(out.WriteErrno()) : png_error;
+    out.Discard();
+    return PlaceResult::Failed;
   }
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    png_error = std::strerror(errno);
-  }
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    written = false;
-    png_error = std::strerror(errno);
-  }
-  if (!written) {
-    ::unlink(temporary.c_str());
-    error = "cannot write the screenshot " + path + ": " + png_error;
-  }
-  return written;
+  return out.Place(rules, placed, error);
 }
 
 }  // namespace pavo

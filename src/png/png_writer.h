@@ -4,13 +4,16 @@
 
 #include <string>
 
+#include "files/output_file.h"
 #include "screen/frame.h"
 
 namespace pavo {
 
-// Writes the frame to path; false with a message in error when the file
-// cannot be written. The file is written under a temporary name beside it and
-// then renamed, so a failed write leaves any file of that name as it was.
-bool WritePng(const Frame& frame, const std::string& path, std::string& error);
+// Writes the frame as a PNG file for path, put in place by the rules (see
+// OutputFile::Place, which fills in placed). When it Failed, error has the
+// cause ("No space left on device"), for the caller to put after the name;
+// then, as when it was Refused, nothing was written and no file changed.
+PlaceResult WritePng(const Frame& frame, const std::string& path, const OutputRules& rules,
+                     Placed& placed, std::string& error);
 
 }  // namespace pavo

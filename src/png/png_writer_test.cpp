@@ -81,6 +81,12 @@ uint32_t BigEndian32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
 
+// Writes the frame to a new file; false with the cause in error.
+bool WriteNewPng(const Frame& frame, const std::string& path, std::string& error) {
+  Placed placed;
+  return WritePng(frame, path, OutputRules{}, placed, error) == PlaceResult::AsAsked;
+}
+
 class ScreenshotPng : public ::testing::TestWithParam<Case> {};
 
 // libpng reads back the frame's indices and colours; the chunks' CRCs hold,
@@ -90,7 +96,7 @@ TEST_P(ScreenshotPng, DecodesToTheFrame) {
   const auto frame = FrameOf(c.Pixels);
   ScratchDir dir;
   std::string error;
-  ASSERT_TRUE(WritePng(*frame, dir / "shot.png", error)) << error;
+  ASSERT_TRUE(WriteNewPng(*frame, dir / "shot.png", error)) << error;
 
   const DecodedPng png = ReadPng(dir / "shot.png");
   ASSERT_TRUE(png.Ok) << png.Error;
@@ -154,7 +160,7 @@ TEST(PngWriter, WritesTheFrameAsIndexedColour) {
     frame->Rgb[i][0] = frame->Rgb[i][1] = frame->Rgb[i][2] = static_cast<uint8_t>(i * 10);
   frame->Rgb[kFrameTextWhite][1] = 255;
   std::string error;
-  ASSERT_TRUE(WritePng(*frame, dir / "shot.png", error)) << error;
+  ASSERT_TRUE(WriteNewPng(*frame, dir / "shot.png", error)) << error;
   const DecodedPng png = ReadPng(dir / "shot.png");
   ASSERT_TRUE(png.Ok) << png.Error;
   EXPECT_EQ(png.Width, 640);
@@ -173,13 +179,14 @@ TEST(PngWriter, WritesTheFrameAsIndexedColour) {
 TEST(PngWriter, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   ScratchDir dir;
   auto frame = std::make_unique<Frame>();
+  Placed placed;
   std::string error;
-  EXPECT_FALSE(WritePng(*frame, dir / "missing/shot.png", error));
-  EXPECT_NE(error.find("missing/shot.png"), std::string::npos) << error;
+  EXPECT_EQ(WritePng(*frame, dir / "missing/shot.png", OutputRules{}, placed, error),
+            PlaceResult::Failed);
+  EXPECT_EQ(error, "No such file or directory");
   std::filesystem::create_directory(dir / "taken");
-  error.clear();
-  EXPECT_FALSE(WritePng(*frame, dir / "taken", error));
-  EXPECT_NE(error.find("taken"), std::string::npos);
+  EXPECT_EQ(WritePng(*frame, dir / "taken", OutputRules{}, placed, error), PlaceResult::Refused);
+  EXPECT_EQ(placed.Refused, "is a directory");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 

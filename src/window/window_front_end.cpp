@@ -46,6 +46,7 @@ std::unique_ptr<FrontEnd> OpenWindowHost(FrontEndSetup& setup, std::string& erro
   options.ScriptGiven = setup.Script != nullptr;
   TranscriptOutput& transcript = setup.Transcript;
   options.Notice = [&transcript](std::string_view text) { transcript.Write(text); };
+  options.DisplayLost = setup.DisplayLost;
   return std::make_unique<WindowHost>(
       std::make_unique<ScriptHost>(setup.Transcript, setup.Script, setup.WakeFd),
       std::move(options));

@@ -11,11 +11,13 @@
 #include <utility>
 
 #include "host/picture_browse.h"
+#include "host/visible_text.h"
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
 #include "screen/shown_pixels.h"
 #include "viewer/viewer.h"
+#include "window/display_loss.h"
 #include "window/window_keys.h"
 #include "window/window_layout.h"
 #include "window/window_manager.h"
@@ -109,10 +111,14 @@ WindowHost::WindowHost(std::unique_ptr<HostPort> inner, WindowOptions options)
     : inner_(std::move(inner)),
       options_(std::move(options)),
       frame_(std::make_unique<Frame>()),
-      pixels_(std::make_unique<uint32_t[]>(kFrameWidth * kFrameHeight)) {}
+      pixels_(std::make_unique<uint32_t[]>(kFrameWidth * kFrameHeight)) {
+  if (options_.DisplayLost) WatchForLostDisplay(options_.DisplayLost);
+}
 
 WindowHost::~WindowHost() {
   Close();
+  // The run's own ending is no longer there to call.
+  if (options_.DisplayLost) WatchForLostDisplay(nullptr);
 }
 
 void WindowHost::Close() {
@@ -133,8 +139,9 @@ bool WindowHost::Open() {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     scale = ChooseWindowScale(options_.Choices.Scale, usable.w, usable.h, aspect);
     if (scale.Lowered) {
-      std::fprintf(stderr, "pavo: --scale=%d does not fit the display (%d x %d); scale %d\n",
-                   options_.Choices.Scale, usable.w, usable.h, scale.Scale);
+      HostMessage("--scale=" + std::to_string(options_.Choices.Scale) +
+                  " does not fit the display (" + std::to_string(usable.w) + " x " +
+                  std::to_string(usable.h) + "); scale " + std::to_string(scale.Scale));
     }
   }
   const ViewRect shape = ScreenShape(aspect);
@@ -172,7 +179,7 @@ bool WindowHost::Open() {
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
   if (machine.Graphics.GraphicsOn && window_ == nullptr && error_.empty() && !Open()) {
-    std::fprintf(stderr, "pavo: %s; the run goes on without it\n", error_.c_str());
+    HostMessage(error_ + "; the run goes on without it");
   }
   Present(machine, true);
 }
@@ -364,8 +371,8 @@ void WindowHost::PickNeighbour(int step) {
   if (from.empty()) return;
   const std::optional<std::string> picture = NeighbourPicture(from, step);
   if (!picture) {
-    std::fprintf(stderr, "pavo: no *.CEL %s %s in its directory\n", step > 0 ? "after" : "before",
-                 from.c_str());
+    HostMessage(std::string("no *.CEL ") + (step > 0 ? "after " : "before ") + from +
+                " in its directory");
     return;
   }
   next_picture_ = *picture;
@@ -373,7 +380,7 @@ void WindowHost::PickNeighbour(int step) {
 
 void WindowHost::PickDropped(const std::string& path) {
   if (!HasCelPictureName(path)) {
-    std::fprintf(stderr, "pavo: %s is no *.CEL picture; it is not shown\n", path.c_str());
+    HostMessage(path + " is no *.CEL picture; it is not shown");
     return;
   }
   next_picture_ = path;
@@ -457,19 +464,24 @@ void WindowHost::TakeScreenshot(Machine& machine) {
   std::tm local{};
   localtime_r(&now, &local);
   const std::filesystem::path directory = options_.ScreenshotDirectory;
-  std::string name;
-  std::error_code ignored;
-  for (int attempt = 1;; ++attempt) {
-    name = ScreenshotFileName(local, attempt);
-    if (!std::filesystem::exists(directory / name, ignored)) break;
-  }
-  const std::string path = directory == "." ? name : (directory / name).string();
+  auto name = [&](int attempt) {
+    const std::string file = ScreenshotFileName(local, attempt);
+    return directory == "." ? file : (directory / file).string();
+  };
+  // Never in place of anything: the first of the names that is free at the
+  // moment it is taken.
+  OutputRules rules;
+  rules.OtherName = name;
   ComposeFrame(machine, *frame_);
+  Placed placed;
   std::string error;
-  if (!WritePng(*frame_, path, error)) {
-    std::fprintf(stderr, "pavo: %s\n", error.c_str());
+  const PlaceResult result = WritePng(*frame_, name(1), rules, placed, error);
+  if (result == PlaceResult::Failed || result == PlaceResult::Refused) {
+    HostMessage("cannot write the screenshot " + name(1) + ": " +
+                (result == PlaceResult::Failed ? error : placed.Refused));
     return;
   }
+  const std::string path = placed.Path;
   std::string notice = last_output_byte_ == '\n' ? "" : "\r\n";
   notice += "pavo: screenshot written to " + path + "\r\n";
   last_output_byte_ = '\n';

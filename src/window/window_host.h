@@ -35,6 +35,9 @@ struct WindowOptions {
   // output beside the console transcript (not through the console); when
   // empty, standard output itself.
   std::function<void(std::string_view)> Notice;
+  // Called when the display is lost (see WatchForLostDisplay); it never
+  // returns. Empty: Xlib's handlers stay as they are.
+  std::function<void(const std::string& why)> DisplayLost;
 };
 
 // Whether a window can be opened here: a display is named (DISPLAY or

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "support/png_reader.h"
 #include "support/test_machine.h"
 #include "viewer/viewer.h"
+#include "window/window_layout.h"
 #include "window_support.h"
 
 namespace pavo::testing {
@@ -254,6 +256,17 @@ TEST_F(WindowHostTest, StopComesFromItsKeysAndFromClosingTheWindow) {
 }
 
 TEST_F(WindowHostTest, F12WritesTheScreenAndSaysSoOnALineOfItsOwn) {
+  // Names of this second and the next few already taken by links that lead
+  // nowhere: F12 takes the next free name, never their place.
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> links;
+  for (int second = 0; second < 5; ++second) {
+    const std::time_t then = now + second;
+    std::tm local{};
+    localtime_r(&then, &local);
+    links.push_back(dir_ / ScreenshotFileName(local, 1));
+    std::filesystem::create_symlink("nowhere", links.back());
+  }
   EnterGraphics();
   machine_->Palette[0] = {15, 0, 8};
   machine_->Console.Cells[0][0].Ch = U'A';
@@ -283,6 +296,9 @@ TEST_F(WindowHostTest, F12WritesTheScreenAndSaysSoOnALineOfItsOwn) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
   EXPECT_EQ(inner_->Transcript, "PIC.CEL 96 x 64 pixcel");
+  for (const std::string& link : links) {
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+  }
 
   auto frame = std::make_unique<Frame>();
   ComposeFrame(*machine_, *frame);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/text_codec.h"
+#include "host/visible_text.h"
 #include "platform/dos.h"
 #include "screen/frame.h"
 #include "viewer/texts.h"
@@ -54,12 +55,13 @@ WindowScale ChooseWindowScale(int requested, int usable_width, int usable_height
 std::string WindowTitle(const TitleFacts& facts) {
   std::string title = "PAVO";
   if (facts.CelPath.empty()) return title;
-  title += " - " + HostTextToUtf8(facts.CelPath);
+  title += " - " + HostTextToUtf8(VisibleText(facts.CelPath));
   if (!facts.KcfPath.empty()) {
     const std::string_view kcf = facts.KcfPath;
     title += " - ";
-    title += kcf == texts::kMono ? std::string("grey ramp")
-                                 : HostTextToUtf8(kcf.substr(SplitPath(kcf).Directory.size()));
+    title += kcf == texts::kMono
+                 ? std::string("grey ramp")
+                 : HostTextToUtf8(VisibleText(kcf.substr(SplitPath(kcf).Directory.size())));
     title += ", group " + std::to_string(facts.Group);
     title += facts.Shown == Brightness::Full ? ", 100%" : ", 50%";
   }

@@ -46,7 +46,7 @@ WindowScale ChooseWindowScale(int requested, int usable_width, int usable_height
 // What the title names: "PAVO", the CEL path, the palette in use (the KCF
 // file's name, or "grey ramp" for "mono"), its group and brightness, and,
 // once the program has ended, with which exit code. Path bytes that are not
-// UTF-8 are read as Shift-JIS.
+// UTF-8 are read as Shift-JIS; control characters are shown (VisibleText).
 struct TitleFacts {
   std::string_view CelPath;  // empty: none taken yet
   std::string_view KcfPath;  // empty: none chosen yet

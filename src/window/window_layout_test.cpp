@@ -117,6 +117,10 @@ TEST(WindowLayout, TitleNamesThePictureThePaletteInUseAndTheEnd) {
       {Facts("P.CEL", "P.KCF", 3, kHalf, 0),
        "PAVO - P.CEL - P.KCF, group 3, 50% - ended, exit code 0: press a key to close"},
       {Facts("P.CEL", "", 0, kFull, 1), "PAVO - P.CEL - ended, exit code 1: press a key to close"},
+      // Control characters are shown, never sent on.
+      {Facts("\x1B]0;owned\x07.CEL", "\x1B[2J.KCF"),
+       "PAVO - ^[]0;owned^G.CEL - ^[[2J.KCF, group 0, 100%"},
+      {Facts("a\nb\x7F\xC2\x9B.CEL"), "PAVO - a^Jb^?<U+009B>.CEL"},
   };
   for (const Case& c : cases) EXPECT_EQ(WindowTitle(c.Facts), c.Expected);
 }

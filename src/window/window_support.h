@@ -57,6 +57,12 @@ class XvfbServer {
   const std::string& Display() const { return display_; }
   const std::string& Why() const { return why_; }
 
+  // Ends the server at once, as a crash of it would.
+  void Kill() {
+    server_.Signal(SIGKILL);
+    server_.Finish();
+  }
+
  private:
   PavoProcess server_{{"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
                       {.Program = "Xvfb", .DiscardErr = true, .TimeoutMs = 3000}};

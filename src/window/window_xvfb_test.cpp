@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -522,5 +523,35 @@ TEST(WindowNone, TheMessageNamesTheDisplayAndAutoRunsHeadlessSilently) {
   EXPECT_NE(headless.Out.find("PIC.CEL 読み込み中"), std::string::npos);
 }
 
+// The display lost under the running program: the X server killed, the
+// program's connection killed by another client (xdotool windowkill), its
+// window destroyed by another client (xdotool windowclose). Each time the
+// program says so in one line, writes the screenshot of what it showed and
+// ends with exit code 70.
+TEST_F(WindowXvfb, LosingTheDisplayWritesTheScreenshotAndExits70) {
+  const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
+  ASSERT_TRUE(loaded.Ok);
+  for (const std::string how : {"windowclose", "windowkill", "the server killed"}) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove(Path("window.png"));
+    const unsigned long id = StartInWindow();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(WaitUntilShows(id, loaded), "");
+    if (how == "the server killed") {
+      x_.Kill();
+    } else {
+      Tool({"xdotool", how, std::to_string(id)});
+    }
+    const PavoRun run = pavo_->Finish();
+    EXPECT_EQ(run.ExitCode, 70);
+    const std::string& err = run.Err;
+    EXPECT_EQ(err.find("pavo: the display was lost ("), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const DecodedPng shot = ReadPng(Path("window.png"));
+    ASSERT_TRUE(shot.Ok) << shot.Error;
+    EXPECT_EQ(shot.Indices, loaded.Indices);
+    EXPECT_EQ(shot.Palette, loaded.Palette);
+  }
+}
 }  // namespace
 }  // namespace pavo::testing

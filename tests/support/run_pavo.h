@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,11 @@ struct PavoRunOptions {
   // it had at the start, as a shell does, and continues the job in the
   // foreground, as fg does. It ends as the job ends.
   bool JobControl = false;
+  // Runs in the child just before exec, its standard descriptors and working
+  // directory in place (a limit set, a descriptor closed, a signal held, a
+  // mount; not with job_control): only calls that are safe there. When it
+  // returns false the child ends with exit code kInChildFailed instead.
+  std::function<bool()> InChild = nullptr;
   // With a terminal: standard output is the terminal too, and Out is all
   // that was written to it; the terminal's size in cells and pixels.
   bool OutputOnTerminal = false;
@@ -79,6 +85,8 @@ struct PavoRunOptions {
   // Set in the program's environment (TERM, say), over what it inherits.
   std::vector<std::pair<std::string, std::string>> Environment = {};
 };
+
+inline constexpr int kInChildFailed = 125;
 
 inline long long NowMs() {
   timespec now{};
@@ -199,6 +207,7 @@ class PavoProcess {
         ChildFails(cannot_enter.c_str());
       }
       if (job_control) RunJobControlShell(report_pipe[1]);
+      if (options.InChild && !options.InChild()) ::_exit(kInChildFailed);
       if (options.Program.empty()) {
         ::execve(argv_[0], argv_.data(), envp_.data());
       } else {
@@ -369,8 +378,18 @@ class PavoProcess {
         break;
       }
     }
+    // A process that closed its standard output and error is held to the
+    // time limit too.
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (!run_.TimedOut && NowMs() > end) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        run_.TimedOut = true;
+        run_.Err += "\n[run_pavo: killed after the timeout]\n";
+      }
+      ::usleep(1000);
+    }
     reaped_ = true;
     // What the terminal still holds: nothing ends it while the slave is open.
     char buffer[65536];

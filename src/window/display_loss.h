@@ -1,0 +1,18 @@
+// Losing the display: the X server gone, or the window destroyed by another
+// client. Xlib's own handlers of a broken connection and of a failed request
+// print their report and end the process with exit code 1; these call the
+// host's function instead, which finishes the run (the screenshot, exit code
+// 70) and never returns.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace pavo {
+
+// From now on a lost display calls lost with a few words on why; an empty
+// function ends the process at once with exit code 70 and one line on
+// standard error. Nothing happens where SDL's video does not use Xlib.
+void WatchForLostDisplay(std::function<void(const std::string& why)> lost);
+
+}  // namespace pavo
