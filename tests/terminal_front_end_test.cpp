@@ -196,16 +196,16 @@ TEST(TerminalResize, DrawsAnewAtTheNewSize) {
                        "PIC.CEL", "PIC.KCF"},
                       fixture.OnTerminal(80, 21, 800, 420));
   ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
-  // 10 x 20 cells again: 96 x 30 of them, 960 x 600 pixels.
-  process.Resize(120, 31, 1200, 620);
-  const PavoRun run = ShowThenTab(process, "s=960,v=600");
+  // Cells of 10 x 20 again: 48 x 15 of them, 480 x 300 pixels.
+  process.Resize(60, 16, 600, 320);
+  const PavoRun run = ShowThenTab(process, "s=480,v=300");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const RgbImage drawn = LastKittyImage(AlternateScreen(run.Out));
-  ASSERT_EQ(drawn.Width, 960);
-  ASSERT_EQ(drawn.Height, 600);
+  ASSERT_EQ(drawn.Width, 480);
+  ASSERT_EQ(drawn.Height, 300);
   const ScaledComparison compared = CompareWithScaledScreen(fixture.Screenshot(), drawn, 1, 1);
   EXPECT_EQ(compared.Bad, 0) << compared.FirstBad;
-  EXPECT_NE(AlternateScreen(run.Out).rfind("\x1B[1;13H"), std::string_view::npos);
+  EXPECT_NE(AlternateScreen(run.Out).rfind("\x1B[1;7H"), std::string_view::npos);
 }
 
 TEST(TerminalIdle, WritesNothingWhileNothingChanges) {

@@ -40,7 +40,6 @@ void AppendBase64(const uint8_t* bytes, size_t count, std::string& out) {
 }
 
 bool DecodeBase64(std::string_view text, std::vector<uint8_t>& bytes) {
-  bytes.reserve(bytes.size() + text.size() / 4 * 3);
   uint32_t group = 0;
   int bits = 0;
   size_t i = 0;
