@@ -155,6 +155,7 @@ void TerminalHost::TakeSignals(Machine& machine) {
 
 void TerminalHost::WaitForKey(Machine& machine) {
   if (script_ != nullptr) {
+    TakeSignals(machine);
     ShowChanges(machine, false);
     TypeNextGroup(machine, *script_);  // nothing left: the wait acts as STOP
     return;
