@@ -77,11 +77,12 @@ void TypeAtKeyWait(PavoProcess& process, std::string_view keys) {
   process.Type(keys);
 }
 
-// Once the picture is drawn, keeps the function-key line hidden at the end
-// and ends with TAB, leaving the picture: so the last image drawn before TAB
-// is the screenshot.
+// Once the picture is drawn, applies palette group 3 (the screen is drawn
+// again), keeps the function-key line hidden at the end and ends with TAB,
+// leaving the picture: so the last image drawn before TAB is the screenshot.
 PavoRun ShowThenTab(PavoProcess& process, std::string_view drawn) {
   EXPECT_TRUE(process.WaitForQuiet(drawn));
+  TypeAtKeyWait(process, "3");
   TypeAtKeyWait(process, kPageUp);
   TypeAtKeyWait(process, "\t");
   return process.Finish();
