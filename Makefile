@@ -83,8 +83,10 @@ uninstall:
 BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
 package: deps-test
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF \
+	  -DCMAKE_INSTALL_LIBDIR=lib/$$(dpkg-architecture -qDEB_HOST_MULTIARCH) \
 	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) --get CPPFLAGS) $$($(BUILDFLAGS) --get CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" >/dev/null
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" >/dev/null
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack -G DEB
 
@@ -92,8 +94,11 @@ package: deps-test
 package-test: package
 	tools/package-test.sh build-package
 
-# The whole headless run to a screenshot against ImageMagick (RUNS runs each).
+# The whole headless run against the least program for its output and
+# ImageMagick, and a window's start under Xvfb (RUNS runs each).
 bench-process: deps-test build
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DPAVO_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS) --target bench_process_tools
 	tools/bench-process.sh
 
 # Runs every fuzz target for FUZZ_SECONDS seconds each.

@@ -79,7 +79,7 @@ void BM_ComposeSse2(benchmark::State& s) {
   ComposeBench(s, ComposeFrameSse2, Text::kStatusLines);
 }
 void BM_ComposeAvx2(benchmark::State& s) {
-  if (!Lacks(s, FrameCpuHasAvx2)) ComposeBench(s, ComposeFrameAvx2, Text::kStatusLines);
+  if (!Lacks(s, CpuHasAvx2)) ComposeBench(s, ComposeFrameAvx2, Text::kStatusLines);
 }
 #endif
 

@@ -40,9 +40,14 @@ void PngBench(benchmark::State& state, Picture picture) {
   const int fd = ::mkstemp(name);
   ::close(fd);
   const std::string path = std::string(name) + ".png";
+  OutputRules rules;
+  rules.MayReplace = [](int) { return true; };  // the last round's file
   const auto op = [&] {
     std::string error;
-    if (!WritePng(*frame, path, error)) state.SkipWithError(error.c_str());
+    Placed placed;
+    if (WritePng(*frame, path, rules, placed, error) != PlaceResult::AsAsked) {
+      state.SkipWithError(error.c_str());
+    }
   };
   Run(state, op, sizeof frame->Pixels);
   state.counters["x_memcpy"] = MemcpyRatio(op, sizeof frame->Pixels, 10);

@@ -12,8 +12,13 @@ add_test(NAME InstallTree
          COMMAND ${install_tests}/install_tree.sh ${CMAKE_BINARY_DIR} ${install_root} ${install_prefix})
 set_tests_properties(InstallTree PROPERTIES FIXTURES_SETUP installed)
 
-add_test(NAME InstallLayout COMMAND ${install_tests}/install_layout.sh ${install_root}
-                                    ${install_prefix} ${PROJECT_VERSION} ${PAVO_HAS_CONVERT})
+set(window_module "")
+if(TARGET pavo-window)
+  set(window_module ${CMAKE_INSTALL_LIBDIR}/pavo/pavo-window.so)
+endif()
+add_test(NAME InstallLayout
+         COMMAND ${install_tests}/install_layout.sh ${install_root} ${install_prefix}
+                 ${PROJECT_VERSION} ${PAVO_HAS_CONVERT} "${window_module}")
 add_test(NAME InstallDesktopEntry
          COMMAND ${install_tests}/desktop_entry.sh ${install_root} ${install_prefix})
 add_test(NAME InstallMimeTypes COMMAND ${install_tests}/mime_types.sh ${install_root}

@@ -1,13 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/headless_host.h"
 #include "host/terminal_keys.h"
 #include "host/transcript.h"
+#include "platform/console.h"
 #include "support/test_machine.h"
+#include "viewer/viewer.h"
 
 namespace pavo::testing {
 namespace {
@@ -182,6 +186,52 @@ TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
   const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
   ::close(fds[0]);
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "PIC.CEL\n");
+}
+
+// What the program writes between two waits for a key reaches standard
+// output in one write, all of it before the wait: a help screen of 22 lines
+// is one message on a socket that keeps each write a message of its own.
+TEST(HeadlessHost, WritesTheTranscriptOnceAWait) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  std::vector<std::string> messages;
+  const auto receive = [&] {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::recv(fds[0], buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) return;
+      messages.emplace_back(buffer, static_cast<size_t>(n));
+    }
+  };
+  {
+    TranscriptOutput transcript(fds[1], false);
+    std::deque<KeyGroup> script = ParseKeyScript("TAB").Groups;
+    HeadlessHost host(transcript, &script, -1, -1);
+    auto machine = NewMachine();
+    machine->Host = &host;
+    ShowBanner(*machine);
+    ShowHelp(*machine);
+    receive();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ReadKeyByte(*machine), 9);
+    receive();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(std::count(messages[0].begin(), messages[0].end(), '\n'), 22);
+    EXPECT_NE(messages[0].find("<HELP>      : ヘルプ表示"), std::string::npos);
+    ConsoleWrite(*machine, "PIC.CEL\r");  // the CR waits to see whether LF follows
+    machine->Graphics.GraphicsOn = true;
+    host.GraphicsModeChanged(*machine);
+    receive();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "PIC.CEL");
+    transcript.Finish();
+    receive();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "\r\n");  // the held CR, and the end of the last line
+    machine->Host = nullptr;
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 struct TerminalCase {

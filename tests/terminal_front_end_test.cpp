@@ -41,13 +41,13 @@ struct Fixture {
   // pavo on a terminal of the given size, its standard input and output.
   PavoRunOptions OnTerminal(int columns = 80, int rows = 24, int width = 0, int height = 0) const {
     return {.Directory = Dir.Path().string(),
+            .Environment = {{"TERM", "xterm-256color"}},
             .Terminal = true,
             .OutputOnTerminal = true,
             .Columns = columns,
             .Rows = rows,
             .WidthPixels = width,
-            .HeightPixels = height,
-            .Environment = {{"TERM", "xterm-256color"}}};
+            .HeightPixels = height};
   }
   RgbImage Screenshot() const { return ReadPngAsRgb(Dir / "shot.png"); }
 };

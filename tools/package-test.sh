@@ -34,6 +34,8 @@ done
 
 has_convert=OFF
 [ -f "$build/pavo-convert" ] && has_convert=ON
+has_window=OFF
+[ -f "$build/pavo-window.so" ] && has_window=ON
 contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
 expected=(
   usr/bin/pavo
@@ -49,6 +51,9 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/pavo.png")
 done
+# The window module, which alone needs SDL2, in pavo's own library directory.
+[ "$has_window" = ON ] && expected+=("usr/$(cmake -LA -N "$build" |
+  sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')/pavo/pavo-window.so")
 if [ "$has_convert" = ON ]; then
   expected+=(
     usr/bin/pavo-convert

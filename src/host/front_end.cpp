@@ -6,8 +6,86 @@
 #include <string_view>
 
 #include "host/headless_host.h"
+#include "host/window_module.h"
 
 namespace pavo {
+
+namespace {
+
+constexpr char kUseHeadless[] = "; use --display=headless";
+
+// The terminal front end, or nullptr when it cannot be had.
+std::unique_ptr<FrontEnd> TerminalIfItCanShow(FrontEndSetup& setup) {
+  if (!TerminalCanShowScreen(setup.KeyboardFd, setup.ScreenFd)) return nullptr;
+  std::string ignored;
+  return OpenTerminalHost(setup, ignored);
+}
+
+bool DisplayNamed() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
+// The front end of a run that may get a window: until graphics mode is first
+// entered, the key script and the transcript (no keyboard: the window's keys
+// follow the script); then the window module's front end, or, when no window
+// can be opened, the headless one (auto) or a refusal (window).
+class WindowOnGraphics final : public FrontEnd {
+ public:
+  WindowOnGraphics(FrontEndSetup& setup, DisplayChoice choice, std::string module)
+      : setup_(setup),
+        choice_(choice),
+        module_(std::move(module)),
+        current_(std::make_unique<HeadlessHost>(
+            setup.Transcript, setup.Script != nullptr ? setup.Script : &no_script_, -1,
+            setup.WakeFd)) {}
+
+  void WaitForKey(Machine& machine) override { current_->WaitForKey(machine); }
+  void PollKeys(Machine& machine) override { current_->PollKeys(machine); }
+  void ConsoleOutput(Machine& machine, std::string_view bytes) override {
+    current_->ConsoleOutput(machine, bytes);
+  }
+  void ConsoleCursorPlaced(Machine& machine) override { current_->ConsoleCursorPlaced(machine); }
+  void GraphicsModeChanged(Machine& machine) override {
+    if (!decided_ && machine.Graphics.GraphicsOn) Decide();
+    current_->GraphicsModeChanged(machine);
+  }
+  std::string ProgramEnded(Machine& machine, const ProgramEnding& ending) override {
+    return current_->ProgramEnded(machine, ending);
+  }
+
+ private:
+  void Decide() {
+    decided_ = true;
+    std::string why;
+    FrontEnd* window = nullptr;
+    if (WindowModuleEntry open = LoadWindowModule(module_, why)) window = open(setup_, why);
+    if (window != nullptr) {
+      current_.reset(window);
+      return;
+    }
+    if (choice_ == DisplayChoice::Window) {
+      throw WindowRefused{"no window can be opened here: " + why + kUseHeadless};
+    }
+    current_ = TerminalIfItCanShow(setup_);
+    if (current_ == nullptr) {
+      current_ = std::make_unique<HeadlessHost>(setup_.Transcript, setup_.Script, setup_.KeyboardFd,
+                                                setup_.WakeFd);
+    }
+  }
+
+  FrontEndSetup& setup_;
+  DisplayChoice choice_;
+  std::string module_;
+  std::deque<KeyGroup> no_script_;
+  std::unique_ptr<FrontEnd> current_;
+  bool decided_ = false;
+};
+
+}  // namespace
 
 bool TerminalCanShowScreen(int keyboard_fd, int screen_fd) {
   if (::isatty(keyboard_fd) == 0 || ::isatty(screen_fd) == 0) return false;
@@ -17,21 +95,19 @@ bool TerminalCanShowScreen(int keyboard_fd, int screen_fd) {
 
 std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
                                        std::string& error) {
-  if (choice == DisplayChoice::Window || choice == DisplayChoice::Auto) {
-    std::string window_error;
-    std::unique_ptr<FrontEnd> window = OpenWindowHost(setup, window_error);
-    if (window != nullptr) return window;
+  if (choice == DisplayChoice::Terminal) return OpenTerminalHost(setup, error);
+  if (choice != DisplayChoice::Headless) {
+    std::string why = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
+    std::string module = DisplayNamed() ? FindWindowModule(why) : std::string();
+    if (!module.empty()) {
+      return std::make_unique<WindowOnGraphics>(setup, choice, std::move(module));
+    }
     if (choice == DisplayChoice::Window) {
-      error = window_error;
+      error = "no window can be opened here: " + why + kUseHeadless;
       return nullptr;
     }
+    if (std::unique_ptr<FrontEnd> terminal = TerminalIfItCanShow(setup)) return terminal;
   }
-  if (choice == DisplayChoice::Terminal ||
-      (choice == DisplayChoice::Auto && TerminalCanShowScreen(setup.KeyboardFd, setup.ScreenFd))) {
-    std::unique_ptr<FrontEnd> terminal = OpenTerminalHost(setup, error);
-    if (terminal != nullptr || choice == DisplayChoice::Terminal) return terminal;
-  }
-  error.clear();
   return std::make_unique<HeadlessHost>(setup.Transcript, setup.Script, setup.KeyboardFd,
                                         setup.WakeFd);
 }

@@ -73,12 +73,20 @@ class FrontEnd : public HostPort {
 // The front end for the choice, or nullptr with a message in error when the
 // chosen one cannot be had. Its destruction gives back what it changed
 // (terminal modes, the window).
+//
+// A window is opened only when the program first enters graphics mode; until
+// then the front end types the key script and keeps the transcript. What can
+// be known without loading the window (a display is named, the window module
+// is there) is checked here; when the window then cannot be opened, auto goes
+// on headless and window throws WindowRefused.
 std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
                                        std::string& error);
 
-// The window front end, or nullptr with a message when no window can be
-// opened here.
-std::unique_ptr<FrontEnd> OpenWindowHost(FrontEndSetup& setup, std::string& error);
+// --display=window, and no window could be opened when graphics mode was
+// entered: the run ends as a refused host option does.
+struct WindowRefused {
+  std::string Message;
+};
 
 // The terminal front end (src/terminal), or nullptr with a message when
 // standard output is no terminal.
@@ -90,3 +98,7 @@ std::unique_ptr<FrontEnd> OpenTerminalHost(FrontEndSetup& setup, std::string& er
 bool TerminalCanShowScreen(int keyboard_fd, int screen_fd);
 
 }  // namespace pavo
+
+// The window module's entry (pavo-window.so): the window front end, or
+// nullptr with a message in error when no window can be opened here.
+extern "C" pavo::FrontEnd* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error);

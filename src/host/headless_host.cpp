@@ -9,6 +9,7 @@ HeadlessHost::HeadlessHost(TranscriptOutput& transcript, std::deque<KeyGroup>* s
 }
 
 void HeadlessHost::WaitForKey(Machine& machine) {
+  transcript_.Flush();
   if (script_ != nullptr) {
     TypeNextGroup(machine, *script_);  // nothing left: the wait acts as STOP
   } else {
@@ -22,6 +23,10 @@ void HeadlessHost::PollKeys(Machine& machine) {
 
 void HeadlessHost::ConsoleOutput(Machine&, std::string_view bytes) {
   transcript_.Write(bytes);
+}
+
+void HeadlessHost::GraphicsModeChanged(Machine&) {
+  transcript_.Flush();
 }
 
 void HeadlessHost::ConsoleCursorPlaced(Machine&) {

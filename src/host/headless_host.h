@@ -1,5 +1,6 @@
 // The headless front end: no screen; the console transcript goes to standard
-// output, keys come from the key script or, without one, from standard input.
+// output (written out before each wait for a key), keys come from the key
+// script or, without one, from standard input.
 #pragma once
 
 #include <deque>
@@ -24,6 +25,7 @@ class HeadlessHost final : public FrontEnd {
   void WaitForKey(Machine& machine) override;
   void PollKeys(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
+  void GraphicsModeChanged(Machine& machine) override;
   void ConsoleCursorPlaced(Machine& machine) override;
 
  private:

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,7 @@ int RunProcess(int argc, char** argv) {
   std::vector<std::string> inputs;  // the files of every run so far
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
+    const MessagesFollow messages_follow(transcript);
     StopSignals signals(machine);
     static Viewer viewer;
     viewer = Viewer{};
@@ -258,24 +260,34 @@ int RunProcess(int argc, char** argv) {
     std::string failure;  // an internal failure's message, once the front end has ended
     // One run of the program, and another for each picture the user picks
     // in the window; the process ends with the last run's exit code.
-    for (;;) {
-      const std::string palette_notice = PaletteNotice(arguments);
-      if (!palette_notice.empty()) HostMessage(palette_notice);
-      machine.Dos.Arguments = arguments;
-      code = RunProgram(machine, viewer, failure);
-      AddInputs(machine, viewer, inputs);
-      const std::string next =
-          front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
-      if (next.empty()) break;
-      arguments = ArgumentsForPicture(std::move(arguments), next);
-      ResetMachine(machine);
-      viewer = Viewer{};
+    std::optional<std::string> refusal;  // the window could not be opened
+    try {
+      for (;;) {
+        const std::string palette_notice = PaletteNotice(arguments);
+        if (!palette_notice.empty()) HostMessage(palette_notice);
+        machine.Dos.Arguments = arguments;
+        code = RunProgram(machine, viewer, failure);
+        AddInputs(machine, viewer, inputs);
+        transcript.Flush();  // all of it out while the window may still show the end
+        const std::string next =
+            front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
+        if (next.empty()) break;
+        arguments = ArgumentsForPicture(std::move(arguments), next);
+        ResetMachine(machine);
+        viewer = Viewer{};
+      }
+    } catch (const WindowRefused& refused) {
+      refusal = refused.Message;
     }
     transcript.Finish();
     code = CheckOutput(transcript, code);
     machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
     if (!failure.empty()) HostMessage("internal failure: " + failure);
+    if (refusal) {
+      Refuse(*refusal, false);
+      return kExitRefused;
+    }
     // Written while a further Ctrl+C still only presses STOP, so that it
     // cannot cut the file short.
     if (!options.Screenshot.empty()) {

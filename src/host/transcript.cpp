@@ -9,6 +9,13 @@
 
 namespace pavo {
 
+namespace {
+
+// Kept bytes that are written at once: far more than a screen of text.
+constexpr size_t kKeptBytes = 16384;
+
+}  // namespace
+
 TranscriptEncoder::TranscriptEncoder(bool sjis) : sjis_(sjis) {
   if (sjis_) to_cp932_ = iconv_open("CP932", "UTF-8");
 }
@@ -131,15 +138,23 @@ void TranscriptEncoder::EncodeSjis(std::string_view bytes, std::string& out) {
 }
 
 void TranscriptOutput::Write(std::string_view bytes) {
-  WriteRaw(encoder_.Encode(bytes));
+  kept_ += encoder_.Encode(bytes);
+  if (kept_.size() >= kKeptBytes) Flush();
+}
+
+void TranscriptOutput::Flush() {
+  if (held_) return;
+  WriteRaw(kept_);
+  kept_.clear();
 }
 
 void TranscriptOutput::BreakLine() {
-  WriteRaw(encoder_.BreakLine());
+  kept_ += encoder_.BreakLine();
 }
 
 void TranscriptOutput::Finish() {
-  WriteRaw(encoder_.Finish());
+  kept_ += encoder_.Finish();
+  Flush();
 }
 
 void TranscriptOutput::WriteRaw(std::string_view bytes) {

@@ -43,17 +43,27 @@ class TranscriptEncoder {
 };
 
 // The transcript written to a file descriptor (standard output in the
-// program), unbuffered so that it keeps its order with standard error. A
-// write that fails (a full disk, a reader that went away) ends the writing,
-// not the program; the failure is kept for the end of the run.
+// program). What the program writes between two waits for a key goes out in
+// one write: the front ends flush before every wait and when graphics mode
+// changes, and the run at its end, so the transcript is all there whenever
+// the program waits and keeps its order with the host's messages. A write
+// that fails (a full disk, a reader that went away) ends the writing, not the
+// program; the failure is kept for the end of the run.
 class TranscriptOutput {
  public:
   TranscriptOutput(int fd, bool sjis) : fd_(fd), encoder_(sjis) {}
-  // Console bytes (UTF-8 text with CR LF line ends, or host bytes).
+  // Console bytes (UTF-8 text with CR LF line ends, or host bytes), kept
+  // until the next flush (or until a good many are kept).
   void Write(std::string_view bytes);
+  // Writes what is kept, unless it is held.
+  void Flush();
+  // While held, nothing is written and everything is kept: the terminal
+  // front end holds the transcript while it shows the screen on the
+  // terminal the transcript goes to. A flush after the hold writes it.
+  void Hold(bool held) { held_ = held; }
   // The console's cursor jumped (TranscriptEncoder::BreakLine).
   void BreakLine();
-  // At the end of the run (TranscriptEncoder::Finish).
+  // At the end of the run (TranscriptEncoder::Finish), and a flush.
   void Finish();
   // The system's error number of the first write that failed; 0: none did.
   int WriteError() const { return error_; }
@@ -63,6 +73,8 @@ class TranscriptOutput {
 
   int fd_;
   TranscriptEncoder encoder_;
+  std::string kept_;
+  bool held_ = false;
   int error_ = 0;
 };
 

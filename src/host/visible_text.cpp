@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/text_codec.h"
+#include "host/transcript.h"
 
 namespace pavo {
 
@@ -15,7 +16,7 @@ void AppendVisibleControl(std::string& out, char32_t ch) {
     out += static_cast<char>(ch == 0x7F ? '?' : ch + 0x40);
     return;
   }
-  char text[12];
+  char text[16];  // "<U+", up to eight hex digits, ">"
   std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(ch));
   out += text;
 }
@@ -36,7 +37,22 @@ std::string VisibleText(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+TranscriptOutput* g_followed = nullptr;  // MessagesFollow's transcript
+
+}  // namespace
+
+MessagesFollow::MessagesFollow(TranscriptOutput& transcript) {
+  g_followed = &transcript;
+}
+
+MessagesFollow::~MessagesFollow() {
+  g_followed = nullptr;
+}
+
 void HostMessage(std::string_view message) {
+  if (g_followed != nullptr) g_followed->Flush();
   const std::string line = "pavo: " + VisibleText(message) + "\n";
   std::string_view left = line;
   while (!left.empty()) {

@@ -31,4 +31,17 @@ std::string VisibleText(std::string_view bytes);
 // "pavo: " and the message in its visible form.
 void HostMessage(std::string_view message);
 
+class TranscriptOutput;
+
+// While it lives, host messages follow the transcript: what the transcript
+// keeps is written out before each message, so that a message comes after
+// what the program wrote before it.
+class MessagesFollow {
+ public:
+  explicit MessagesFollow(TranscriptOutput& transcript);
+  ~MessagesFollow();
+  MessagesFollow(const MessagesFollow&) = delete;
+  MessagesFollow& operator=(const MessagesFollow&) = delete;
+};
+
 }  // namespace pavo

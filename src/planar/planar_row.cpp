@@ -69,22 +69,6 @@ void WritePlanarRowReference(Machine& machine, uint16_t width, uint16_t line, ui
   CopyOutPlaneRows(machine, width, line, x);
 }
 
-bool CpuHasSsse3() {
-#if defined(PAVO_PLANAR_X86)
-  return __builtin_cpu_supports("ssse3");
-#else
-  return false;
-#endif
-}
-
-bool CpuHasAvx2() {
-#if defined(PAVO_PLANAR_X86)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
 void WritePlanarRow(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
                     const uint8_t* source) {
 #if defined(PAVO_PLANAR_X86)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/cpu_features.h"
 #include "platform/machine.h"
 
 namespace pavo {
@@ -22,8 +23,5 @@ void WritePlanarRowSsse3(Machine& machine, uint16_t width, uint16_t line, uint16
 void WritePlanarRowAvx2(Machine& machine, uint16_t width, uint16_t line, uint16_t x,
                         const uint8_t* source);
 #endif
-
-bool CpuHasSsse3();
-bool CpuHasAvx2();
 
 }  // namespace pavo

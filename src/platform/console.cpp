@@ -55,10 +55,20 @@ void RepairRow(ConsoleState& c, int row) {
   }
 }
 
+// Cells left..right of a row are about to be written over: a double-byte
+// character of which they take one half loses the other half too. Every row
+// is whole apart from this, so only the two ends need looking at, and a row
+// is written in time proportional to its length.
+void BreakPairsAround(ConsoleState& c, int left, int right, int row) {
+  TextCell* cells = c.Cells[row - 1];
+  if (cells[left - 1].WideRight && left > 1) cells[left - 2] = TextCell{};
+  if (cells[right - 1].WideLeft && right < kTextColumns) cells[right] = TextCell{};
+}
+
 void BlankCells(ConsoleState& c, int left, int right, int top, int bottom) {
   for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) Cell(c, column, row) = TextCell{};
-    RepairRow(c, row);
+    BreakPairsAround(c, left, right, row);
+    std::fill(&Cell(c, left, row), &Cell(c, right, row) + 1, TextCell{});
   }
 }
 
@@ -112,6 +122,7 @@ void PutCharacter(ConsoleState& c, char32_t ch, int cells) {
     CarriageReturn(c);
     LineFeed(c);
   }
+  BreakPairsAround(c, c.CursorColumn, c.CursorColumn + cells - 1, c.CursorRow);
   TextCell& first = Cell(c, c.CursorColumn, c.CursorRow);
   if (cells == 1) {
     first = TextCell{ch, false, false};
@@ -119,7 +130,6 @@ void PutCharacter(ConsoleState& c, char32_t ch, int cells) {
     first = TextCell{ch, true, false};
     Cell(c, c.CursorColumn + 1, c.CursorRow) = TextCell{ch, false, true};
   }
-  RepairRow(c, c.CursorRow);
   c.CursorColumn += cells;
   if (c.CursorColumn > c.WindowRight) {
     c.CursorColumn = c.WindowRight;
@@ -232,9 +242,17 @@ Piece NextPiece(std::string_view s, bool at_end, ShiftJisDecoder& shift_jis) {
 std::size_t Interpret(ConsoleState& c, std::string_view data, std::size_t sent_prefix, bool at_end,
                       std::string& transcript) {
   ShiftJisDecoder shift_jis;
+  // The bytes passed on, gathered into runs: a text without escape sequences
+  // is appended whole.
+  std::size_t run_from = 0, run_to = 0;
   auto pass_on = [&](std::size_t from, std::size_t to) {
     from = std::max(from, sent_prefix);
-    if (from < to) transcript.append(data.substr(from, to - from));
+    if (from >= to) return;
+    if (from != run_to) {
+      transcript.append(data.substr(run_from, run_to - run_from));
+      run_from = from;
+    }
+    run_to = to;
   };
   std::size_t i = 0;
   while (i < data.size()) {
@@ -258,6 +276,7 @@ std::size_t Interpret(ConsoleState& c, std::string_view data, std::size_t sent_p
     }
     i += piece.Length;
   }
+  transcript.append(data.substr(run_from, run_to - run_from));
   return i;
 }
 
@@ -269,15 +288,19 @@ bool PendingPassedOn(const ConsoleState& c) {
 
 void WriteBytes(Machine& machine, std::string_view text) {
   ConsoleState& c = machine.Console;
-  std::string data = c.PendingBytes;
-  const std::size_t sent_prefix = PendingPassedOn(c) ? data.size() : 0;
-  data.append(text);
+  std::string joined;
+  std::string_view data = text;
+  const std::size_t sent_prefix = PendingPassedOn(c) ? c.PendingBytes.size() : 0;
+  if (!c.PendingBytes.empty()) {
+    joined = c.PendingBytes + std::string(text);
+    data = joined;
+  }
   std::string transcript;
   const std::size_t used = Interpret(c, data, sent_prefix, false, transcript);
   c.PendingBytes = data.substr(used);
   if (PendingPassedOn(c)) {
     const std::size_t from = std::max(used, sent_prefix);
-    if (from < data.size()) transcript.append(data, from, std::string::npos);
+    if (from < data.size()) transcript.append(data.substr(from));
   }
   if (!transcript.empty()) Host(machine).ConsoleOutput(machine, transcript);
 }

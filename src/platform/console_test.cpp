@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,59 @@ TEST(ConsoleWrite, OverwritingHalfADoubleByteCharacterBlanksTheOtherHalf) {
   ConsoleWrite(*m, "y");
   EXPECT_EQ(Row(*m, 1), "x  y");
   for (const TextCell& cell : m->Console.Cells[0]) EXPECT_FALSE(cell.WideLeft || cell.WideRight);
+}
+
+// Characters written, and windows cleared, over every mix of halves, against
+// the row as a whole repair after each step leaves it: a double-byte
+// character that lost a half is blank, every other cell as written.
+TEST(ConsoleWrite, OverwritingAndClearingKeepEveryRowWhole) {
+  struct Character {
+    const char* Bytes;
+    char32_t Ch;
+    int Cells;
+  };
+  const Character characters[] = {
+      {"a", U'a', 1}, {"b", U'b', 1}, {"\xe3\x81\x82", U'あ', 2}, {"\xe3\x81\x84", U'い', 2}};
+  const auto repair = [](TextCell* cells) {
+    for (int i = 0; i < kTextColumns; ++i) {
+      if (cells[i].WideLeft) {
+        if (i + 1 < kTextColumns && cells[i + 1].WideRight && cells[i + 1].Ch == cells[i].Ch) {
+          ++i;
+        } else {
+          cells[i] = TextCell{};
+        }
+      } else if (cells[i].WideRight) {
+        cells[i] = TextCell{};
+      }
+    }
+  };
+  auto m = NewMachine();
+  TextCell expected[kTextColumns] = {};
+  std::mt19937 rng(5);
+  for (int step = 0; step < 20000; ++step) {
+    if (rng() % 8 == 0) {
+      const int left = 1 + static_cast<int>(rng() % kTextColumns);
+      const int right = left + static_cast<int>(rng() % (kTextColumns - left + 1));
+      SetTextWindow(*m, left, 3, right, 3);
+      ClearTextWindow(*m);
+      SetTextWindow(*m, 1, 1, kTextColumns, ScreenRows(*m));
+      for (int i = left; i <= right; ++i) expected[i - 1] = TextCell{};
+    } else {
+      const Character& c = characters[rng() % 4];
+      const int column = 1 + static_cast<int>(rng() % (kTextColumns - c.Cells + 1));
+      MoveTextCursor(*m, column, 3);
+      ConsoleWrite(*m, c.Bytes);
+      expected[column - 1] = TextCell{c.Ch, c.Cells == 2, false};
+      if (c.Cells == 2) expected[column] = TextCell{c.Ch, false, true};
+    }
+    repair(expected);
+    const TextCell* row = m->Console.Cells[2];
+    for (int i = 0; i < kTextColumns; ++i) {
+      ASSERT_TRUE(row[i].Ch == expected[i].Ch && row[i].WideLeft == expected[i].WideLeft &&
+                  row[i].WideRight == expected[i].WideRight)
+          << "step " << step << ", column " << i + 1;
+    }
+  }
 }
 
 TEST(ConsoleWrite, ADoubleByteCharacterFindsNoRoomInAOneColumnWindow) {

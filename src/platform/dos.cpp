@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "common/text_codec.h"
@@ -175,6 +176,7 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
 uint8_t OpenForReading(const std::string& path, DosFile& file) {
   file.Fd = -1;
   file.ReadError = 0;
+  file.AheadFrom = file.AheadTo = 0;
   // What is not a regular file is never opened: opening a FIFO lets a writer
   // waiting on it go on, opening a device can act on the device.
   struct stat named {};
@@ -205,15 +207,38 @@ uint8_t OpenForReading(const std::string& path, DosFile& file) {
   return 0;
 }
 
+namespace {
+
+constexpr uint32_t kAheadBytes = 32768;
+
+// Reads the next block ahead; the bytes it got, 0 at the end of the file, -1
+// when the read failed.
+ssize_t ReadAhead(DosFile& file) {
+  // Not cleared: every byte handed out was read into it first.
+  if (file.Ahead == nullptr) file.Ahead.reset(new uint8_t[kAheadBytes]);
+  file.AheadFrom = file.AheadTo = 0;
+  for (;;) {
+    const ssize_t got = ::read(file.Fd, file.Ahead.get(), kAheadBytes);
+    if (got >= 0) {
+      file.AheadTo = static_cast<uint32_t>(got);
+      return got;
+    }
+    if (errno != EINTR) return -1;
+  }
+}
+
+}  // namespace
+
 uint8_t ReadOneByte(DosFile& file, uint8_t& byte) {
   constexpr uint8_t kInvalidHandle = 6;
   if (file.Fd < 0) return kInvalidHandle;
-  for (;;) {
-    const ssize_t got = ::read(file.Fd, &byte, 1);
-    if (got == 1) return 0;
+  if (file.AheadFrom == file.AheadTo) {
+    const ssize_t got = ReadAhead(file);
     if (got == 0) return kReadPastEnd;
-    if (errno != EINTR) return kDosAccessDenied;
+    if (got < 0) return kDosAccessDenied;
   }
+  byte = file.Ahead[file.AheadFrom++];
+  return 0;
 }
 
 uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count) {
@@ -221,15 +246,15 @@ uint16_t ReadFromHandle(DosFile& file, void* buffer, uint16_t count) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint16_t done = 0;
   while (done < count) {
-    const ssize_t got = ::read(file.Fd, bytes + done, count - done);
-    if (got > 0) {
-      done = static_cast<uint16_t>(done + got);
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
+    if (file.AheadFrom == file.AheadTo) {
+      const ssize_t got = ReadAhead(file);
       if (got < 0) file.ReadError = kDosAccessDenied;
-      break;
+      if (got <= 0) break;
     }
+    const uint32_t take = std::min<uint32_t>(count - done, file.AheadTo - file.AheadFrom);
+    std::memcpy(bytes + done, file.Ahead.get() + file.AheadFrom, take);
+    file.AheadFrom += take;
+    done = static_cast<uint16_t>(done + take);
   }
   return done;
 }
@@ -239,6 +264,8 @@ uint8_t CloseFile(DosFile& file) {
   if (file.Fd < 0) return kInvalidHandle;
   const int fd = file.Fd;
   file.Fd = -1;
+  file.Ahead.reset();
+  file.AheadFrom = file.AheadTo = 0;
   // After close the descriptor is gone whatever close reports (EINTR too).
   return ::close(fd) == 0 || errno == EINTR ? 0 : kDosAccessDenied;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,10 @@ struct DosFile {
   // The DOS error number of the last read that failed (DOS's carry flag and
   // AX after function 3Fh), 0 while none has.
   uint8_t ReadError = 0;
+  // Bytes read ahead and not yet handed out: the host file is read in large
+  // blocks, however small the program's reads are.
+  std::unique_ptr<uint8_t[]> Ahead;
+  uint32_t AheadFrom = 0, AheadTo = 0;
 
   DosFile() = default;
   DosFile(const DosFile&) = delete;

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -277,6 +278,37 @@ TEST(OpenForReading, ReadsBytesThenReportsTheEnd) {
   EXPECT_EQ(CloseFile(file), 0);
   EXPECT_EQ(file.Fd, -1);
   EXPECT_NE(CloseFile(file), 0);  // no longer a handle
+}
+
+// The host file is read ahead in large blocks: reads of every size, across
+// the blocks' ends, give the file's bytes in order and then its end.
+TEST(OpenForReading, ReadsOfAnySizeGiveTheBytesInOrder) {
+  ScratchDir dir;
+  std::vector<uint8_t> bytes(100000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  const std::string path = dir.Write("BIG.CEL", bytes);
+  DosFile file;
+  ASSERT_EQ(OpenForReading(path, file), 0);
+  std::vector<uint8_t> read_back;
+  const uint16_t sizes[] = {960, 1, 40000, 3, 65535};
+  std::vector<uint8_t> buffer(65535);
+  for (int i = 0; read_back.size() < bytes.size(); ++i) {
+    const uint16_t size = sizes[i % 5];
+    if (size == 1) {
+      uint8_t byte = 0;
+      ASSERT_EQ(ReadOneByte(file, byte), 0);
+      read_back.push_back(byte);
+      continue;
+    }
+    const uint16_t got = ReadFromHandle(file, buffer.data(), size);
+    ASSERT_EQ(got, std::min<size_t>(size, bytes.size() - read_back.size()));
+    read_back.insert(read_back.end(), buffer.begin(), buffer.begin() + got);
+  }
+  EXPECT_EQ(read_back, bytes);
+  EXPECT_EQ(ReadFromHandle(file, buffer.data(), 10), 0);
+  uint8_t byte = 0;
+  EXPECT_EQ(ReadOneByte(file, byte), kReadPastEnd);
+  EXPECT_EQ(CloseFile(file), 0);
 }
 
 // A read that fails part way (here this process's memory, read up to a page

@@ -1,5 +1,6 @@
 // Screenshots: a frame written as a PNG file of 640 x 400 pixels in indexed
-// colour, one palette entry per frame colour.
+// colour: 4-bit indices when the frame shows at most 16 colours, else one
+// 8-bit index and palette entry per frame colour.
 #pragma once
 
 #include <string>

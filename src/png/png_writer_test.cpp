@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -20,11 +21,22 @@
 namespace pavo::testing {
 namespace {
 
-enum class PixelKind { Noise18, Noise16, Rings, OneColour, EveryRunLength, Stripes };
+enum class PixelKind {
+  Noise18,
+  Noise16,
+  Rings,
+  OneColour,
+  EveryRunLength,
+  Stripes,
+  TextOverFifteen,
+  TextWhiteAsARegister
+};
 
 struct Case {
   const char* Name;
   PixelKind Pixels;
+  int BitDepth;          // 4 for a frame of at most 16 distinct colours
+  int PaletteSize;       // the file's palette entries
   size_t MostFileBytes;  // how small the coding must make it
 };
 
@@ -60,14 +72,21 @@ std::unique_ptr<Frame> FrameOf(PixelKind pixels) {
           }
           p = colour;
           break;
-        case PixelKind::Stripes:
+        case PixelKind::Stripes:  // the 16 registers and the text's white
+        case PixelKind::TextWhiteAsARegister:
           p = static_cast<uint8_t>((x / 3 + y) % 4 == 0 ? kFrameTextWhite : x % 16);
+          break;
+        case PixelKind::TextOverFifteen:  // registers 1 to 15 and the text's white
+          p = static_cast<uint8_t>((x / 3 + y) % 4 == 0 ? kFrameTextWhite : 1 + x % 15);
           break;
       }
     }
   }
   for (int i = 0; i < kFrameColours; ++i) {
     for (int c = 0; c < 3; ++c) frame->Rgb[i][c] = static_cast<uint8_t>(rng());
+  }
+  if (pixels == PixelKind::TextWhiteAsARegister) {
+    std::memcpy(frame->Rgb[kFrameTextWhite], frame->Rgb[7], 3);
   }
   return frame;
 }
@@ -89,7 +108,8 @@ bool WriteNewPng(const Frame& frame, const std::string& path, std::string& error
 
 class ScreenshotPng : public ::testing::TestWithParam<Case> {};
 
-// libpng reads back the frame's indices and colours; the chunks' CRCs hold,
+// libpng reads back the frame's colours pixel by pixel, in 4-bit indices
+// when the frame shows at most 16 distinct colours; the chunks' CRCs hold,
 // and zlib inflates the image data to exactly the unfiltered rows.
 TEST_P(ScreenshotPng, DecodesToTheFrame) {
   const Case& c = GetParam();
@@ -100,11 +120,20 @@ TEST_P(ScreenshotPng, DecodesToTheFrame) {
 
   const DecodedPng png = ReadPng(dir / "shot.png");
   ASSERT_TRUE(png.Ok) << png.Error;
-  ASSERT_EQ(png.Palette.size(), static_cast<size_t>(kFrameColours));
-  for (int i = 0; i < kFrameColours; ++i) {
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(png.Palette[i][k], frame->Rgb[i][k]) << i;
+  EXPECT_EQ(png.BitDepth, c.BitDepth);
+  ASSERT_EQ(png.Palette.size(), static_cast<size_t>(c.PaletteSize));
+  int differing = 0;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const uint8_t* rgb = frame->Rgb[frame->Pixels[y][x]];
+      const std::array<uint8_t, 3> shown = png.Colour(x, y);
+      differing += shown != std::array<uint8_t, 3>{rgb[0], rgb[1], rgb[2]};
+    }
   }
-  EXPECT_EQ(std::memcmp(png.Indices.data(), frame->Pixels, sizeof frame->Pixels), 0);
+  EXPECT_EQ(differing, 0);
+  if (c.BitDepth == 8) {
+    EXPECT_EQ(std::memcmp(png.Indices.data(), frame->Pixels, sizeof frame->Pixels), 0);
+  }
 
   const std::vector<uint8_t> file = FileBytes(dir / "shot.png");
   EXPECT_LE(file.size(), c.MostFileBytes);
@@ -125,29 +154,38 @@ TEST_P(ScreenshotPng, DecodesToTheFrame) {
   EXPECT_EQ(types[1], "PLTE");
   for (size_t i = 2; i + 1 < types.size(); ++i) EXPECT_EQ(types[i], "IDAT") << i;
   EXPECT_EQ(types.back(), "IEND");
-  std::vector<uint8_t> rows(kFrameHeight * (kFrameWidth + 1) + 1);
+  const size_t row_bytes = kFrameWidth * c.BitDepth / 8;
+  std::vector<uint8_t> rows(kFrameHeight * (row_bytes + 1) + 1);
   uLongf size = rows.size();
   ASSERT_EQ(uncompress(rows.data(), &size, compressed.data(), compressed.size()), Z_OK);
-  ASSERT_EQ(size, static_cast<uLongf>(kFrameHeight * (kFrameWidth + 1)));
+  ASSERT_EQ(size, static_cast<uLongf>(kFrameHeight * (row_bytes + 1)));
   for (int y = 0; y < kFrameHeight; ++y) {
-    const uint8_t* row = &rows[static_cast<size_t>(y) * (kFrameWidth + 1)];
+    const uint8_t* row = &rows[y * (row_bytes + 1)];
     ASSERT_EQ(row[0], 0) << y;
-    ASSERT_EQ(std::memcmp(row + 1, frame->Pixels[y], kFrameWidth), 0) << y;
+    for (size_t x = 0; x < kFrameWidth; ++x) {
+      const int index = c.BitDepth == 8 ? row[1 + x] : row[1 + x / 2] >> (x % 2 == 0 ? 4 : 0) & 15;
+      ASSERT_EQ(index, png.Index(static_cast<int>(x), y)) << x << ", " << y;
+    }
   }
 }
 
 // Noise of 16 colours is 4 bits of information a pixel: the file holds
-// little more. Areas of one colour take almost nothing.
-INSTANTIATE_TEST_SUITE_P(Frames, ScreenshotPng,
-                         ::testing::Values(Case{"Noise18", PixelKind::Noise18, 140000},
-                                           Case{"Noise16", PixelKind::Noise16, 132000},
-                                           Case{"Rings", PixelKind::Rings, 30000},
-                                           Case{"OneColour", PixelKind::OneColour, 1500},
-                                           Case{"EveryRunLength", PixelKind::EveryRunLength, 6000},
-                                           Case{"Stripes", PixelKind::Stripes, 130000}),
-                         [](const ::testing::TestParamInfo<Case>& param_info) {
-                           return std::string(param_info.param.Name);
-                         });
+// little more. Areas of one colour take almost nothing. A frame of the
+// graphics screen alone has the 16 registers as its palette; one with text,
+// the colours it shows (the text's white the same as a register's once).
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ScreenshotPng,
+    ::testing::Values(Case{"Noise18", PixelKind::Noise18, 8, kFrameColours, 140000},
+                      Case{"Noise16", PixelKind::Noise16, 4, 16, 130000},
+                      Case{"Rings", PixelKind::Rings, 4, 16, 40000},
+                      Case{"OneColour", PixelKind::OneColour, 4, 1, 1500},
+                      Case{"EveryRunLength", PixelKind::EveryRunLength, 8, kFrameColours, 6000},
+                      Case{"Stripes", PixelKind::Stripes, 8, kFrameColours, 130000},
+                      Case{"TextOverFifteen", PixelKind::TextOverFifteen, 4, 16, 80000},
+                      Case{"TextWhiteAsARegister", PixelKind::TextWhiteAsARegister, 4, 16, 80000}),
+    [](const ::testing::TestParamInfo<Case>& param_info) {
+      return std::string(param_info.param.Name);
+    });
 
 TEST(PngWriter, WritesTheFrameAsIndexedColour) {
   ScratchDir dir;

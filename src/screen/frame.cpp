@@ -31,17 +31,9 @@ void frame_graphics::ComposeWith(const Machine& machine, Frame& frame, DrawGraph
   draw_lines(line, kFrameHeight);
 }
 
-bool FrameCpuHasAvx2() {
-#if defined(PAVO_FRAME_X86)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
 void ComposeFrame(const Machine& machine, Frame& frame) {
 #if defined(PAVO_FRAME_X86)
-  if (FrameCpuHasAvx2()) return ComposeFrameAvx2(machine, frame);
+  if (CpuHasAvx2()) return ComposeFrameAvx2(machine, frame);
   ComposeFrameSse2(machine, frame);
 #else
   ComposeFrameScalar(machine, frame);

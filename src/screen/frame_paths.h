@@ -3,6 +3,7 @@
 // straightforward ComposeFrameReference gives.
 #pragma once
 
+#include "platform/cpu_features.h"
 #include "screen/frame.h"
 
 namespace pavo {
@@ -19,8 +20,6 @@ void ComposeFrameScalar(const Machine& machine, Frame& frame);
 void ComposeFrameSse2(const Machine& machine, Frame& frame);
 void ComposeFrameAvx2(const Machine& machine, Frame& frame);
 #endif
-
-bool FrameCpuHasAvx2();
 
 // The colours of the frame's indices, which every form sets alike.
 void SetFrameColours(const Machine& machine, Frame& frame);

@@ -31,7 +31,7 @@ const std::vector<Form>& Forms() {
     {"Scalar", ComposeFrameScalar, Always},
 #if defined(PAVO_FRAME_X86)
     {"Sse2", ComposeFrameSse2, Always},
-    {"Avx2", ComposeFrameAvx2, FrameCpuHasAvx2},
+    {"Avx2", ComposeFrameAvx2, CpuHasAvx2},
 #endif
   };
   return forms;

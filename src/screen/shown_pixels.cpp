@@ -32,28 +32,44 @@ bool CursorVisible(uint16_t form_word, uint64_t milliseconds) {
   return (milliseconds / kCursorBlinkMs) % 2 == 0;
 }
 
+int MsUntilBlinkChange(uint16_t form_word, uint64_t milliseconds) {
+  if ((form_word & 0x0041) != 0x0041) return -1;
+  return static_cast<int>(kCursorBlinkMs - milliseconds % kCursorBlinkMs);
+}
+
 void FrameToArgb(const Frame& frame, uint32_t* argb) {
+  RectToArgb(frame, PixelRect{0, 0, kFrameWidth, kFrameHeight}, argb);
+}
+
+PixelRect CursorCell(const Machine& machine) {
+  const ConsoleState& console = machine.Console;
+  const int column = console.CursorColumn;
+  const int row = console.CursorRow;
+  if (column < 1 || column > kTextColumns || row < 1) return {};
+  const int row_height = TextRowHeight(console.TextLines);
+  if (row * row_height > kFrameHeight) return {};
+  return PixelRect{(column - 1) * kCellWidth, (row - 1) * row_height, kCellWidth, row_height};
+}
+
+void RectToArgb(const Frame& frame, const PixelRect& rect, uint32_t* argb) {
   uint32_t colours[kFrameColours];
   for (int i = 0; i < kFrameColours; ++i) colours[i] = Argb(frame, static_cast<uint8_t>(i));
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) *argb++ = colours[frame.Pixels[y][x] % kFrameColours];
+  for (int y = rect.Y; y < rect.Y + rect.H; ++y) {
+    const uint8_t* pixels = frame.Pixels[y];
+    uint32_t* out = argb + y * kFrameWidth;
+    for (int x = rect.X; x < rect.X + rect.W; ++x) out[x] = colours[pixels[x] % kFrameColours];
   }
 }
 
 void DrawTextCursor(const Machine& machine, const Frame& frame, uint32_t* argb) {
-  const ConsoleState& console = machine.Console;
-  const int column = console.CursorColumn;
-  const int row = console.CursorRow;
-  if (column < 1 || column > kTextColumns || row < 1) return;
-  const int row_height = TextRowHeight(console.TextLines);
-  const int bottom = row * row_height;  // one past the row's last line
-  if (bottom > kFrameHeight) return;
-  const int top = bottom - CursorRowLines(console.CursorFormWord, row_height);
+  const PixelRect cell = CursorCell(machine);
+  if (cell.W == 0) return;
+  const int bottom = cell.Y + cell.H;  // one past the row's last line
+  const int top = bottom - CursorRowLines(machine.Console.CursorFormWord, cell.H);
   const uint32_t white = Argb(frame, kFrameTextWhite);
   const uint32_t black = Argb(frame, kFrameBlack);
-  const int left = (column - 1) * kCellWidth;
   for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < left + kCellWidth; ++x) {
+    for (int x = cell.X; x < cell.X + cell.W; ++x) {
       argb[y * kFrameWidth + x] = frame.Pixels[y][x] == kFrameTextWhite ? black : white;
     }
   }

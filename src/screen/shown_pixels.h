@@ -27,8 +27,24 @@ int CursorRowLines(uint16_t form_word, int row_height);
 // by the given clock in milliseconds.
 bool CursorVisible(uint16_t form_word, uint64_t milliseconds);
 
+// Milliseconds until CursorVisible changes next, by the same clock; -1 when
+// it never does (the cursor is hidden or steady).
+int MsUntilBlinkChange(uint16_t form_word, uint64_t milliseconds);
+
 // The frame's colour indices as 0xAARRGGBB pixels, row after row.
 void FrameToArgb(const Frame& frame, uint32_t* argb);
+
+// A rectangle of frame pixels.
+struct PixelRect {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
+// The cell the text cursor stands on, in frame pixels: all that a blink
+// changes. Empty (W 0) for a cursor outside the screen's rows.
+PixelRect CursorCell(const Machine& machine);
+
+// FrameToArgb of the rectangle alone, into the whole frame's pixels.
+void RectToArgb(const Frame& frame, const PixelRect& rect, uint32_t* argb);
 
 // The text cursor over the cell at console.cursor_column/cursor_row in
 // reverse video: within its lines, the characters' white pixels turn black

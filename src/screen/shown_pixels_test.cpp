@@ -49,6 +49,28 @@ TEST(ShownPixels, CursorShowsSteadyOrBlinksByHalfSeconds) {
   }
 }
 
+// The window's wait sleeps until the next change of CursorVisible: never
+// for a hidden or steady cursor.
+TEST(ShownPixels, TheWaitSleepsUntilTheBlinkChanges) {
+  struct Case {
+    uint16_t Form;
+    uint64_t Ms;
+    int Expected;
+  };
+  const Case cases[] = {
+      {0x0002, 10, -1}, {0x0140, 10, -1}, {0x1F83, 10, -1},   {0x0003, 0, -1},     {0x0141, 0, 500},
+      {0x0141, 1, 499}, {0x0141, 499, 1}, {0x0141, 500, 500}, {0x0141, 2600, 400},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MsUntilBlinkChange(c.Form, c.Ms), c.Expected)
+        << std::hex << c.Form << std::dec << " at " << c.Ms;
+    if (c.Expected > 0) {
+      EXPECT_NE(CursorVisible(c.Form, c.Ms + c.Expected), CursorVisible(c.Form, c.Ms));
+      EXPECT_EQ(CursorVisible(c.Form, c.Ms + c.Expected - 1), CursorVisible(c.Form, c.Ms));
+    }
+  }
+}
+
 class ShownPixelsOfAFrame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,6 +157,28 @@ TEST_F(ShownPixelsOfAFrame, CursorStandsWhereTheFormAndModeSay) {
     Draw();
     EXPECT_EQ(Changed(), c.Expected) << c.Column << ", " << c.Row << " in " << c.TextLines;
   }
+}
+
+// A blink draws the cursor's cell alone anew: from pixels with the cursor
+// drawn, the cell converted again gives the frame without it, and the cursor
+// drawn once more the first pixels, wherever the cursor stands.
+TEST_F(ShownPixelsOfAFrame, TheCursorsCellAloneHoldsWhatABlinkChanges) {
+  frame_->Pixels[20][17] = kFrameTextWhite;
+  for (int row = 1; row <= 25; ++row) {
+    machine_->Console.CursorColumn = 1 + (row * 7) % kTextColumns;
+    machine_->Console.CursorRow = row;
+    machine_->Console.CursorFormWord = row % 2 == 0 ? 0x1F83 : 0x0141;
+    Draw();
+    const std::vector<uint32_t> shown = argb_;
+    const PixelRect cell = CursorCell(*machine_);
+    ASSERT_GT(cell.W, 0) << row;
+    RectToArgb(*frame_, cell, argb_.data());
+    EXPECT_EQ(Changed(), Box{}) << row;
+    DrawTextCursor(*machine_, *frame_, argb_.data());
+    EXPECT_EQ(argb_, shown) << row;
+  }
+  machine_->Console.CursorRow = 26;
+  EXPECT_EQ(CursorCell(*machine_).W, 0);
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TerminalHost::TerminalHost(FrontEndSetup& setup, TerminalForm form)
 
 TerminalHost::~TerminalHost() {
   if (on_screen_) LeaveScreen();
+  transcript_.Hold(false);
 }
 
 void TerminalHost::Write(std::string_view bytes) {
@@ -79,6 +80,8 @@ void TerminalHost::Measure() {
 }
 
 void TerminalHost::EnterScreen() {
+  transcript_.Flush();
+  transcript_.Hold(true);
   on_screen_ = true;
   Measure();
   Write(kEnterScreen);
@@ -154,6 +157,7 @@ void TerminalHost::TakeSignals(Machine& machine) {
 }
 
 void TerminalHost::WaitForKey(Machine& machine) {
+  transcript_.Flush();  // held while the screen is shown
   if (script_ != nullptr) {
     TakeSignals(machine);
     ShowChanges(machine, false);
@@ -176,15 +180,16 @@ void TerminalHost::PollKeys(Machine& machine) {
 }
 
 void TerminalHost::ConsoleOutput(Machine& machine, std::string_view bytes) {
-  if (!on_screen_) {
-    transcript_.Write(bytes);
-    return;
-  }
-  kept_transcript_.append(bytes);
+  transcript_.Write(bytes);
   ShowChanges(machine, false);
 }
 
+void TerminalHost::ConsoleCursorPlaced(Machine&) {
+  transcript_.BreakLine();
+}
+
 void TerminalHost::GraphicsModeChanged(Machine& machine) {
+  transcript_.Flush();
   if (machine.Graphics.GraphicsOn && !on_screen_ && !broken_) EnterScreen();
   ShowChanges(machine, false);
 }
@@ -198,8 +203,8 @@ std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& en
       Write(encoder_.Encode(pixels_.data(), place_, false));
     }
   }
-  transcript_.Write(kept_transcript_);
-  kept_transcript_.clear();
+  transcript_.Hold(false);
+  transcript_.Flush();
   return {};  // one picture a process
 }
 

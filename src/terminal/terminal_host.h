@@ -4,7 +4,7 @@
 // (ScreenEncoder), fitted to the terminal's size and drawn anew when the
 // size changes. Keys come as in a headless run: the key script, else
 // standard input in single-key mode. While the screen is shown the console
-// transcript is kept; at the end the alternate screen is left, the final
+// transcript is held (TranscriptOutput::Hold); at the end the alternate screen is left, the final
 // screen drawn once more in the terminal's own screen when the program left
 // it there, and the transcript follows.
 #pragma once
@@ -41,6 +41,7 @@ class TerminalHost final : public FrontEnd {
   void WaitForKey(Machine& machine) override;
   void PollKeys(Machine& machine) override;
   void ConsoleOutput(Machine& machine, std::string_view bytes) override;
+  void ConsoleCursorPlaced(Machine& machine) override;
   void GraphicsModeChanged(Machine& machine) override;
   std::string ProgramEnded(Machine& machine, const ProgramEnding& ending) override;
 
@@ -77,7 +78,6 @@ class TerminalHost final : public FrontEnd {
   bool away_ = false;    // continued in the background: the shell has the terminal
   uint64_t last_draw_ms_ = 0;
   uint64_t last_check_ms_ = 0;  // the last compose that looked for changes
-  std::string kept_transcript_;
 };
 
 // The terminal's size from TIOCGWINSZ, 80 x 24 cells of no known pixels

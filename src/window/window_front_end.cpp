@@ -1,5 +1,5 @@
-// The window front end of the host edge: the window host around a headless
-// host that keeps the transcript and types the key script.
+// The window module's entry: the window host around a headless host that
+// keeps the transcript and types the key script.
 #include <deque>
 #include <memory>
 #include <string>
@@ -34,22 +34,22 @@ class ScriptHost final : public HostPort {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> OpenWindowHost(FrontEndSetup& setup, std::string& error) {
-  std::string why;
-  if (!WindowVideoAvailable(why)) {
-    error = "no window can be opened here: " + why + "; use --display=headless";
-    return nullptr;
-  }
-  WindowOptions options;
+}  // namespace pavo
+
+extern "C" pavo::FrontEnd* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error) {
+  if (!pavo::WindowVideoAvailable(error)) return nullptr;
+  pavo::WindowOptions options;
   options.Choices = setup.Window;
   options.Program = &setup.Program;
   options.ScriptGiven = setup.Script != nullptr;
-  TranscriptOutput& transcript = setup.Transcript;
-  options.Notice = [&transcript](std::string_view text) { transcript.Write(text); };
+  options.WakeFd = setup.WakeFd;
   options.DisplayLost = setup.DisplayLost;
-  return std::make_unique<WindowHost>(
-      std::make_unique<ScriptHost>(setup.Transcript, setup.Script, setup.WakeFd),
+  pavo::TranscriptOutput& transcript = setup.Transcript;
+  options.Notice = [&transcript](std::string_view text) {
+    transcript.Write(text);
+    transcript.Flush();
+  };
+  return new pavo::WindowHost(
+      std::make_unique<pavo::ScriptHost>(setup.Transcript, setup.Script, setup.WakeFd),
       std::move(options));
 }
-
-}  // namespace pavo

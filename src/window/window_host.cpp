@@ -22,30 +22,13 @@
 #include "window/window_layout.h"
 #include "window/window_manager.h"
 
-// Under the leak checker of a sanitized build: the desktop message bus
-// library that SDL's video loads keeps a buffer of its own to the end of the
-// process, which is no leak of this program.
-#if defined(__SANITIZE_ADDRESS__)
-#define PAVO_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PAVO_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef PAVO_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
-  return "leak:libdbus-1.so\n";
-}
-extern "C" const char* __lsan_default_options() {  // NOLINT(readability-identifier-naming)
-  return "print_suppressions=0";
-}
-#endif
-
 namespace pavo {
 
 namespace {
 
-// How often the window is drawn at most: about the monitor's 60 Hz.
+// How often the window is drawn at most while the program is busy: about
+// the monitor's 60 Hz. At a wait for a key it is drawn when something
+// changes (an event, a blink of the cursor) and sleeps in between.
 constexpr uint64_t kFrameIntervalMs = 16;
 
 std::string Variable(const char* name) {
@@ -122,6 +105,7 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::Close() {
+  wake_relay_.reset();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -172,6 +156,12 @@ bool WindowHost::Open() {
   if (options_.Choices.FullScreen) SetFullScreen(true);
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
+  if (options_.WakeFd >= 0 && wake_relay_ == nullptr) {
+    wake_event_ = SDL_RegisterEvents(1);
+    if (wake_event_ != static_cast<uint32_t>(-1)) {
+      wake_relay_ = std::make_unique<WakeRelay>(options_.WakeFd, wake_event_);
+    }
+  }
   redraw_ = true;
   return true;
 }
@@ -220,7 +210,7 @@ void WindowHost::WaitForKey(Machine& machine) {
   DeliverUserKeys(machine);
   Present(machine, true);
   while (!InputPending(machine) && window_ != nullptr) {
-    WaitOneFrame(machine);
+    WaitForChange(machine);
     if (!next_picture_.empty()) ExitProcess(machine, 0);
   }
 }
@@ -248,7 +238,7 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
       machine.Console.StopPressed = 0;
       break;
     }
-    WaitOneFrame(machine);
+    WaitForChange(machine);
   }
   ended_code_.reset();
   if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
@@ -256,17 +246,21 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
   return {};
 }
 
-void WindowHost::WaitOneFrame(Machine& machine) {
-  PumpEvents(machine, static_cast<int>(kFrameIntervalMs));
-  const bool blink_changed =
-      CursorVisible(machine.Console.CursorFormWord, SDL_GetTicks64()) != cursor_shown_;
-  if (redraw_ || blink_changed) Present(machine, false);
+void WindowHost::WaitForChange(Machine& machine) {
+  const uint16_t form = machine.Console.CursorFormWord;
+  PumpEvents(machine, MsUntilBlinkChange(form, SDL_GetTicks64()));
+  if (redraw_) {
+    Present(machine, false);
+  } else if (CursorVisible(form, SDL_GetTicks64()) != cursor_shown_) {
+    PresentBlink(machine);
+  }
 }
 
 void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
   SDL_Event event;
-  bool got =
-      timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) != 0 : SDL_PollEvent(&event) != 0;
+  bool got = timeout_ms < 0   ? SDL_WaitEvent(&event) != 0
+             : timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) != 0
+                              : SDL_PollEvent(&event) != 0;
   for (; got; got = SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
@@ -310,7 +304,7 @@ void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
         redraw_ = true;
         break;
       default:
-        break;
+        break;  // the wake relay's event among them: the wait looks at STOP itself
     }
   }
   DeliverUserKeys(machine);
@@ -399,6 +393,24 @@ void WindowHost::Present(Machine& machine, bool compose) {
   cursor_shown_ = CursorVisible(machine.Console.CursorFormWord, now);
   if (cursor_shown_) DrawTextCursor(machine, *frame_, pixels_.get());
   SDL_UpdateTexture(texture_, nullptr, pixels_.get(), kFrameWidth * sizeof(uint32_t));
+  Render();
+  last_present_ms_ = now;
+  redraw_ = false;
+}
+
+void WindowHost::PresentBlink(Machine& machine) {
+  cursor_shown_ = CursorVisible(machine.Console.CursorFormWord, SDL_GetTicks64());
+  const PixelRect cell = CursorCell(machine);
+  if (cell.W == 0) return;
+  RectToArgb(*frame_, cell, pixels_.get());
+  if (cursor_shown_) DrawTextCursor(machine, *frame_, pixels_.get());
+  const SDL_Rect rect{cell.X, cell.Y, cell.W, cell.H};
+  SDL_UpdateTexture(texture_, &rect, pixels_.get() + cell.Y * kFrameWidth + cell.X,
+                    kFrameWidth * sizeof(uint32_t));
+  Render();
+}
+
+void WindowHost::Render() {
   // The layout follows the size the renderer has now, frame by frame.
   int width = 0;
   int height = 0;
@@ -410,8 +422,6 @@ void WindowHost::Present(Machine& machine, bool compose) {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
-  last_present_ms_ = now;
-  redraw_ = false;
 }
 
 void WindowHost::UpdateTitle() {

@@ -13,6 +13,7 @@
 
 #include "host/front_end.h"
 #include "platform/machine.h"
+#include "window/wake_relay.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -25,6 +26,7 @@ struct Frame;
 struct WindowOptions {
   WindowChoices Choices;
   std::string ScreenshotDirectory = ".";  // where F12 writes
+  int WakeFd = -1;  // readable once a signal pressed STOP: it ends a wait for a key
   // The viewer's records, read for the title and for the pictures beside the
   // one shown; nullptr: none (the title is "PAVO" alone).
   const Viewer* Program = nullptr;
@@ -80,15 +82,21 @@ class WindowHost : public FrontEnd {
 
  private:
   bool Open();
-  // Handles the events waiting, or waits up to timeout_ms for the first.
+  // Handles the events waiting, or waits up to timeout_ms for the first
+  // (-1: for as long as it takes).
   void PumpEvents(Machine& machine, int timeout_ms);
   void HandleKey(Machine& machine, int key, uint16_t modifiers, bool repeat);
   // The user's keys go to the program once the key script is used up.
   void DeliverUserKeys(Machine& machine);
-  // Draws until the cursor blinks or something changes, for up to one frame.
-  void WaitOneFrame(Machine& machine);
+  // Sleeps until an event or the cursor's next blink (none while it is hidden
+  // or steady), and draws what changed.
+  void WaitForChange(Machine& machine);
   void Present(Machine& machine, bool compose);
   void PresentIfDue(Machine& machine);
+  // A blink: the cursor's cell alone drawn anew.
+  void PresentBlink(Machine& machine);
+  // The texture into the window, letterboxed.
+  void Render();
   void UpdateTitle();
   void TakeScreenshot(Machine& machine);
   void SetFullScreen(bool on);
@@ -100,6 +108,8 @@ class WindowHost : public FrontEnd {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<WakeRelay> wake_relay_;
+  uint32_t wake_event_ = 0;
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<uint32_t[]> pixels_;
   std::vector<uint8_t> user_keys_;

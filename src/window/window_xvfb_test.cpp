@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ namespace {
 constexpr int kScale = 2;
 constexpr int kLongMs = 30000;  // no step of a sound run comes near this
 constexpr char kWindowTitle[] = "^PAVO - PIC\\.CEL - PIC\\.KCF, group 0, 100%$";
+
+// How often the process has gone to sleep and woken, over all its threads.
+long long WakeUps(pid_t pid) {
+  long long total = 0;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+    std::istringstream status(ReadWholeFile((task.path() / "status").string()));
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:")) total += std::stoll(line.substr(24));
+    }
+  }
+  return total;
+}
 
 // Asks the window to close, as a window manager's close button does
 // (WM_DELETE_WINDOW). Xlib is loaded here so that the test binary needs no
@@ -348,6 +364,34 @@ TEST_F(WindowXvfb, LetterboxF12ScreenshotHelpCursorAndClosingAsStop) {
   EXPECT_EQ(ending.substr(ending.size() - 3), "^C\n");
 }
 
+// At a wait for a key, with the cursor hidden (the key command loop) or
+// steady (free placement), the window sleeps until something happens: fewer
+// than two wake-ups a second; a signal still ends the wait as STOP.
+TEST_F(WindowXvfb, SleepsAtAKeyWaitAndASignalEndsIt) {
+  constexpr int kQuietMs = 3000;
+  const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
+  ASSERT_TRUE(loaded.Ok);
+  const unsigned long id = StartInWindow();
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(WaitUntilShows(id, loaded), "");
+  const auto wake_ups_while_left_alone = [this] {
+    SleepMs(300);  // what the last step set off is over
+    const long long before = WakeUps(pavo_->Pid());
+    SleepMs(kQuietMs);
+    return WakeUps(pavo_->Pid()) - before;
+  };
+  EXPECT_LT(wake_ups_while_left_alone(), 2 * kQuietMs / 1000) << "hidden cursor";
+  Type("Delete");
+  ASSERT_TRUE(WaitForTranscript("[SPACE]:確定／[ESC]:中断"));
+  EXPECT_LT(wake_ups_while_left_alone(), 2 * kQuietMs / 1000) << "steady block cursor";
+
+  pavo_->Signal(SIGTERM);
+  const PavoRun window_run = pavo_->Finish();
+  EXPECT_EQ(window_run.ExitCode, 255) << window_run.Err;
+  const std::string& ending = window_run.Out;
+  EXPECT_EQ(ending.substr(ending.size() - 3), "^C\n");
+}
+
 TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
   dir_.Write("WIDE.CEL", StripedCel(648, 8));
   struct Case {
@@ -487,10 +531,10 @@ TEST_F(WindowXvfb, TheTitleAndBrowsingThePicturesFolder) {
 TEST_F(WindowXvfb, AutoOnATerminalPrefersTheWindow) {
   PavoRunOptions options{.Directory = dir_.Path().string(),
                          .Display = x_.Display(),
+                         .Environment = {{"TERM", "xterm-256color"}},
                          .Terminal = true,
                          .TimeoutMs = kLongMs,
-                         .OutputOnTerminal = true,
-                         .Environment = {{"TERM", "xterm-256color"}}};
+                         .OutputOnTerminal = true};
   pavo_ = std::make_unique<PavoProcess>(std::vector<std::string>{"PIC.CEL", "PIC.KCF"}, options);
   EXPECT_NE(FindWindow("^PAVO - "), 0u);
   pavo_->Signal(SIGTERM);

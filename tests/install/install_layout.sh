@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed tree holds exactly the files of an installed pavo, with the
 # modes they need, and the installed programs run from there.
-#   install_layout.sh ROOT PREFIX VERSION HAS_CONVERT(ON|OFF)
+#   install_layout.sh ROOT PREFIX VERSION HAS_CONVERT(ON|OFF) [WINDOW_MODULE]
+# WINDOW_MODULE: the window module's path under the prefix, when it is built.
 set -euo pipefail
-ROOT=$1 PREFIX=$2 version=$3 has_convert=$4
+ROOT=$1 PREFIX=$2 version=$3 has_convert=$4 window_module=${5:-}
 . "$(dirname "$0")/common.sh"
 
 expected=(
@@ -20,6 +21,7 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/pavo.png")
 done
+[ -z "$window_module" ] || expected+=("$window_module")
 if [ "$has_convert" = ON ]; then
   expected+=(
     bin/pavo-convert
@@ -68,6 +70,24 @@ if "$INSTALLED/bin/pavo" --display=headless --keys="ROLLDOWN TAB" --screenshot=s
   grep -q "320 x 240" transcript.txt || fail "installed pavo did not report the sample's size"
 else
   fail "installed pavo did not show the installed sample (exit status $?)"
+fi
+
+# The installed pavo finds its window module: with a display named that is
+# not there, the window is refused because SDL's video cannot start on it.
+if [ -n "$window_module" ]; then
+  set +e
+  err=$(DISPLAY=:9999 WAYLAND_DISPLAY= "$INSTALLED/bin/pavo" --display=window --keys=TAB \
+    "$INSTALLED/share/pavo/SAMPLE.CEL" 2>&1 >/dev/null)
+  code=$?
+  set -e
+  [ "$code" = 2 ] || fail "installed pavo --display=window without a display ended with $code, not 2"
+  case $err in
+    *"no window can be opened here"*) ;;
+    *) fail "installed pavo --display=window said: $err" ;;
+  esac
+  case $err in
+    *"not installed"* | *"cannot be loaded"*) fail "installed pavo did not load its window module: $err" ;;
+  esac
 fi
 
 if [ "$has_convert" = ON ]; then

@@ -1,5 +1,6 @@
-// Test support: a PNG file decoded with libpng into its palette indices and
-// palette, as stored, so that tests can check screenshots pixel by pixel.
+// Test support: a PNG file decoded with libpng into its palette indices (one
+// a byte, whether stored in 4 or 8 bits) and palette, as stored, so that
+// tests can check screenshots pixel by pixel.
 #pragma once
 
 #include <png.h>
@@ -41,10 +42,12 @@ inline bool Decode(FILE* file, DecodedPng& png) {
   png.Width = static_cast<int>(png_get_image_width(reader, info));
   png.Height = static_cast<int>(png_get_image_height(reader, info));
   png.BitDepth = png_get_bit_depth(reader, info);
-  if (png_get_color_type(reader, info) != PNG_COLOR_TYPE_PALETTE || png.BitDepth != 8) {
+  if (png_get_color_type(reader, info) != PNG_COLOR_TYPE_PALETTE ||
+      (png.BitDepth != 8 && png.BitDepth != 4)) {
     png_destroy_read_struct(&reader, &info, nullptr);
     return false;
   }
+  png_set_packing(reader);  // 4-bit indices one a byte
   png_colorp colours = nullptr;
   int count = 0;
   png_get_PLTE(reader, info, &colours, &count);
@@ -68,7 +71,7 @@ inline DecodedPng ReadPng(const std::string& path) {
     return png;
   }
   png.Ok = png_reader_detail::Decode(file, png);
-  if (!png.Ok) png.Error = "not a PNG of 8-bit palette indices: " + path;
+  if (!png.Ok) png.Error = "not a PNG of 4-bit or 8-bit palette indices: " + path;
   std::fclose(file);
   return png;
 }

@@ -53,6 +53,7 @@ struct PavoRunOptions {
   std::string Program = {};    // a program found on PATH to run in place of pavo
   std::string Directory = {};  // working directory; empty: the test's own
   std::string Display = {};    // the DISPLAY it sees; empty: none, and no WAYLAND_DISPLAY
+  std::vector<std::pair<std::string, std::string>> Environment = {};  // further variables it sees
   // Bytes on standard input (a pipe, or typed on the terminal) before the
   // program starts, so they are always typed ahead; at most what a pipe holds.
   std::string Input = {};
@@ -82,8 +83,6 @@ struct PavoRunOptions {
   // that was written to it; the terminal's size in cells and pixels.
   bool OutputOnTerminal = false;
   int Columns = 80, Rows = 24, WidthPixels = 0, HeightPixels = 0;
-  // Set in the program's environment (TERM, say), over what it inherits.
-  std::vector<std::pair<std::string, std::string>> Environment = {};
 };
 
 inline constexpr int kInChildFailed = 125;
@@ -152,9 +151,11 @@ class PavoProcess {
       }
       if (!replaced) environment_.emplace_back(entry);
     }
+    if (!options.Display.empty()) environment_.push_back("DISPLAY=" + options.Display);
+    // In place of what it inherits: the first of a name is the one a
+    // program sees.
     for (const auto& [name, value] : options.Environment)
       environment_.push_back(name + "=" + value);
-    if (!options.Display.empty()) environment_.push_back("DISPLAY=" + options.Display);
     for (std::string& s : environment_) envp_.push_back(s.data());
     envp_.push_back(nullptr);
     const std::string cannot_become = "run_pavo: cannot become the user nobody";
@@ -249,6 +250,7 @@ class PavoProcess {
   PavoProcess& operator=(const PavoProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   const std::string& Out() const { return run_.Out; }
   const std::string& Err() const { return run_.Err; }
 
