@@ -1,6 +1,9 @@
 #include "host/front_end.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string_view>
 
 #include "host/headless_host.h"
 #include "host/window_module.h"
@@ -10,6 +13,13 @@ namespace pavo {
 namespace {
 
 constexpr char kUseHeadless[] = "; use --display=headless";
+
+// The terminal front end, or nullptr when it cannot be had.
+std::unique_ptr<FrontEnd> TerminalIfItCanShow(FrontEndSetup& setup) {
+  if (!TerminalCanShowScreen(setup.KeyboardFd, setup.ScreenFd)) return nullptr;
+  std::string ignored;
+  return OpenTerminalHost(setup, ignored);
+}
 
 bool DisplayNamed() {
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -60,8 +70,11 @@ class WindowOnGraphics final : public FrontEnd {
     if (choice_ == DisplayChoice::Window) {
       throw WindowRefused{"no window can be opened here: " + why + kUseHeadless};
     }
-    current_ = std::make_unique<HeadlessHost>(setup_.Transcript, setup_.Script, setup_.KeyboardFd,
-                                              setup_.WakeFd);
+    current_ = TerminalIfItCanShow(setup_);
+    if (current_ == nullptr) {
+      current_ = std::make_unique<HeadlessHost>(setup_.Transcript, setup_.Script, setup_.KeyboardFd,
+                                                setup_.WakeFd);
+    }
   }
 
   FrontEndSetup& setup_;
@@ -74,8 +87,15 @@ class WindowOnGraphics final : public FrontEnd {
 
 }  // namespace
 
+bool TerminalCanShowScreen(int keyboard_fd, int screen_fd) {
+  if (::isatty(keyboard_fd) == 0 || ::isatty(screen_fd) == 0) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && term[0] != '\0' && std::string_view(term) != "dumb";
+}
+
 std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
                                        std::string& error) {
+  if (choice == DisplayChoice::Terminal) return OpenTerminalHost(setup, error);
   if (choice != DisplayChoice::Headless) {
     std::string why = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
     std::string module = DisplayNamed() ? FindWindowModule(why) : std::string();
@@ -86,6 +106,7 @@ std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setu
       error = "no window can be opened here: " + why + kUseHeadless;
       return nullptr;
     }
+    if (std::unique_ptr<FrontEnd> terminal = TerminalIfItCanShow(setup)) return terminal;
   }
   return std::make_unique<HeadlessHost>(setup.Transcript, setup.Script, setup.KeyboardFd,
                                         setup.WakeFd);

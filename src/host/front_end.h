@@ -1,5 +1,5 @@
 // The choice of front end: a window when one is asked for (or, by default,
-// when one can be opened), otherwise headless.
+// when one can be opened), the terminal itself, or headless.
 #pragma once
 
 #include <deque>
@@ -15,7 +15,11 @@ namespace pavo {
 
 struct Viewer;
 
-enum class DisplayChoice { Auto, Headless, Window };
+enum class DisplayChoice { Auto, Headless, Window, Terminal };
+
+// The form the terminal front end draws the screen in: the one the terminal
+// is found to support (Detect), or the one --terminal-graphics names.
+enum class TerminalGraphics { Detect, Kitty, Iterm, Sixel, Symbols };
 
 // The shape the window gives the 640 x 400 screen: square pixels (16:10), or
 // the PC-9801's 4:3 monitor, on which each pixel was 1.2 times as tall as wide.
@@ -35,9 +39,11 @@ struct FrontEndSetup {
   Machine& Pc;
   TranscriptOutput& Transcript;  // the console transcript, for standard output
   std::deque<KeyGroup>* Script;  // the key script, or nullptr when none was given
-  int KeyboardFd;                // standard input, for a headless run without a script
+  int KeyboardFd;                // standard input, for a run without a script
+  int ScreenFd;                  // standard output, where the terminal front end draws
   int WakeFd;                    // readable once a signal pressed STOP, or -1
   WindowChoices Window;
+  TerminalGraphics Graphics;  // the terminal front end's form
   // The viewer's records (its paths, palette group and brightness), read for
   // the window's title and for the pictures beside the one shown.
   const Viewer& Program;
@@ -81,6 +87,15 @@ std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setu
 struct WindowRefused {
   std::string Message;
 };
+
+// The terminal front end (src/terminal), or nullptr with a message when
+// standard output is no terminal.
+std::unique_ptr<FrontEnd> OpenTerminalHost(FrontEndSetup& setup, std::string& error);
+
+// Whether --display=auto shows the screen in the terminal when no window can
+// be opened: standard input and standard output are both terminals, and TERM
+// names one that can place text (set, and not "dumb").
+bool TerminalCanShowScreen(int keyboard_fd, int screen_fd);
 
 }  // namespace pavo
 

@@ -7,10 +7,11 @@ namespace pavo {
 const char kHostOptionsHelp[] =
     "Host options (before or among the viewer's arguments; a value follows its\n"
     "option after \"=\" or as the next argument: --display headless):\n"
-    "  --display=auto|headless|window\n"
+    "  --display=auto|headless|window|terminal\n"
     "                     where the screen is shown; auto (the default) opens a window\n"
-    "                     when one can be opened and runs headless otherwise, which\n"
-    "                     shows the picture nowhere but in --screenshot\n"
+    "                     when one can be opened, else draws in the terminal when\n"
+    "                     standard input and output are both terminals, else runs\n"
+    "                     headless, which shows the picture nowhere but in --screenshot\n"
     "  --keys=SCRIPT      keys typed in turn, one token at each wait for a key; when the\n"
     "                     script is used up, the next wait acts as STOP (in a window the\n"
     "                     user's keys follow). Tokens: BS TAB RET ESC SPACE INS DEL UP\n"
@@ -31,6 +32,10 @@ const char kHostOptionsHelp[] =
     "  --close-at-end     the window closes when the program ends; otherwise, when the\n"
     "                     program leaves something on the screen (ESC, TAB, a message),\n"
     "                     it stays until a key is pressed or it is closed\n"
+    "  --terminal-graphics=kitty|iterm|sixel|symbols\n"
+    "                     the form the terminal draws the screen in: kitty graphics,\n"
+    "                     iTerm2 inline images, sixel or coloured Unicode symbols\n"
+    "                     (default: what the terminal is found to support)\n"
     "  --sjis             standard output in Shift-JIS (CP932) with CR LF line ends\n"
     "  --help             this help\n"
     "  --version          the version\n"
@@ -82,8 +87,8 @@ namespace {
 
 // The host options that take a value, given as --name=VALUE or as --name
 // VALUE (the next argument, whatever it is).
-constexpr std::string_view kOptionsWithValue[] = {"--display", "--keys", "--screenshot", "--scale",
-                                                  "--aspect"};
+constexpr std::string_view kOptionsWithValue[] = {"--display", "--keys",   "--screenshot",
+                                                  "--scale",   "--aspect", "--terminal-graphics"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kOptionsWithValue) {
@@ -99,9 +104,10 @@ bool TakeOption(std::string_view name, bool has_value, std::string_view value, H
   if (TakesValue(name)) {
     if (!has_value) {
       error = "the host option \"" + std::string(name) + "\" needs a value (" + std::string(name) +
-              (name == "--display"  ? "=auto|headless|window)"
-               : name == "--aspect" ? "=16:10|4:3)"
-                                    : "=...)");
+              (name == "--display"             ? "=auto|headless|window|terminal)"
+               : name == "--aspect"            ? "=16:10|4:3)"
+               : name == "--terminal-graphics" ? "=kitty|iterm|sixel|symbols)"
+                                               : "=...)");
       return false;
     }
   } else if (has_value) {
@@ -116,8 +122,25 @@ bool TakeOption(std::string_view name, bool has_value, std::string_view value, H
       options.Display = DisplayChoice::Headless;
     } else if (value == "window") {
       options.Display = DisplayChoice::Window;
+    } else if (value == "terminal") {
+      options.Display = DisplayChoice::Terminal;
     } else {
-      error = "unknown display \"" + std::string(value) + "\" (use auto, headless or window)";
+      error =
+          "unknown display \"" + std::string(value) + "\" (use auto, headless, window or terminal)";
+      return false;
+    }
+  } else if (name == "--terminal-graphics") {
+    if (value == "kitty") {
+      options.Graphics = TerminalGraphics::Kitty;
+    } else if (value == "iterm") {
+      options.Graphics = TerminalGraphics::Iterm;
+    } else if (value == "sixel") {
+      options.Graphics = TerminalGraphics::Sixel;
+    } else if (value == "symbols") {
+      options.Graphics = TerminalGraphics::Symbols;
+    } else {
+      error = "unknown terminal graphics \"" + std::string(value) +
+              "\" (use kitty, iterm, sixel or symbols)";
       return false;
     }
   } else if (name == "--keys") {

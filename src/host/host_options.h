@@ -25,6 +25,7 @@ struct HostOptions {
   bool IntegerScale = false;
   ScreenAspect Aspect = ScreenAspect::SquarePixels;
   bool CloseAtEnd = false;
+  TerminalGraphics Graphics = TerminalGraphics::Detect;  // --terminal-graphics
   bool Sjis = false;
   bool Help = false;
   bool Version = false;

@@ -165,14 +165,15 @@ void AddInputs(const Machine& machine, const Viewer& viewer, std::vector<std::st
   inputs.push_back(viewer.KcfPath);
 }
 
-// One run of the program: its exit code.
-int RunProgram(Machine& machine, Viewer& viewer) {
+// One run of the program: its exit code; an internal failure's message goes
+// to failure, to be written once the front end has given the terminal back.
+int RunProgram(Machine& machine, Viewer& viewer, std::string& failure) {
   try {
     StartUp(machine, viewer);
   } catch (const ProcessExit& exit) {
     return exit.Code;
-  } catch (const std::exception& failure) {
-    HostMessage(std::string("internal failure: ") + failure.what());
+  } catch (const std::exception& internal) {
+    failure = internal.what();
     return kExitInternal;
   }
 }
@@ -231,9 +232,11 @@ int RunProcess(int argc, char** argv) {
                         transcript,
                         options.HasScript ? &options.Script : nullptr,
                         STDIN_FILENO,
+                        STDOUT_FILENO,
                         signals.WakeFd(),
                         {options.WindowScale, options.FullScreen, options.IntegerScale,
                          options.Aspect, options.CloseAtEnd},
+                        options.Graphics,
                         viewer};
     // Xlib gives the process no way back from a lost display: the run ends
     // here, with what it has.
@@ -254,6 +257,7 @@ int RunProcess(int argc, char** argv) {
       return kExitRefused;
     }
     machine.Host = front_end.get();
+    std::string failure;  // an internal failure's message, once the front end has ended
     // One run of the program, and another for each picture the user picks
     // in the window; the process ends with the last run's exit code.
     std::optional<std::string> refusal;  // the window could not be opened
@@ -262,7 +266,7 @@ int RunProcess(int argc, char** argv) {
         const std::string palette_notice = PaletteNotice(arguments);
         if (!palette_notice.empty()) HostMessage(palette_notice);
         machine.Dos.Arguments = arguments;
-        code = RunProgram(machine, viewer);
+        code = RunProgram(machine, viewer, failure);
         AddInputs(machine, viewer, inputs);
         transcript.Flush();  // all of it out while the window may still show the end
         const std::string next =
@@ -279,6 +283,7 @@ int RunProcess(int argc, char** argv) {
     code = CheckOutput(transcript, code);
     machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
+    if (!failure.empty()) HostMessage("internal failure: " + failure);
     if (refusal) {
       Refuse(*refusal, false);
       return kExitRefused;

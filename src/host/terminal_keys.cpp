@@ -205,7 +205,8 @@ void FlushTerminalInput(std::string& pending, DecodedKeys& keys) {
   if (!pending.empty()) FlushTerminalInput(pending, keys);
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd), mode_(fd) {}
+TerminalKeyboard::TerminalKeyboard(int fd, int wake_fd, int interrupt_fd)
+    : fd_(fd), wake_fd_(wake_fd), interrupt_fd_(interrupt_fd), mode_(fd) {}
 
 void TerminalKeyboard::Queue(Machine& machine, const DecodedKeys& keys, bool& got_keys) {
   TypeKeyBytes(machine, keys.Bytes);
@@ -214,11 +215,12 @@ void TerminalKeyboard::Queue(Machine& machine, const DecodedKeys& keys, bool& go
 }
 
 // One poll and, when input is there, one read. False when the wait should
-// end without keys (STOP, the end of the input, an error).
+// end without keys (STOP, the end of the input, an error, the interrupt).
 bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got_keys) {
   const bool escape_wait = timeout_ms > 0;
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  const int count = poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout_ms);
+  // poll() passes over the entries of descriptor -1.
+  pollfd fds[3] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {interrupt_fd_, POLLIN, 0}};
+  const int count = poll(fds, 3, timeout_ms);
   if (count < 0) return errno == EINTR && !StopPending(machine);
   if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
     char drain[64];
@@ -233,7 +235,7 @@ bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got
     Queue(machine, keys, got_keys);
     return true;
   }
-  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return (fds[2].revents & POLLIN) == 0;
   char buffer[256];
   const ssize_t got = ::read(fd_, buffer, sizeof buffer);
   if (got < 0) return errno == EINTR && !StopPending(machine);

@@ -31,15 +31,19 @@ void FlushTerminalInput(std::string& pending, DecodedKeys& keys);
 class TerminalKeyboard {
  public:
   // fd is read for keys (a terminal is in single-key mode until the object
-  // goes); wake_fd (or -1) becomes readable when STOP is pressed.
-  TerminalKeyboard(int fd, int wake_fd);
+  // goes); wake_fd (or -1) becomes readable when STOP is pressed;
+  // interrupt_fd (or -1), when it becomes readable, ends a wait without keys:
+  // a front end's own event, which the front end reads.
+  TerminalKeyboard(int fd, int wake_fd, int interrupt_fd = -1);
 
-  // Waits until keys arrive, STOP is pressed or the input ends, and queues
-  // what came. At the end of the input it returns at once with nothing, which
-  // the console takes as STOP.
+  // Waits until keys arrive, STOP is pressed, the input ends or interrupt_fd
+  // is readable, and queues what came. At the end of the input it returns at
+  // once with nothing, which the console takes as STOP.
   void Wait(Machine& machine);
   // Queues what has arrived, without waiting.
   void Poll(Machine& machine);
+  // The terminal's single-key mode, for a front end that draws on it.
+  TerminalMode& Mode() { return mode_; }
 
  private:
   // timeout_ms -1: wait for input; 0: only look; above 0: the escape wait,
@@ -49,6 +53,7 @@ class TerminalKeyboard {
 
   int fd_;
   int wake_fd_;
+  int interrupt_fd_;
   bool ended_ = false;
   TerminalMode mode_;
   std::string pending_;

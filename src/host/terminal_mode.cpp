@@ -25,6 +25,11 @@ struct sigaction g_stop_action = {};
 struct sigaction g_old_stop = {};
 struct sigaction g_old_continue = {};
 bool g_stop_taken = false;  // SIGTSTP was not ignored when the mode was applied
+// ShareScreen's: what is written before a stop, and where continuations go.
+int g_screen_fd = -1;
+char g_leave_bytes[TerminalMode::kLeaveBytesMax] = {};
+size_t g_leave_size = 0;
+int g_continue_fd = -1;
 
 // Only the terminal's foreground may change its modes: a process continued
 // in the background (bg) applies them when it is brought forward (fg), which
@@ -42,6 +47,10 @@ extern "C" void ApplyOnContinue(int) {
   const int saved_errno = errno;
   ApplyIfForeground();
   g_resumed = 1;
+  if (g_continue_fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(g_continue_fd, &byte, 1);
+  }
   errno = saved_errno;
 }
 
@@ -52,6 +61,9 @@ extern "C" void ApplyOnContinue(int) {
 extern "C" void RestoreAndStop(int) {
   const int saved_errno = errno;
   if (g_wanted != 0) ::tcsetattr(g_fd, TCSANOW, &g_own_modes);
+  if (g_wanted != 0 && g_screen_fd >= 0) {
+    [[maybe_unused]] const ssize_t ignored = ::write(g_screen_fd, g_leave_bytes, g_leave_size);
+  }
   struct sigaction stop_default = {};
   stop_default.sa_handler = SIG_DFL;
   sigemptyset(&stop_default.sa_mask);
@@ -114,10 +126,27 @@ void TerminalMode::Restore() {
   if (!active_) return;
   active_ = false;
   g_wanted = 0;  // from here a stop or continuation leaves the modes alone
+  g_screen_fd = -1;
+  g_continue_fd = -1;
   ::tcsetattr(g_fd, TCSANOW, &g_own_modes);
   if (g_stop_taken) ::sigaction(SIGTSTP, &g_old_stop, nullptr);
   ::sigaction(SIGCONT, &g_old_continue, nullptr);
   g_fd = -1;
+}
+
+void TerminalMode::ShareScreen(int screen_fd, std::string_view leave_bytes, int wake_fd) {
+  if (!active_ || leave_bytes.size() > kLeaveBytesMax) return;
+  // Set while the handlers cannot run, so that they never see half of it.
+  sigset_t held, old;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGCONT);
+  ::sigprocmask(SIG_BLOCK, &held, &old);
+  leave_bytes.copy(g_leave_bytes, leave_bytes.size());
+  g_leave_size = leave_bytes.size();
+  g_screen_fd = screen_fd;
+  g_continue_fd = wake_fd;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool TerminalMode::TakeResumed() {

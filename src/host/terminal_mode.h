@@ -7,6 +7,8 @@
 // single-key mode again once the process is in the terminal's foreground.
 #pragma once
 
+#include <string_view>
+
 namespace pavo {
 
 class TerminalMode {
@@ -26,6 +28,13 @@ class TerminalMode {
   // True once for each continuation since the last call: a front end that
   // draws on the terminal draws its screen again.
   bool TakeResumed();
+  // For a front end that draws on the terminal: leave_bytes (at most
+  // kLeaveBytesMax) are written to screen_fd before the process stops, so
+  // that the shell writes on the terminal's own screen, and a byte is written
+  // to wake_fd (or -1) at each continuation, to end the front end's wait.
+  // Until Restore.
+  void ShareScreen(int screen_fd, std::string_view leave_bytes, int wake_fd);
+  static constexpr size_t kLeaveBytesMax = 32;
 
  private:
   bool active_ = false;

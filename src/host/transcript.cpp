@@ -143,6 +143,7 @@ void TranscriptOutput::Write(std::string_view bytes) {
 }
 
 void TranscriptOutput::Flush() {
+  if (held_) return;
   WriteRaw(kept_);
   kept_.clear();
 }

@@ -55,8 +55,12 @@ class TranscriptOutput {
   // Console bytes (UTF-8 text with CR LF line ends, or host bytes), kept
   // until the next flush (or until a good many are kept).
   void Write(std::string_view bytes);
-  // Writes what is kept.
+  // Writes what is kept, unless it is held.
   void Flush();
+  // While held, nothing is written and everything is kept: the terminal
+  // front end holds the transcript while it shows the screen on the
+  // terminal the transcript goes to. A flush after the hold writes it.
+  void Hold(bool held) { held_ = held; }
   // The console's cursor jumped (TranscriptEncoder::BreakLine).
   void BreakLine();
   // At the end of the run (TranscriptEncoder::Finish), and a flush.
@@ -70,6 +74,7 @@ class TranscriptOutput {
   int fd_;
   TranscriptEncoder encoder_;
   std::string kept_;
+  bool held_ = false;
   int error_ = 0;
 };
 

@@ -527,6 +527,27 @@ TEST_F(WindowXvfb, TheTitleAndBrowsingThePicturesFolder) {
   EXPECT_EQ(run.Err, "pavo: no *.CEL before PIC.CEL in its directory\n");
 }
 
+// auto on a terminal: the window where one opens, else the terminal itself.
+TEST_F(WindowXvfb, AutoOnATerminalPrefersTheWindow) {
+  PavoRunOptions options{.Directory = dir_.Path().string(),
+                         .Display = x_.Display(),
+                         .Environment = {{"TERM", "xterm-256color"}},
+                         .Terminal = true,
+                         .TimeoutMs = kLongMs,
+                         .OutputOnTerminal = true};
+  pavo_ = std::make_unique<PavoProcess>(std::vector<std::string>{"PIC.CEL", "PIC.KCF"}, options);
+  EXPECT_NE(FindWindow("^PAVO - "), 0u);
+  pavo_->Signal(SIGTERM);
+  const PavoRun in_window = pavo_->Finish();
+  EXPECT_EQ(in_window.ExitCode, 255) << in_window.Err;
+  EXPECT_EQ(in_window.Out.find("\x1B[?1049h"), std::string::npos);
+
+  options.Display = ":999999";  // no server there
+  const PavoRun in_terminal = RunPavo({"--keys=TAB", "PIC.CEL", "PIC.KCF"}, options);
+  EXPECT_EQ(in_terminal.ExitCode, 0) << in_terminal.Err;
+  EXPECT_NE(in_terminal.Out.find("\x1B[?1049h"), std::string::npos);
+}
+
 TEST(WindowNone, TheMessageNamesTheDisplayAndAutoRunsHeadlessSilently) {
   ScratchDir dir;
   dir.Write("PIC.CEL", StripedCel(16, 16));

@@ -1,7 +1,7 @@
 // Test support: the one way the tests run a program as a child process. The
 // program is the real pavo binary (PAVO_BINARY) or another of the project's
-// programs (pavo-convert), or a tool the window tests drive (the X server,
-// xdotool, import). No shell is involved; standard
+// programs (pavo-convert), or a tool the window tests
+// drive (the X server, xdotool, import). No shell is involved; standard
 // output and standard error are captured, and standard input is empty
 // (/dev/null) unless the run gives it bytes or a terminal, so a run without a
 // key script never waits for a keyboard. A run either goes from start to end
@@ -65,9 +65,8 @@ struct PavoRunOptions {
   // With Terminal: standard error is the terminal too, and what the terminal
   // shows is read into Err.
   bool ErrOnTerminal = false;
-  // Run as root, the process becomes OrdinaryUser() and runs a copy of the
-  // program that the user can reach; its working directory must be one it
-  // can enter.
+  // Run as root, the process becomes OrdinaryUser() and runs a copy of pavo
+  // that the user can reach; its working directory must be one it can enter.
   bool AsOrdinaryUser = false;
   int TimeoutMs = 30000;  // a run that has not ended this long after Finish begins is killed
   // Standard output goes to the file at output_path (/dev/full, say) instead
@@ -85,6 +84,10 @@ struct PavoRunOptions {
   // mount; not with job_control): only calls that are safe there. When it
   // returns false the child ends with exit code kInChildFailed instead.
   std::function<bool()> InChild = nullptr;
+  // With a terminal: standard output is the terminal too, and Out is all
+  // that was written to it; the terminal's size in cells and pixels.
+  bool OutputOnTerminal = false;
+  int Columns = 80, Rows = 24, WidthPixels = 0, HeightPixels = 0;
 };
 
 inline constexpr int kInChildFailed = 125;
@@ -147,9 +150,15 @@ class PavoProcess {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view entry = *e;
       if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=")) continue;
-      environment_.emplace_back(entry);
+      bool replaced = false;
+      for (const auto& [name, value] : options.Environment) {
+        replaced = replaced || (entry.starts_with(name) && entry.substr(name.size(), 1) == "=");
+      }
+      if (!replaced) environment_.emplace_back(entry);
     }
     if (!options.Display.empty()) environment_.push_back("DISPLAY=" + options.Display);
+    // In place of what it inherits: the first of a name is the one a
+    // program sees.
     for (const auto& [name, value] : options.Environment)
       environment_.push_back(name + "=" + value);
     for (std::string& s : environment_) envp_.push_back(s.data());
@@ -174,7 +183,10 @@ class PavoProcess {
       run_.Err = "[run_pavo: no pipes or no pseudo-terminal]\n";
       return;
     }
-    if (options.Terminal) ::tcgetattr(slave_, &run_.TerminalBefore);
+    if (options.Terminal) {
+      Resize(options.Columns, options.Rows, options.WidthPixels, options.HeightPixels);
+      ::tcgetattr(slave_, &run_.TerminalBefore);
+    }
     in_ = in_pipe[1];
     Type(options.Input);
 
@@ -189,11 +201,12 @@ class PavoProcess {
       const int in = options.Terminal ? slave_
                      : piped_input    ? in_pipe[0]
                                       : ::open("/dev/null", O_RDONLY);
-      const int err = options.DiscardErr      ? ::open("/dev/null", O_WRONLY)
-                      : options.ErrOnTerminal ? slave_
-                                              : err_pipe[1];
-      const int out =
-          options.OutputPath.empty() ? out_pipe[1] : ::open(options.OutputPath.c_str(), O_WRONLY);
+      const int err = options.DiscardErr                          ? ::open("/dev/null", O_WRONLY)
+                      : options.Terminal && options.ErrOnTerminal ? slave_
+                                                                  : err_pipe[1];
+      const int out = options.Terminal && options.OutputOnTerminal ? slave_
+                      : options.OutputPath.empty()                 ? out_pipe[1]
+                                                   : ::open(options.OutputPath.c_str(), O_WRONLY);
       ::dup2(in, STDIN_FILENO);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(err, STDERR_FILENO);
@@ -260,8 +273,8 @@ class PavoProcess {
                        {report_, POLLIN, 0}};
       const int wait = static_cast<int>(std::clamp<long long>(end - NowMs(), 0, 10));
       if (::poll(fds, 4, wait) < 0 && errno != EINTR) return false;
-      char buffer[4096];
-      if ((fds[2].revents & POLLIN) != 0) ReadTerminal();
+      char buffer[65536];
+      if ((fds[2].revents & POLLIN) != 0) ReadTerminal(buffer, sizeof buffer);
       if ((fds[3].revents & (POLLIN | POLLHUP)) != 0) ReadReport();
       for (int i = 0; i < 2; ++i) {
         if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
@@ -295,6 +308,26 @@ class PavoProcess {
       if (NowMs() >= end || !Pump(1)) return false;
     }
     return true;
+  }
+
+  // Reads until standard output holds the text after its first `from`
+  // bytes, the process sleeps and for 100 ms nothing more came: a drawing
+  // the program made before it waits for a key is whole.
+  bool WaitForQuiet(std::string_view text, size_t from = 0, int timeout_ms = 20000) {
+    const long long end = NowMs() + timeout_ms;
+    while (run_.Out.find(text, from) == std::string::npos || !Sleeping(job_) ||
+           NowMs() - last_out_ms_ < 100) {
+      if (NowMs() >= end || !Pump(5)) return false;
+    }
+    return true;
+  }
+
+  // The terminal takes a new size (the program gets SIGWINCH).
+  void Resize(int columns, int rows, int width_pixels, int height_pixels) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+                 static_cast<unsigned short>(width_pixels),
+                 static_cast<unsigned short>(height_pixels)};
+    ::ioctl(master_, TIOCSWINSZ, &size);
   }
 
   // With job control: reads until the program has stopped `stops` times in
@@ -367,13 +400,14 @@ class PavoProcess {
       ::usleep(1000);
     }
     reaped_ = true;
+    // What the terminal still holds: nothing ends it while the slave is open.
+    char buffer[65536];
+    for (pollfd fd{master_, POLLIN, 0}; master_ >= 0 && ::poll(&fd, 1, 50) > 0;) {
+      if (!ReadTerminal(buffer, sizeof buffer)) break;
+    }
     if (WIFEXITED(status)) run_.ExitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run_.Signal = WTERMSIG(status);
     if (slave_ >= 0) ::tcgetattr(slave_, &run_.TerminalAfter);
-    // What the terminal still holds.
-    for (pollfd fd{master_, POLLIN, 0};
-         master_ >= 0 && ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0 && ReadTerminal();) {
-    }
     CloseAll();
     return run_;
   }
@@ -381,21 +415,25 @@ class PavoProcess {
  private:
   bool Running() const { return pid_ > 0 && !reaped_; }
 
-  // What the terminal shows: Err's with ErrOnTerminal, else the echo of what
-  // was typed, dropped. False when there was nothing.
-  bool ReadTerminal() {
-    char buffer[4096];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    if (options_.ErrOnTerminal) run_.Err.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
   bool OpenTerminal() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return false;
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     return slave_ >= 0;
+  }
+
+  // What the terminal got: the program's output or its errors on it, or the
+  // echo of what was typed, which goes nowhere. False when nothing could be
+  // read.
+  bool ReadTerminal(char* buffer, size_t size) {
+    const ssize_t n = ::read(master_, buffer, size);
+    if (n <= 0) return false;
+    if (options_.ErrOnTerminal) run_.Err.append(buffer, static_cast<size_t>(n));
+    if (options_.OutputOnTerminal) {
+      run_.Out.append(buffer, static_cast<size_t>(n));
+      last_out_ms_ = NowMs();
+    }
+    return true;
   }
 
   void KillAll() {
@@ -497,6 +535,7 @@ class PavoProcess {
   int out_ = -1, err_ = -1, in_ = -1, master_ = -1, slave_ = -1, report_ = -1;
   std::string report_bytes_;
   bool out_open_ = false, err_open_ = false;
+  long long last_out_ms_ = 0;
 };
 
 // Runs options.Binary (or options.Program) from start to end.

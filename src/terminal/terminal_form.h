@@ -1,0 +1,30 @@
+// The form the screen takes in a terminal: an image in one of the three
+// image protocols terminals speak, or Unicode symbols in colour, chosen from
+// what libchafa's terminal database and the environment say of the terminal.
+#pragma once
+
+#include <string_view>
+
+#include "host/front_end.h"
+
+namespace pavo {
+
+enum class TerminalForm { Kitty, Iterm, Sixel, SymbolsTruecolor, Symbols256, Symbols16 };
+
+// Whether the form is an image of pixels (not symbols in character cells).
+constexpr bool IsImageForm(TerminalForm form) {
+  return form == TerminalForm::Kitty || form == TerminalForm::Iterm || form == TerminalForm::Sixel;
+}
+
+// The form for the terminal that the environment (NAME=value strings, ended
+// by nullptr) describes: TERM, TERM_PROGRAM, COLORTERM and the rest, as
+// libchafa reads them, with KITTY_WINDOW_ID and the names of terminals that
+// speak kitty graphics beside it. Under tmux or screen, which pass no images
+// on, only symbols. --terminal-graphics names the form, or for symbols only
+// the kind, the colours still being the terminal's.
+TerminalForm ChooseTerminalForm(TerminalGraphics choice, const char* const* environment);
+
+// The form's name, for messages and tests.
+std::string_view TerminalFormName(TerminalForm form);
+
+}  // namespace pavo

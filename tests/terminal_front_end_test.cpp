@@ -1,0 +1,330 @@
+// The terminal front end through the real program on a pseudo-terminal of a
+// known size: the images it draws are the screen scaled to the terminal, the
+// symbols fill it, a change of size draws anew, nothing is written while
+// nothing changes, every ending gives the terminal back as it was, and auto
+// picks the terminal where it should.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/run_pavo.h"
+#include "support/scratch_dir.h"
+#include "support/terminal_images.h"
+#include "viewer_fixtures.h"
+
+namespace pavo::testing {
+namespace {
+
+constexpr std::string_view kEnterScreen = "\x1B[?1049h";
+constexpr std::string_view kLeaveScreen = "\x1B[?1049l";
+constexpr std::string_view kKittyEnd = "\x1B_Gm=0\x1B\\";
+constexpr std::string_view kSixelEnd = "\x1B\\";
+constexpr char kPageUp[] = "\x1B[5~";  // ROLL DOWN: the function-key line stays hidden at the end
+
+// Blocks of 40 x 40 pixels in the fifteen colours: flat areas with edges
+// between them.
+int Blocks(int x, int y) {
+  return (x / 40 + y / 40) % 15 + 1;
+}
+
+struct Fixture {
+  ScratchDir Dir;
+  Fixture() {
+    Dir.Write("PIC.CEL", CelBytes(640, 400, Blocks));
+    Dir.Write("PIC.KCF", KcfBytes());
+  }
+  // pavo on a terminal of the given size, its standard input and output.
+  PavoRunOptions OnTerminal(int columns = 80, int rows = 24, int width = 0, int height = 0) const {
+    return {.Directory = Dir.Path().string(),
+            .Environment = {{"TERM", "xterm-256color"}},
+            .Terminal = true,
+            .OutputOnTerminal = true,
+            .Columns = columns,
+            .Rows = rows,
+            .WidthPixels = width,
+            .HeightPixels = height};
+  }
+  RgbImage Screenshot() const { return ReadPngAsRgb(Dir / "shot.png"); }
+};
+
+size_t Count(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// What was drawn on the alternate screen, the last time it was left.
+std::string_view AlternateScreen(std::string_view out) {
+  const size_t enter = out.rfind(kEnterScreen);
+  const size_t leave = out.rfind(kLeaveScreen);
+  if (enter == std::string_view::npos || leave == std::string_view::npos || leave < enter)
+    return {};
+  return out.substr(enter, leave - enter);
+}
+
+// Types the keys once the program has taken what was typed before and waits
+// again: keys typed while it is busy are dropped.
+void TypeAtKeyWait(PavoProcess& process, std::string_view keys) {
+  process.Pump(300);
+  EXPECT_TRUE(process.WaitForQuiet("", process.Out().size()));
+  process.Type(keys);
+}
+
+// Once the picture is drawn, applies palette group 3 (the screen is drawn
+// again), keeps the function-key line hidden at the end and ends with TAB,
+// leaving the picture: so the last image drawn before TAB is the screenshot.
+PavoRun ShowThenTab(PavoProcess& process, std::string_view drawn) {
+  EXPECT_TRUE(process.WaitForQuiet(drawn));
+  TypeAtKeyWait(process, "3");
+  TypeAtKeyWait(process, kPageUp);
+  TypeAtKeyWait(process, "\t");
+  return process.Finish();
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+struct ImageCase {
+  const char* Name;
+  const char* Graphics;
+  int Columns, Rows, WidthPixels, HeightPixels;
+  int ImageWidth, ImageHeight;  // the image in the terminal's pixels
+  const char* Place;            // where the cursor goes for it
+  int FlatTolerance, EdgeTolerance;
+};
+
+class TerminalImage : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(TerminalImage, IsTheScreenScaledToTheTerminal) {
+  const ImageCase& c = GetParam();
+  Fixture fixture;
+  const bool kitty = std::string_view(c.Graphics) == "kitty";
+  PavoProcess process({"--display=terminal", std::string("--terminal-graphics=") + c.Graphics,
+                       "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal(c.Columns, c.Rows, c.WidthPixels, c.HeightPixels));
+  const PavoRun run = ShowThenTab(process, kitty ? kKittyEnd : kSixelEnd);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const RgbImage screen = fixture.Screenshot();
+  ASSERT_TRUE(screen.Ok());
+
+  const std::string_view shown = AlternateScreen(run.Out);
+  ASSERT_FALSE(shown.empty());
+  const RgbImage drawn = kitty ? LastKittyImage(shown) : LastSixelImage(shown);
+  ASSERT_TRUE(drawn.Ok());
+  EXPECT_EQ(drawn.Width, c.ImageWidth);
+  EXPECT_EQ(drawn.Height, c.ImageHeight);
+  const ScaledComparison compared =
+      CompareWithScaledScreen(screen, drawn, c.FlatTolerance, c.EdgeTolerance);
+  EXPECT_EQ(compared.Bad, 0) << compared.FirstBad << " (" << compared.Bad << " of "
+                             << compared.Pixels << ")";
+  EXPECT_NE(shown.rfind(c.Place), std::string_view::npos) << c.Place;
+
+  // TAB left the picture: it is drawn once more on the terminal's own screen,
+  // and the transcript follows it.
+  const size_t left = run.Out.rfind(kLeaveScreen);
+  const std::string_view after = std::string_view(run.Out).substr(left);
+  const RgbImage final_screen = kitty ? LastKittyImage(after) : LastSixelImage(after);
+  EXPECT_EQ(final_screen.Width, drawn.Width);
+  const size_t transcript = after.find("pixcel");
+  EXPECT_NE(transcript, std::string_view::npos);
+  EXPECT_GT(transcript, after.rfind(kitty ? kKittyEnd : kSixelEnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TerminalImage,
+    ::testing::Values(
+        // Cells of 10 x 20: 64 x 20 of them hold the 640 x 400 pixels as they are.
+        ImageCase{"KittyOneToOne", "kitty", 80, 21, 800, 420, 640, 400, "\x1B[1;9H", 0, 0},
+        // Cells of 8 x 16: 96 x 30 cells, the screen scaled by 1.2.
+        ImageCase{"KittyScaled", "kitty", 100, 31, 800, 496, 768, 480, "\x1B[1;3H", 1, 1},
+        // A sixel image's rows come in bands of six: 396 of the 400.
+        ImageCase{"SixelOneToOne", "sixel", 80, 21, 800, 420, 640, 396, "\x1B[1;9H", 3, 3},
+        ImageCase{"SixelScaled", "sixel", 100, 31, 800, 496, 768, 480, "\x1B[1;3H", 3, 3}),
+    [](const ::testing::TestParamInfo<ImageCase>& test) { return std::string(test.param.Name); });
+
+// The text of a row of symbols: its characters, without the colours.
+size_t PrintedCharacters(std::string_view row) {
+  size_t count = 0;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (row[i] == '\x1B') {
+      while (i < row.size() && !(row[i] >= 'A' && row[i] <= 'Z') &&
+             !(row[i] >= 'a' && row[i] <= 'z')) {
+        ++i;
+      }
+    } else if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+TEST(TerminalSymbols, FillTheTerminalInTheScreensShape) {
+  Fixture fixture;
+  // 80 x 24, no pixel size: cells of 8 x 16.
+  PavoProcess process({"--display=terminal", "--terminal-graphics=symbols", "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal());
+  const PavoRun run = ShowThenTab(process, "\x1B[24;2H");
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const std::string_view shown = AlternateScreen(run.Out);
+  // The last drawing: 24 rows of 77 symbols from column 2, every row of the
+  // terminal.
+  const size_t last = shown.rfind("\x1B[1;2H");
+  ASSERT_NE(last, std::string_view::npos);
+  for (int row = 1; row <= 24; ++row) {
+    const std::string here = "\x1B[" + std::to_string(row) + ";2H";
+    const size_t start = shown.find(here, last);
+    ASSERT_NE(start, std::string_view::npos) << row;
+    const size_t end =
+        std::min(shown.find("\x1B[" + std::to_string(row + 1) + ";2H", start), shown.size());
+    EXPECT_EQ(PrintedCharacters(shown.substr(start + here.size(), end - start - here.size())), 77u)
+        << row;
+  }
+  EXPECT_EQ(shown.find("\x1B[25;"), std::string_view::npos);
+}
+
+TEST(TerminalResize, DrawsAnewAtTheNewSize) {
+  Fixture fixture;
+  PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "--screenshot=shot.png",
+                       "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal(80, 21, 800, 420));
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  // Cells of 10 x 20 again: 48 x 15 of them, 480 x 300 pixels.
+  process.Resize(60, 16, 600, 320);
+  const PavoRun run = ShowThenTab(process, "s=480,v=300");
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const RgbImage drawn = LastKittyImage(AlternateScreen(run.Out));
+  ASSERT_EQ(drawn.Width, 480);
+  ASSERT_EQ(drawn.Height, 300);
+  const ScaledComparison compared = CompareWithScaledScreen(fixture.Screenshot(), drawn, 1, 1);
+  EXPECT_EQ(compared.Bad, 0) << compared.FirstBad;
+  EXPECT_NE(AlternateScreen(run.Out).rfind("\x1B[1;7H"), std::string_view::npos);
+}
+
+TEST(TerminalIdle, WritesNothingWhileNothingChanges) {
+  Fixture fixture;
+  PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal(80, 24, 640, 384));
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  const size_t drawn = process.Out().size();
+  process.Pump(1500);
+  EXPECT_EQ(process.Out().size(), drawn);
+  process.Type("\t");
+  EXPECT_EQ(process.Finish().ExitCode, 0);
+}
+
+// ---- Endings -----------------------------------------------------------------
+
+struct EndingCase {
+  const char* Name;
+  std::string Type;  // typed once the picture is shown
+  int Signal;        // or sent
+  bool Suspend;      // Ctrl+Z first, then fg, then TAB
+  int ExitCode;
+};
+
+class TerminalEnding : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(TerminalEnding, GivesTheTerminalBackAsItWas) {
+  const EndingCase& c = GetParam();
+  Fixture fixture;
+  PavoRunOptions options = fixture.OnTerminal();
+  options.JobControl = c.Suspend;
+  PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
+                      options);
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  if (!c.Type.empty()) TypeAtKeyWait(process, c.Type);
+  if (c.Signal != 0) process.Signal(c.Signal);
+  if (c.Suspend) {
+    // After fg the screen is taken and drawn again.
+    ASSERT_TRUE(process.WaitForStops(1));
+    ASSERT_TRUE(process.WaitForQuiet(kKittyEnd, process.Out().rfind(kLeaveScreen)));
+    process.Type("\t");
+  }
+  const PavoRun run = process.Finish();
+  EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+  EXPECT_TRUE(SameModes(run.TerminalBefore, run.TerminalAfter));
+  // Every alternate screen taken is left, and the cursor is shown after it
+  // was last hidden.
+  const size_t screens = c.Suspend ? 2 : 1;
+  EXPECT_EQ(Count(run.Out, kEnterScreen), screens);
+  EXPECT_EQ(Count(run.Out, kLeaveScreen), screens);
+  EXPECT_GT(run.Out.rfind("\x1B[?25h"), run.Out.rfind("\x1B[?25l"));
+  // While it was stopped, the terminal had its own modes.
+  if (c.Suspend) {
+    ASSERT_EQ(run.TerminalWhenStopped.size(), 1u);
+    EXPECT_TRUE(SameModes(run.TerminalWhenStopped[0], run.TerminalBefore));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
+                         ::testing::Values(EndingCase{"Tab", "\t", 0, false, 0},
+                                           EndingCase{"CtrlC", "\x03", 0, false, 255},
+                                           EndingCase{"Sigint", "", SIGINT, false, 255},
+                                           EndingCase{"Sigterm", "", SIGTERM, false, 255},
+                                           EndingCase{"Sighup", "", SIGHUP, false, 255},
+                                           EndingCase{"CtrlZThenFg", "\x1A", 0, true, 0}),
+                         [](const ::testing::TestParamInfo<EndingCase>& test) {
+                           return std::string(test.param.Name);
+                         });
+
+// STOP and BS leave nothing on the screen: it is not drawn again at the end.
+TEST(TerminalEnding, StopAndBsDrawNoFinalScreen) {
+  Fixture fixture;
+  for (const char* key : {"\x03", "\b"}) {
+    PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
+                        fixture.OnTerminal());
+    ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+    TypeAtKeyWait(process, key);
+    const PavoRun run = process.Finish();
+    const std::string_view after = std::string_view(run.Out).substr(run.Out.rfind(kLeaveScreen));
+    EXPECT_EQ(after.find("\x1B_G"), std::string_view::npos) << key;
+  }
+}
+
+// ---- The choice of front end -------------------------------------------------
+
+TEST(TerminalChoice, AutoDrawsInATerminalThatCanShowIt) {
+  Fixture fixture;
+  struct Case {
+    const char* Term;
+    bool Drawn;
+  };
+  for (const Case& c : {Case{"xterm-256color", true}, Case{"dumb", false}}) {
+    PavoRunOptions options = fixture.OnTerminal();
+    options.Environment = {{"TERM", c.Term}};
+    const PavoRun run = RunPavo({"--keys=TAB", "PIC.CEL", "PIC.KCF"}, options);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Count(run.Out, kEnterScreen), c.Drawn ? 1u : 0u) << c.Term;
+    EXPECT_NE(run.Out.find("pixcel"), std::string::npos);
+  }
+}
+
+TEST(TerminalChoice, AutoRunsHeadlessWithoutATerminal) {
+  Fixture fixture;
+  const PavoRun run =
+      RunPavo({"--keys=TAB", "PIC.CEL", "PIC.KCF"}, {.Directory = fixture.Dir.Path().string()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out.find(kEnterScreen), std::string::npos);
+  EXPECT_NE(run.Out.find("pixcel"), std::string::npos);
+}
+
+TEST(TerminalChoice, TerminalIsRefusedWhereStandardOutputIsNone) {
+  Fixture fixture;
+  const PavoRun run = RunPavo({"--display=terminal", "--keys=TAB", "PIC.CEL"},
+                              {.Directory = fixture.Dir.Path().string()});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_NE(run.Err.find("standard output is not a terminal"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Out, "");
+}
+
+}  // namespace
+}  // namespace pavo::testing
