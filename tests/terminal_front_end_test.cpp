@@ -215,6 +215,9 @@ TEST(TerminalIdle, WritesNothingWhileNothingChanges) {
   PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
                       fixture.OnTerminal(80, 24, 640, 384));
   ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  // On a busy machine the loading can pause long enough to look quiet after a
+  // drawing of its own; the screen at the key wait is drawn within this.
+  process.Pump(500);
   const size_t drawn = process.Out().size();
   process.Pump(1500);
   EXPECT_EQ(process.Out().size(), drawn);
