@@ -12,13 +12,13 @@ add_test(NAME InstallTree
          COMMAND ${install_tests}/install_tree.sh ${CMAKE_BINARY_DIR} ${install_root} ${install_prefix})
 set_tests_properties(InstallTree PROPERTIES FIXTURES_SETUP installed)
 
-set(window_module "")
+set(modules ${CMAKE_INSTALL_LIBDIR}/pavo/pavo-terminal.so)
 if(TARGET pavo-window)
-  set(window_module ${CMAKE_INSTALL_LIBDIR}/pavo/pavo-window.so)
+  list(APPEND modules ${CMAKE_INSTALL_LIBDIR}/pavo/pavo-window.so)
 endif()
 add_test(NAME InstallLayout
          COMMAND ${install_tests}/install_layout.sh ${install_root} ${install_prefix}
-                 ${PROJECT_VERSION} ${PAVO_HAS_CONVERT} "${window_module}")
+                 ${PROJECT_VERSION} ${PAVO_HAS_CONVERT} ${modules})
 add_test(NAME InstallDesktopEntry
          COMMAND ${install_tests}/desktop_entry.sh ${install_root} ${install_prefix})
 add_test(NAME InstallMimeTypes COMMAND ${install_tests}/mime_types.sh ${install_root}

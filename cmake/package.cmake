@@ -12,7 +12,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "pavo shows CEL pictures coloured by KCF palette files as they were shown on\n"
     "the PC-9801's 640 x 400 graphics screen under MS-DOS, on an emulated model of\n"
     "the machine's display memory, palette, text console and DOS services. It\n"
-    "runs in a window, or headless with scripted keys and PNG screenshots.\n"
+    "runs in a window, in the terminal itself (kitty or iTerm2 images, sixel or\n"
+    "coloured symbols), or headless with scripted keys and PNG screenshots.\n"
     "\n"
     "The package includes the manual pages, a desktop entry that opens CEL files,\n"
     "their file types and bash completions.")

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,6 +215,9 @@ TEST(TerminalIdle, WritesNothingWhileNothingChanges) {
   PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
                       fixture.OnTerminal(80, 24, 640, 384));
   ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  // On a busy machine the loading can pause long enough to look quiet after a
+  // drawing of its own; the screen at the key wait is drawn within this.
+  process.Pump(500);
   const size_t drawn = process.Out().size();
   process.Pump(1500);
   EXPECT_EQ(process.Out().size(), drawn);
@@ -324,6 +328,30 @@ TEST(TerminalChoice, TerminalIsRefusedWhereStandardOutputIsNone) {
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_NE(run.Err.find("standard output is not a terminal"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out, "");
+}
+
+// pavo copied where no terminal module stands beside it: --display=terminal
+// is refused before the banner; auto, on a terminal that could show the
+// screen, runs headless.
+TEST(TerminalChoice, WithoutTheModuleTerminalIsRefusedAndAutoRunsHeadless) {
+  Fixture fixture;
+  const std::string binary = fixture.Dir / "pavo";
+  std::filesystem::copy_file(PAVO_BINARY, binary);
+  PavoRunOptions options = fixture.OnTerminal();
+  options.Program = binary;
+
+  const PavoRun terminal = RunPavo({"--display=terminal", "--keys=TAB", "PIC.CEL"}, options);
+  EXPECT_EQ(terminal.ExitCode, 2);
+  EXPECT_NE(terminal.Err.find("pavo-terminal.so is not installed"), std::string::npos)
+      << terminal.Err;
+  EXPECT_NE(terminal.Err.find("--display=headless"), std::string::npos);
+  EXPECT_EQ(terminal.Out.find("PAVO"), std::string::npos) << terminal.Out;
+
+  const PavoRun automatic = RunPavo({"--keys=TAB", "PIC.CEL", "PIC.KCF"}, options);
+  EXPECT_EQ(automatic.ExitCode, 0) << automatic.Err;
+  EXPECT_EQ(automatic.Out.find(kEnterScreen), std::string::npos);
+  EXPECT_NE(automatic.Out.find("pixcel"), std::string::npos);
+  EXPECT_EQ(automatic.Err, "");
 }
 
 }  // namespace

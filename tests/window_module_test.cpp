@@ -1,7 +1,8 @@
 // The window module, pavo-window.so: loaded only when the program enters
 // graphics mode with a window asked for, so that nothing else loads SDL2;
 // missing or broken, a refusal under --display=window and a headless run
-// under auto.
+// under auto. Nor does a run that never draws in the terminal load the
+// terminal module, pavo-terminal.so, and libchafa.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,12 +38,13 @@ struct Unloaded {
   int ExitCode;
 };
 
-class NoWindowLibraries : public ::testing::TestWithParam<Unloaded> {};
+class NoFrontEndLibraries : public ::testing::TestWithParam<Unloaded> {};
 
 // The dynamic loader lists every library it loads (LD_DEBUG=libs): with a
 // display named, a run that never enters graphics mode with a window asked
-// for loads no SDL2 and no window module.
-TEST_P(NoWindowLibraries, AreLoaded) {
+// for loads no SDL2 and no window module; none of these runs loads libchafa
+// or the terminal module.
+TEST_P(NoFrontEndLibraries, AreLoaded) {
   const Unloaded& c = GetParam();
   Scratch scratch;
   PavoRunOptions options;
@@ -52,9 +54,11 @@ TEST_P(NoWindowLibraries, AreLoaded) {
   EXPECT_NE(run.Err.find("libpng"), std::string::npos) << "no list of the libraries loaded";
   EXPECT_EQ(run.Err.find("libSDL2"), std::string::npos);
   EXPECT_EQ(run.Err.find("pavo-window"), std::string::npos);
+  EXPECT_EQ(run.Err.find("libchafa"), std::string::npos);
+  EXPECT_EQ(run.Err.find("pavo-terminal"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, NoWindowLibraries,
+INSTANTIATE_TEST_SUITE_P(Runs, NoFrontEndLibraries,
                          ::testing::Values(Unloaded{"Version", {"--version"}, 0},
                                            Unloaded{"Help", {"--help"}, 0},
                                            Unloaded{"HelpScreen", {}, 1},

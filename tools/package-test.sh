@@ -28,7 +28,7 @@ changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 [ "$(field Version)" = "$changelog_version" ] ||
   fail "the package's version $(field Version) is not the changelog's $changelog_version"
 # dpkg-shlibdeps found the libraries the programs link.
-for library in libc6 libstdc++6 libpng16-16 libsdl2; do
+for library in libc6 libstdc++6 libpng16-16 libsdl2 libchafa; do
   field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
 done
 
@@ -51,9 +51,11 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/pavo.png")
 done
-# The window module, which alone needs SDL2, in pavo's own library directory.
-[ "$has_window" = ON ] && expected+=("usr/$(cmake -LA -N "$build" |
-  sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')/pavo/pavo-window.so")
+# The terminal module, which alone needs libchafa, and the window module,
+# which alone needs SDL2, in pavo's own library directory.
+libdir=usr/$(cmake -LA -N "$build" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')/pavo
+expected+=("$libdir/pavo-terminal.so")
+[ "$has_window" = ON ] && expected+=("$libdir/pavo-window.so")
 if [ "$has_convert" = ON ]; then
   expected+=(
     usr/bin/pavo-convert

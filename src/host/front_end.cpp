@@ -5,14 +5,32 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/front_end_module.h"
 #include "host/headless_host.h"
-#include "host/window_module.h"
 
 namespace pavo {
 
 namespace {
 
 constexpr char kUseHeadless[] = "; use --display=headless";
+
+// The terminal front end from its module, or nullptr with a message when
+// standard output is no terminal or the module cannot be had.
+std::unique_ptr<FrontEnd> OpenTerminalHost(FrontEndSetup& setup, std::string& error) {
+  if (::isatty(setup.ScreenFd) == 0) {
+    error =
+        "standard output is not a terminal, so the screen cannot be drawn there; use "
+        "--display=headless";
+    return nullptr;
+  }
+  std::string why;
+  const std::string path = FindModule(kTerminalModule, why);
+  FrontEndModuleEntry open = path.empty() ? nullptr : LoadModule(kTerminalModule, path, why);
+  FrontEnd* terminal = open != nullptr ? open(setup, why) : nullptr;
+  if (terminal == nullptr)
+    error = "the screen cannot be drawn in the terminal: " + why + kUseHeadless;
+  return std::unique_ptr<FrontEnd>(terminal);
+}
 
 // The terminal front end, or nullptr when it cannot be had.
 std::unique_ptr<FrontEnd> TerminalIfItCanShow(FrontEndSetup& setup) {
@@ -62,7 +80,8 @@ class WindowOnGraphics final : public FrontEnd {
     decided_ = true;
     std::string why;
     FrontEnd* window = nullptr;
-    if (WindowModuleEntry open = LoadWindowModule(module_, why)) window = open(setup_, why);
+    if (FrontEndModuleEntry open = LoadModule(kWindowModule, module_, why))
+      window = open(setup_, why);
     if (window != nullptr) {
       current_.reset(window);
       return;
@@ -98,7 +117,7 @@ std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setu
   if (choice == DisplayChoice::Terminal) return OpenTerminalHost(setup, error);
   if (choice != DisplayChoice::Headless) {
     std::string why = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
-    std::string module = DisplayNamed() ? FindWindowModule(why) : std::string();
+    std::string module = DisplayNamed() ? FindModule(kWindowModule, why) : std::string();
     if (!module.empty()) {
       return std::make_unique<WindowOnGraphics>(setup, choice, std::move(module));
     }

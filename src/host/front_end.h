@@ -88,10 +88,6 @@ struct WindowRefused {
   std::string Message;
 };
 
-// The terminal front end (src/terminal), or nullptr with a message when
-// standard output is no terminal.
-std::unique_ptr<FrontEnd> OpenTerminalHost(FrontEndSetup& setup, std::string& error);
-
 // Whether --display=auto shows the screen in the terminal when no window can
 // be opened: standard input and standard output are both terminals, and TERM
 // names one that can place text (set, and not "dumb").
@@ -102,3 +98,7 @@ bool TerminalCanShowScreen(int keyboard_fd, int screen_fd);
 // The window module's entry (pavo-window.so): the window front end, or
 // nullptr with a message in error when no window can be opened here.
 extern "C" pavo::FrontEnd* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error);
+
+// The terminal module's entry (pavo-terminal.so): the terminal front end
+// (standard output is a terminal), or nullptr with a message in error.
+extern "C" pavo::FrontEnd* PavoOpenTerminalHost(pavo::FrontEndSetup& setup, std::string& error);

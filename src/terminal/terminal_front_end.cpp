@@ -1,22 +1,13 @@
-// The terminal front end of the host edge.
-#include <unistd.h>
-
+// The terminal module's entry: the terminal host, drawn in the form that
+// libchafa's terminal database and the environment choose. The host has
+// checked that standard output is a terminal before loading the module.
 #include "host/front_end.h"
 #include "terminal/terminal_form.h"
 #include "terminal/terminal_host.h"
 
 extern char** environ;
 
-namespace pavo {
-
-std::unique_ptr<FrontEnd> OpenTerminalHost(FrontEndSetup& setup, std::string& error) {
-  if (::isatty(setup.ScreenFd) == 0) {
-    error =
-        "standard output is not a terminal, so the screen cannot be drawn there; use "
-        "--display=headless";
-    return nullptr;
-  }
-  return std::make_unique<TerminalHost>(setup, ChooseTerminalForm(setup.Graphics, environ));
+extern "C" pavo::FrontEnd* PavoOpenTerminalHost(pavo::FrontEndSetup& setup,
+                                                std::string& /*error*/) {
+  return new pavo::TerminalHost(setup, pavo::ChooseTerminalForm(setup.Graphics, environ));
 }
-
-}  // namespace pavo

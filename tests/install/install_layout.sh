@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # The installed tree holds exactly the files of an installed pavo, with the
 # modes they need, and the installed programs run from there.
-#   install_layout.sh ROOT PREFIX VERSION HAS_CONVERT(ON|OFF) [WINDOW_MODULE]
-# WINDOW_MODULE: the window module's path under the prefix, when it is built.
+#   install_layout.sh ROOT PREFIX VERSION HAS_CONVERT(ON|OFF) MODULE...
+# MODULE: the path under the prefix of each front end module that is built.
 set -euo pipefail
-ROOT=$1 PREFIX=$2 version=$3 has_convert=$4 window_module=${5:-}
+ROOT=$1 PREFIX=$2 version=$3 has_convert=$4
+shift 4
+modules=("$@")
+window_module=
+terminal_module=
+for module in "${modules[@]}"; do
+  case $module in
+    */pavo-window.so) window_module=$module ;;
+    */pavo-terminal.so) terminal_module=$module ;;
+  esac
+done
 . "$(dirname "$0")/common.sh"
 
 expected=(
@@ -21,7 +31,7 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/pavo.png")
 done
-[ -z "$window_module" ] || expected+=("$window_module")
+expected+=("${modules[@]}")
 if [ "$has_convert" = ON ]; then
   expected+=(
     bin/pavo-convert
@@ -87,6 +97,20 @@ if [ -n "$window_module" ]; then
   esac
   case $err in
     *"not installed"* | *"cannot be loaded"*) fail "installed pavo did not load its window module: $err" ;;
+  esac
+fi
+
+# The installed pavo finds its terminal module: drawing in a terminal, it
+# says nothing of a module (script gives it one).
+if [ -n "$terminal_module" ]; then
+  set +e
+  out=$(TERM=xterm-256color script -qec "'$INSTALLED/bin/pavo' --display=terminal --keys=TAB \
+    '$INSTALLED/share/pavo/SAMPLE.CEL'" /dev/null </dev/null 2>&1)
+  code=$?
+  set -e
+  [ "$code" = 0 ] || fail "installed pavo --display=terminal ended with $code: $out"
+  case $out in
+    *"not installed"* | *"cannot be loaded"*) fail "installed pavo did not load its terminal module: $out" ;;
   esac
 fi
 
