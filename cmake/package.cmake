@@ -20,8 +20,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 if(TARGET pavo-convert)
   string(APPEND CPACK_PACKAGE_DESCRIPTION
-         " pavo-convert converts CEL pictures to PNG files and back,\n"
-         "and makes the thumbnails that file managers show for CEL files.")
+         "\npavo-convert converts CEL pictures to PNG files and back, and makes\n"
+         "the thumbnails that file managers show for CEL files.")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
