@@ -46,13 +46,13 @@ namespace {
 
 enum class Takes { Nothing, Value };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view Long;
   char Short;
   Takes Argument;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"kcf", 0, Takes::Value},           {"mono", 0, Takes::Nothing},
     {"group", 0, Takes::Value},         {"half", 0, Takes::Nothing},
     {"transparent", 0, Takes::Nothing}, {"sheet", 0, Takes::Nothing},
@@ -64,16 +64,16 @@ constexpr OptionSpec kOptions[] = {
     {"version", 0, Takes::Nothing},
 };
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.Long == name) return &spec;
+const OptionRule* FindLong(std::string_view name) {
+  for (const OptionRule& rule : kOptions) {
+    if (rule.Long == name) return &rule;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(char letter) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.Short != 0 && spec.Short == letter) return &spec;
+const OptionRule* FindShort(char letter) {
+  for (const OptionRule& rule : kOptions) {
+    if (rule.Short != 0 && rule.Short == letter) return &rule;
   }
   return nullptr;
 }
@@ -96,8 +96,8 @@ std::string Range(std::string_view name, int low, int high) {
 }
 
 // Takes one option's value into the options; an error text when it is bad.
-std::string Take(const OptionSpec& spec, const std::string& value, ConvertOptions& options) {
-  const std::string_view name = spec.Long;
+std::string Take(const OptionRule& rule, const std::string& value, ConvertOptions& options) {
+  const std::string_view name = rule.Long;
   auto number = [&](int low, int high, int& into) -> std::string {
     const std::optional<int> n = Number(value, low, high);
     if (!n) return Range(name, low, high) + ", not \"" + value + "\"";
@@ -211,26 +211,26 @@ ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
       options_ended = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     std::optional<std::string> value;
     std::string shown;
     if (argument[1] == '-') {
       const std::size_t equals = argument.find('=');
       const std::string name =
           argument.substr(2, equals == std::string::npos ? equals : equals - 2);
-      spec = FindLong(name);
+      rule = FindLong(name);
       shown = "--" + name;
       if (equals != std::string::npos) value = argument.substr(equals + 1);
     } else {
-      spec = FindShort(argument[1]);
+      rule = FindShort(argument[1]);
       shown = argument.substr(0, 2);
       if (argument.size() > 2) value = argument.substr(2);
     }
-    if (spec == nullptr) {
+    if (rule == nullptr) {
       parsed.Error = "unknown option " + shown;
       return parsed;
     }
-    if (spec->Argument == Takes::Nothing && value) {
+    if (rule->Argument == Takes::Nothing && value) {
       if (argument[1] != '-') {
         parsed.Error = "unknown option " + argument;  // -qx: short flags are not joined
       } else {
@@ -238,14 +238,14 @@ ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
       }
       return parsed;
     }
-    if (spec->Argument == Takes::Value && !value) {
+    if (rule->Argument == Takes::Value && !value) {
       if (i + 1 >= arguments.size()) {
         parsed.Error = shown + " needs a value";
         return parsed;
       }
       value = arguments[++i];
     }
-    const std::string error = Take(*spec, value.value_or(std::string()), options);
+    const std::string error = Take(*rule, value.value_or(std::string()), options);
     if (!error.empty()) {
       parsed.Error = error;
       return parsed;
