@@ -14,7 +14,7 @@ kind=${1:-run}
 # Building and running: the compiler, CMake, the libraries, the glyphs.
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libimagequant-dev libchafa-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libimagequant-dev libjpeg-dev libchafa-dev
   unifont scdoc
 )
 case "$kind" in

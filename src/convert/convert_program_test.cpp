@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"WIDE.png"},
                     1,
                     "pavo-convert: WIDE.png: 700 pixels wide; a CEL picture is at most 640 pixels "
-                    "wide (resize the image in an image editor)\n"},
+                    "wide (--fit scales it down to fit)\n"},
         RefusedCase{
             "OutputIsTheInput",
             {"--mono", "A.CEL", "-o", "A.CEL"},

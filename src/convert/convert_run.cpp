@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "convert/cel_to_png.h"
 #include "convert/conversion.h"
 #include "convert/convert_options.h"
+#include "convert/input_kind.h"
 #include "convert/messages.h"
 #include "convert/png_to_cel.h"
 #include "palette/palette.h"
@@ -32,8 +35,6 @@ namespace {
 constexpr char kVersion[] = "pavo-convert " PAVO_VERSION "\n";
 // More inputs than this show the progress line on a terminal.
 constexpr std::size_t kFewInputs = 4;
-
-enum class InputKind { Unknown, Cel, Png };
 
 // One input and everything the plan says about it.
 struct Plan {
@@ -80,7 +81,7 @@ std::string KcfBeside(const std::string& cel_path) {
   return DirectoryPart(cel_path) + base.substr(0, dot) + (small ? ".kcf" : ".KCF");
 }
 
-// What the file holds: a PNG image by its signature, else a CEL picture.
+// What the file holds, by its contents.
 InputKind Sniff(const std::string& path, ConversionReport& report) {
   DosFile file;
   const uint8_t error = OpenForReading(path, file);
@@ -88,10 +89,19 @@ InputKind Sniff(const std::string& path, ConversionReport& report) {
     report.Fail(WhyUnreadable(path, error));
     return InputKind::Unknown;
   }
-  uint8_t head[8] = {};
-  const ssize_t got = ::pread(file.Fd, head, sizeof head, 0);
-  return got > 0 && HasPngSignature(head, static_cast<std::size_t>(got)) ? InputKind::Png
-                                                                         : InputKind::Cel;
+  uint8_t head[kSniffBytes] = {};
+  ssize_t got = 0;
+  while ((got = ::pread(file.Fd, head, sizeof head, 0)) < 0 && errno == EINTR) {
+  }
+  struct stat status {};
+  if (got < 0 || ::fstat(file.Fd, &status) != 0) {
+    report.Fail(std::string("cannot be read: ") + std::strerror(errno));
+    return InputKind::Unknown;
+  }
+  const SniffedInput sniffed =
+      SniffInput(head, static_cast<std::size_t>(got), static_cast<uint64_t>(status.st_size));
+  if (!sniffed.Refusal.empty()) report.Fail(sniffed.Refusal);
+  return sniffed.Kind;
 }
 
 std::size_t Processors() {
@@ -109,7 +119,7 @@ std::string OptionsWithoutInputs(const ConvertOptions& options, const std::vecto
   bool cel = false, png = false, known = false;
   for (const Plan& plan : plans) {
     cel = cel || plan.Kind == InputKind::Cel;
-    png = png || plan.Kind == InputKind::Png;
+    png = png || plan.Kind == InputKind::Png || plan.Kind == InputKind::Jpeg;
     known = known || plan.Kind != InputKind::Unknown;
   }
   if (!known) return {};
@@ -202,7 +212,7 @@ std::string NameOutputs(const ConvertOptions& options, std::vector<Plan>& plans)
                                     : options.Directory + "/";
   for (Plan& plan : plans) {
     const std::string place = options.Directory.empty() ? DirectoryPart(plan.Input) : directory;
-    if (plan.Kind == InputKind::Png) {
+    if (plan.Kind == InputKind::Png || plan.Kind == InputKind::Jpeg) {
       plan.Output = !options.Output.empty() ? options.Output : place + Stem(plan.Input) + ".CEL";
       if (options.Palette.empty()) {
         plan.KcfOutput = !options.KcfOut.empty() ? options.KcfOut : KcfBeside(plan.Output);
@@ -234,10 +244,11 @@ std::string NameOutputs(const ConvertOptions& options, std::vector<Plan>& plans)
 
 ConversionReport Convert(const ConvertOptions& options, const Plan& plan,
                          const PaletteTable* target, const OutputRules& rules) {
-  if (plan.Kind == InputKind::Png) {
+  if (plan.Kind != InputKind::Cel) {
     PngToCelJob job;
     job.Input = plan.Input;
     job.InputIdentity = plan.Identity;
+    job.Kind = plan.Kind;
     job.CelOutput = plan.Output;
     job.KcfOutput = plan.KcfOutput;
     job.Target = target != nullptr ? &(*target)[options.PaletteGroup] : nullptr;
@@ -292,7 +303,7 @@ int RunConvert(int argc, char** argv) {
     plan.Identity = IdentityOf(input);
     plan.Kind = Sniff(input, plan.Report);
     plan.Failed = plan.Kind == InputKind::Unknown;
-    if (options.ThumbnailSize > 0 && plan.Kind == InputKind::Png) {
+    if (options.ThumbnailSize > 0 && (plan.Kind == InputKind::Png || plan.Kind == InputKind::Jpeg)) {
       Refuse("--thumbnail makes a thumbnail of a CEL picture; " + input + " is a PNG image");
       return kConvertExitUsage;
     }

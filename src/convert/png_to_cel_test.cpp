@@ -352,25 +352,30 @@ TEST(PngToCel, ImagesBeyondTheLimitsAreRefusedWithTheLimit) {
   Converted out = Convert(JobFor(dir, dir / "WIDE.png"));
   EXPECT_FALSE(out.Report.Written);
   EXPECT_EQ(Joined(out.Report),
-            "641 pixels wide; a CEL picture is at most 640 pixels wide (resize the image in an "
-            "image editor)\n");
+            "641 pixels wide; a CEL picture is at most 640 pixels wide (--fit scales it down to "
+            "fit)\n");
   WriteRgbaPng(dir / "TALL.png", 1, 65536, Smooth, PNG_COLOR_TYPE_GRAY);
   out = Convert(JobFor(dir, dir / "TALL.png"));
   EXPECT_FALSE(out.Report.Written);
-  EXPECT_EQ(Joined(out.Report), "65536 rows; a CEL picture has at most 65535 rows\n");
+  EXPECT_EQ(Joined(out.Report),
+            "65536 rows; a CEL picture has at most 65535 rows (--fit scales it down to fit)\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
-TEST(PngToCel, DamagedImageDataWritesNothing) {
+TEST(PngToCel, ImagesCutShortOrDamagedWriteNothingAndSayWhich) {
   ScratchDir dir;
   WriteRgbaPng(dir / "D.png", 64, 64, Smooth);
   std::vector<uint8_t> bytes = FileBytes(dir / "D.png");
+  std::vector<uint8_t> damaged = bytes;
+  for (std::size_t i = 60; i < damaged.size() - 20; i += 7) damaged[i] ^= 0x5A;
   bytes.resize(bytes.size() / 2);
-  const Converted out = Convert(JobFor(dir, dir.Write("CUT.png", bytes)));
+  Converted out = Convert(JobFor(dir, dir.Write("CUT.png", bytes)));
   EXPECT_FALSE(out.Report.Written);
-  EXPECT_NE(Joined(out.Report).find("the image data is damaged"), std::string::npos)
-      << Joined(out.Report);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+  EXPECT_EQ(Joined(out.Report), "the file ends early; nothing written\n");
+  out = Convert(JobFor(dir, dir.Write("BAD.png", damaged)));
+  EXPECT_FALSE(out.Report.Written);
+  EXPECT_EQ(Joined(out.Report).rfind("the image data is damaged: ", 0), 0u) << Joined(out.Report);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }
 
 // ---- Round trips ---------------------------------------------------------------

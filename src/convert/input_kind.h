@@ -1,0 +1,25 @@
+// What an input holds, told by its first bytes and its length, never by its
+// name: a PNG or JPEG image, a CEL picture whose header the file can hold,
+// or something else, named where it is a known kind of image.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <string>
+
+namespace pavo {
+
+enum class InputKind { Unknown, Cel, Png, Jpeg };
+
+// The bytes looked at: enough for every signature told apart.
+inline constexpr std::size_t kSniffBytes = 16;
+
+struct SniffedInput {
+  InputKind Kind = InputKind::Unknown;
+  std::string Refusal;  // Unknown: why the input is not converted
+};
+
+// head: the file's first bytes (up to kSniffBytes); size: its length.
+SniffedInput SniffInput(const uint8_t* head, std::size_t count, uint64_t size);
+
+}  // namespace pavo
