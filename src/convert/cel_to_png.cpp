@@ -253,7 +253,7 @@ ConversionReport ConvertCelToPng(const CelToPngJob& job, const OutputRules& rule
   if (!OpenCelSource(job.Input, job.InputIdentity, source, report)) return report;
   OutputFile file;
   std::string error;
-  if (!file.Create(job.Output, error))
+  if (!CreateOutput(file, job.Output, job.Modified, error))
     return report.Fail("cannot write " + job.Output + ": " + error);
   bool written = false;
   switch (job.Layout) {

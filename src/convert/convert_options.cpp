@@ -29,22 +29,31 @@ const char kConvertHelp[] =
     "  --kcf-out FILE     the KCF written (default: the CEL's name with .KCF)\n"
     "  --colors N         at most N colours (2-16, default 16)\n"
     "  --dither           Floyd-Steinberg dithering\n"
-    "  --palette FILE[:G] map onto group G (default 0) of a KCF file; no KCF written\n"
+    "  --palette FILE[:G] map onto group G (0-9, default 0) of a KCF file; no KCF\n"
+    "                     written (with --group G, FILE is the whole name)\n"
     "  --transparent      pixels with alpha below half become colour 0, kept for them\n"
+    "  --fit[=WxH]        scale an image larger than W x H (default 640x400) down to fit\n"
+    "  --aspect=4:3|square  with --fit: as the 4:3 monitor shows 640 x 400 (default),\n"
+    "                     or square pixels\n"
     "\n"
     "Both:\n"
     "  -o, --output FILE  the output of the one input\n"
     "  -d, --directory DIR  every output in DIR, named after its input\n"
     "  -j, --jobs N       convert N inputs at a time (default: one a processor)\n"
+    "      --force        replace outputs that exist (never an input)\n"
+    "      --keep-time    the outputs have their input's modification time\n"
     "  -q, --quiet        no notices and no progress line\n"
     "  -h, --help         this help\n"
     "      --version      the version\n"
     "\n"
-    "Exit code: 0 when every input gave its output, 1 otherwise, 2 for a usage error.\n";
+    "An input or output named - is standard input or output.\n"
+    "\n"
+    "Exit code: 0 when every input gave its output, 1 otherwise, 2 for a usage error,\n"
+    "3 when an output exists and --force is not given (nothing is written).\n";
 
 namespace {
 
-enum class Takes { Nothing, Value };
+enum class Takes { Nothing, Value, Optional };  // Optional: only as --opt=value
 
 struct OptionRule {
   std::string_view Long;
@@ -61,7 +70,9 @@ constexpr OptionRule kOptions[] = {
     {"palette", 0, Takes::Value},       {"output", 'o', Takes::Value},
     {"directory", 'd', Takes::Value},   {"jobs", 'j', Takes::Value},
     {"quiet", 'q', Takes::Nothing},     {"help", 'h', Takes::Nothing},
-    {"version", 0, Takes::Nothing},
+    {"version", 0, Takes::Nothing},     {"force", 0, Takes::Nothing},
+    {"keep-time", 0, Takes::Nothing},   {"fit", 0, Takes::Optional},
+    {"aspect", 0, Takes::Value},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -95,8 +106,31 @@ std::string Range(std::string_view name, int low, int high) {
          std::to_string(high);
 }
 
+// --fit or --fit=WxH: the box, each side from 1 (the width at most a CEL
+// picture's, the height at most its rows).
+std::string TakeFit(const std::string& value, ConvertOptions& options) {
+  FitBox box;
+  if (!value.empty()) {
+    const std::size_t x = value.find('x');
+    const std::optional<int> width = x == std::string::npos ? std::nullopt
+                                                             : Number(value.substr(0, x), 1, 640);
+    const std::optional<int> height =
+        x == std::string::npos ? std::nullopt : Number(value.substr(x + 1), 1, 65535);
+    if (!width || !height) {
+      return "--fit takes WIDTHxHEIGHT, a width from 1 to 640 and a height from 1 to 65535, "
+             "not \"" +
+             value + "\"";
+    }
+    box.Width = static_cast<uint32_t>(*width);
+    box.Height = static_cast<uint32_t>(*height);
+  }
+  options.Fit = box;
+  return {};
+}
+
 // Takes one option's value into the options; an error text when it is bad.
-std::string Take(const OptionRule& rule, const std::string& value, ConvertOptions& options) {
+std::string Take(const OptionRule& rule, const std::string& value, ConvertOptions& options,
+                 PixelAspect& aspect) {
   const std::string_view name = rule.Long;
   auto number = [&](int low, int high, int& into) -> std::string {
     const std::optional<int> n = Number(value, low, high);
@@ -127,20 +161,15 @@ std::string Take(const OptionRule& rule, const std::string& value, ConvertOption
   } else if (name == "dither") {
     options.Dither = true;
   } else if (name == "palette") {
-    // FILE:G names group G; a colon followed by anything else is part of the name.
+    // Taken apart once every option is read: with --group the name is whole.
     options.Palette = value;
-    options.PaletteGroup = 0;
-    const std::size_t colon = value.rfind(':');
-    if (colon != std::string::npos && colon + 2 == value.size() && value[colon + 1] >= '0' &&
-        value[colon + 1] <= '9') {
-      options.Palette = value.substr(0, colon);
-      options.PaletteGroup = value[colon + 1] - '0';
-    }
-    if (options.Palette.empty()) return "--palette takes FILE or FILE:GROUP";
+    if (value.empty()) return "--palette needs a file name";
   } else if (name == "output") {
     options.Output = value;
+    if (value.empty()) return "-o needs a file name (or - for standard output)";
   } else if (name == "directory") {
     options.Directory = value;
+    if (value.empty()) return "-d needs a directory name";
   } else if (name == "jobs") {
     return number(1, 1024, options.Jobs);
   } else if (name == "quiet") {
@@ -149,12 +178,52 @@ std::string Take(const OptionRule& rule, const std::string& value, ConvertOption
     options.Help = true;
   } else if (name == "version") {
     options.Version = true;
+  } else if (name == "force") {
+    options.Force = true;
+  } else if (name == "keep-time") {
+    options.KeepTime = true;
+  } else if (name == "fit") {
+    return TakeFit(value, options);
+  } else if (name == "aspect") {
+    options.AspectGiven = true;
+    if (value == "4:3") {
+      aspect = PixelAspect::Monitor;
+    } else if (value == "square") {
+      aspect = PixelAspect::Square;
+    } else {
+      return "--aspect takes 4:3 or square, not \"" + value + "\"";
+    }
   }
+  return {};
+}
+
+// --palette FILE:G: the group after the last colon, unless what follows it
+// holds a dot or a slash (then it is part of the name); with --group the
+// name is taken whole.
+std::string SplitPalette(ConvertOptions& options) {
+  if (options.Palette.empty()) return {};
+  if (options.GroupGiven) {
+    options.PaletteGroup = options.Group;
+    return {};
+  }
+  const std::size_t colon = options.Palette.rfind(':');
+  if (colon == std::string::npos) return {};
+  const std::string group = options.Palette.substr(colon + 1);
+  if (group.find_first_of("./") != std::string::npos) return {};
+  const std::optional<int> number = Number(group, 0, 9);
+  if (!number || colon == 0) {
+    return "--palette FILE:G takes a group G from 0 to 9, not \"" + group +
+           "\" (a file whose name holds a colon is named with --palette FILE --group G)";
+  }
+  options.Palette.resize(colon);
+  options.PaletteGroup = *number;
   return {};
 }
 
 // What the options say together, once every one is taken.
 std::string CheckTogether(ConvertOptions& options) {
+  if (const std::string error = SplitPalette(options); !error.empty()) return error;
+  if (options.AspectGiven && !options.Fit) return "--aspect goes with --fit";
   if (!options.Kcf.empty() && options.Mono) return "--kcf and --mono cannot be used together";
   if (options.Sheet && options.GroupGiven) {
     return "--sheet shows every group; it cannot be used with --group";
@@ -171,7 +240,7 @@ std::string CheckTogether(ConvertOptions& options) {
   if (options.ThumbnailSize != 0) {
     if (options.Sheet || options.Transparent || !options.Directory.empty() ||
         !options.KcfOut.empty() || options.Dither || options.ColoursGiven ||
-        !options.Palette.empty()) {
+        !options.Palette.empty() || options.Fit || options.Force || options.KeepTime) {
       return "--thumbnail takes only --kcf, --mono, --group, --half, -o and --quiet besides";
     }
     if (options.Output.empty() && options.Inputs.size() == 2) {
@@ -200,6 +269,7 @@ std::string CheckTogether(ConvertOptions& options) {
 ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
   ParsedConvertLine parsed;
   ConvertOptions& options = parsed.Options;
+  PixelAspect aspect = PixelAspect::Monitor;
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -238,6 +308,10 @@ ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
       }
       return parsed;
     }
+    if (rule->Argument == Takes::Optional && value && value->empty()) {
+      parsed.Error = shown + "= needs a value";
+      return parsed;
+    }
     if (rule->Argument == Takes::Value && !value) {
       if (i + 1 >= arguments.size()) {
         parsed.Error = shown + " needs a value";
@@ -245,13 +319,14 @@ ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
       }
       value = arguments[++i];
     }
-    const std::string error = Take(*rule, value.value_or(std::string()), options);
+    const std::string error = Take(*rule, value.value_or(std::string()), options, aspect);
     if (!error.empty()) {
       parsed.Error = error;
       return parsed;
     }
   }
   if (options.Help || options.Version) return parsed;
+  if (options.Fit) options.Fit->Aspect = aspect;
   parsed.Error = CheckTogether(options);
   return parsed;
 }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "convert/rgba_image.h"
 
 namespace pavo {
 
@@ -16,6 +19,8 @@ struct ConvertOptions {
   std::string Output;     // -o: the one input's output
   std::string Directory;  // -d: every output in this directory
   int Jobs = 0;           // -j: 0 for one a processor
+  bool Force = false;     // existing outputs are replaced (never an input)
+  bool KeepTime = false;  // the outputs have their input's modification time
   bool Quiet = false;
   bool Help = false;
   bool Version = false;
@@ -39,6 +44,8 @@ struct ConvertOptions {
   bool ColoursGiven = false;
   std::string Palette;  // --palette FILE[:GROUP]: the file
   int PaletteGroup = 0;
+  std::optional<FitBox> Fit;  // --fit[=WxH], with --aspect
+  bool AspectGiven = false;
 };
 
 struct ParsedConvertLine {

@@ -112,7 +112,7 @@ TEST(ConvertProgram, ManyInputsInParallelIntoADirectory) {
 
 TEST(ConvertProgram, OnATerminalManyInputsShowAProgressLine) {
   Fixture f;
-  std::vector<std::string> args = {"--mono", "-d", "out"};
+  std::vector<std::string> args = {"--mono", "--force", "-d", "out"};
   fs::create_directory(f.Dir.Path() / "out");
   for (int i = 0; i < 8; ++i) {
     args.push_back(f.Dir.Write("T" + std::to_string(i) + ".CEL", CelBytes(8, 8, Mixed)));
@@ -156,7 +156,15 @@ TEST_P(ConvertRefused, SaysWhyAndWritesNothing) {
   fs::create_symlink("A.CEL", f.Dir.Path() / "LINK.png");
   fs::create_hard_link(f / "A.CEL", f.Dir.Path() / "HARD.png");
   fs::create_symlink("elsewhere.png", f.Dir.Path() / "SYMBOLIC.png");
+  fs::create_symlink("PAL.KCF", f.Dir.Path() / "PALLINK.png");
+  fs::create_symlink("SMALL.png", f.Dir.Path() / "IMAGE.CEL");
   fs::create_directory(f.Dir.Path() / "out");
+  f.Dir.Write("PIC.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B});
+  f.Dir.Write("NOTES.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+  f.Dir.Write("HUGE.CEL", {0xFF, 0xFF, 0xFF, 0xFF});
+  f.Dir.Write("B.CEL", CelBytes(3, 3, Mixed));
+  f.Dir.Write("B.png", {1, 2, 3});
+  f.Dir.Write("W.KCF", {4, 5, 6});
   const std::vector<std::string> before = DirectoryState(f.Dir.Path());
 
   const PavoRun run = f.Run(GetParam().Args);
@@ -193,11 +201,73 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "pavo-convert: WIDE.png: 700 pixels wide; a CEL picture is at most 640 pixels "
                     "wide (--fit scales it down to fit)\n"},
-        RefusedCase{
-            "OutputIsTheInput",
-            {"--mono", "A.CEL", "-o", "A.CEL"},
-            1,
-            "pavo-convert: A.CEL: the output A.CEL is a file this run reads; nothing written\n"},
+        RefusedCase{"OutputNamedForTheOtherDirection",
+                    {"--mono", "A.CEL", "-o", "A.CEL"},
+                    2,
+                    "pavo-convert: -o A.CEL: a CEL picture becomes a PNG image, not a .cel file\n"
+                    "pavo-convert: see pavo-convert --help\n"},
+        RefusedCase{"ImageOutputNamedForTheOtherDirection",
+                    {"SMALL.png", "-o", "SMALL.png"},
+                    2,
+                    "pavo-convert: -o SMALL.png: an image becomes a CEL picture, not a .png file\n"
+                    "pavo-convert: see pavo-convert --help\n"},
+        RefusedCase{"EmptyOutputName",
+                    {"A.CEL", "-o", ""},
+                    2,
+                    "pavo-convert: -o needs a file name (or - for standard output)\n"
+                    "pavo-convert: see pavo-convert --help\n"},
+        RefusedCase{"ExistingOutput",
+                    {"--mono", "B.CEL"},
+                    3,
+                    "pavo-convert: B.png exists; not replaced without --force\n"},
+        RefusedCase{"ExistingPaletteBesideTheCel",
+                    {"SMALL.png", "-o", "W.CEL"},
+                    3,
+                    "pavo-convert: W.KCF exists; not replaced without --force\n"},
+        RefusedCase{"Gif",
+                    {"PIC.gif"},
+                    1,
+                    "pavo-convert: PIC.gif: a GIF image; pavo-convert reads PNG and JPEG images "
+                    "and CEL pictures: convert it to PNG first\n"},
+        RefusedCase{"Text",
+                    {"--mono", "NOTES.txt"},
+                    1,
+                    "pavo-convert: NOTES.txt: not a CEL picture: its first bytes declare 25960 x "
+                    "27756 pixels, and the 2 bytes after them do not hold one row of 12980\n"},
+        RefusedCase{"HeaderAlone",
+                    {"--mono", "HUGE.CEL"},
+                    1,
+                    "pavo-convert: HUGE.CEL: not a CEL picture: its first bytes declare 65535 x "
+                    "65535 pixels, and the 0 bytes after them do not hold one row of 32768\n"},
+        RefusedCase{"GroupOutOfRange",
+                    {"--palette", "PAL.KCF:10", "SMALL.png", "-o", "S.CEL"},
+                    2,
+                    "pavo-convert: --palette FILE:G takes a group G from 0 to 9, not \"10\" (a "
+                    "file whose name holds a colon is named with --palette FILE --group G)\n"
+                    "pavo-convert: see pavo-convert --help\n"},
+        RefusedCase{"GroupNotANumber",
+                    {"--palette=PAL.KCF:x", "SMALL.png", "-o", "S.CEL"},
+                    2,
+                    "pavo-convert: --palette FILE:G takes a group G from 0 to 9, not \"x\" (a "
+                    "file whose name holds a colon is named with --palette FILE --group G)\n"
+                    "pavo-convert: see pavo-convert --help\n"},
+        RefusedCase{"StandardOutputWithoutAPaletteName",
+                    {"SMALL.png", "-o", "-"},
+                    2,
+                    "pavo-convert: -o - writes the CEL picture to standard output: name its "
+                    "palette with --kcf-out FILE\n"
+                    "pavo-convert: see pavo-convert --help\n"},
+        RefusedCase{"StandardInputWithoutAnOutputName",
+                    {"-"},
+                    2,
+                    "pavo-convert: standard input has no name for its output: name it with -o "
+                    "FILE (or -o -)\n"
+                    "pavo-convert: see pavo-convert --help\n"},
+        RefusedCase{"AspectWithoutFit",
+                    {"--aspect=square", "SMALL.png"},
+                    2,
+                    "pavo-convert: --aspect goes with --fit\n"
+                    "pavo-convert: see pavo-convert --help\n"},
         RefusedCase{"OutputLinksToTheInput",
                     {"--mono", "A.CEL", "-o", "LINK.png"},
                     1,
@@ -218,16 +288,16 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "pavo-convert: A.CEL: the output out is a directory; nothing written\n"},
         RefusedCase{"OutputIsThePaletteFound",
-                    {"A.CEL", "-o", "PAL.KCF"},
+                    {"A.CEL", "-o", "PALLINK.png"},
                     1,
                     "pavo-convert: A.CEL: palette PAL.KCF\n"
-                    "pavo-convert: A.CEL: the output PAL.KCF is a file this run reads; nothing "
-                    "written\n"},
+                    "pavo-convert: A.CEL: the output PALLINK.png is a file this run reads; "
+                    "nothing written\n"},
         RefusedCase{
             "CelOutputIsTheImage",
-            {"SMALL.png", "-o", "SMALL.png"},
+            {"SMALL.png", "-o", "IMAGE.CEL"},
             1,
-            "pavo-convert: SMALL.png: the output SMALL.png is a file this run reads; nothing "
+            "pavo-convert: SMALL.png: the output IMAGE.CEL is a file this run reads; nothing "
             "written\n"},
         RefusedCase{
             "KcfOutputIsTheImage",
@@ -242,14 +312,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "nothing written\n"
                     "pavo-convert: see pavo-convert --help\n"},
         RefusedCase{"NoSuchOutputDirectory",
-                    {"A.CEL", "-d", "nowhere"},
+                    {"A.CEL", "-d", "nowhere/deeper"},
                     2,
-                    "pavo-convert: -d nowhere: no such directory\n"
+                    "pavo-convert: -d nowhere/deeper: no such directory (only its last part is "
+                    "made)\n"
                     "pavo-convert: see pavo-convert --help\n"},
         RefusedCase{"OptionForNoInput",
                     {"--dither", "A.CEL"},
                     2,
-                    "pavo-convert: --dither is for PNG images; no input is one\n"
+                    "pavo-convert: --dither is for PNG and JPEG images; no input is one\n"
                     "pavo-convert: see pavo-convert --help\n"},
         RefusedCase{"UnreadableNamedPalette",
                     {"--kcf", "NONE.KCF", "A.CEL"},

@@ -207,7 +207,7 @@ class CelOut {
     width_ = static_cast<uint16_t>(width);
     row_.assign(CelRowBytes(width_), 0);
     std::string error;
-    if (!cel_.Create(job.CelOutput, error)) {
+    if (!CreateOutput(cel_, job.CelOutput, job.Modified, error)) {
       report.Fail("cannot write " + job.CelOutput + ": " + error);
       return false;
     }
@@ -220,13 +220,14 @@ class CelOut {
     PackCelRow(pixels, width_, row_.data());
     return Put(row_.data(), row_.size(), path, report);
   }
-  bool Kcf(const std::string& path, const PaletteGroup& group, ConversionReport& report) {
+  bool Kcf(const std::string& path, const PaletteGroup& group,
+           const std::optional<timespec>& modified, ConversionReport& report) {
     PaletteTable table;
     table.fill(group);  // the palette in every group
     uint8_t bytes[kKcfBytes];
     EncodeKcf(table, bytes);
     std::string error;
-    if (!kcf_.Create(path, error))
+    if (!CreateOutput(kcf_, path, modified, error))
       return report.Fail("cannot write " + path + ": " + error).Written;
     // A failed write is reported when the file is put in place.
     kcf_.Write(bytes, sizeof bytes);
@@ -295,7 +296,7 @@ bool ConvertIndices(const PngToCelJob& job, PngInput& input, CelOut& out,
     const PngColour& c = header.Palette[k];
     group[k] = EntryOf(c.Red, c.Green, c.Blue);
   }
-  return job.KcfOutput.empty() || out.Kcf(job.KcfOutput, group, report);
+  return job.KcfOutput.empty() || out.Kcf(job.KcfOutput, group, job.Modified, report);
 }
 
 // A strip of RGBA rows as it is mapped: alpha made 0 or 255 (all 255 without
@@ -530,7 +531,7 @@ ConversionReport ConvertPngToCel(const PngToCelJob& job, const OutputRules& rule
   }
 
   if (!WriteStrips(job, input, strip, strip_rows, strip_held, mapping, out, report)) return report;
-  if (!job.KcfOutput.empty() && !out.Kcf(job.KcfOutput, mapping.Group, report)) return report;
+  if (!job.KcfOutput.empty() && !out.Kcf(job.KcfOutput, mapping.Group, job.Modified, report)) return report;
   out.Commit(job, rules, report);
   return report;
 }

@@ -7,6 +7,7 @@
 // image, and an image scaled to fit, are held whole instead.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,7 @@ struct PngToCelJob {
   int Colours = 16;
   bool Dither = false;
   bool Transparent = false;  // alpha below half is colour 0, kept for it
+  std::optional<timespec> Modified;  // --keep-time: the outputs' modification time
 };
 
 ConversionReport ConvertPngToCel(const PngToCelJob& job, const OutputRules& rules);
