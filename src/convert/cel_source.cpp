@@ -42,10 +42,10 @@ bool OpenCelSource(const std::string& path, const std::optional<FileIdentity>& p
     return false;
   }
   if (error != 0) {
-    report.Fail("the header cannot be read: " +
-                std::string(std::strerror(source.File.HostError != 0 ? source.File.HostError
-                                                                     : EIO)) +
-                "; nothing to convert");
+    report.Fail(
+        "the header cannot be read: " +
+        std::string(std::strerror(source.File.HostError != 0 ? source.File.HostError : EIO)) +
+        "; nothing to convert");
     return false;
   }
   if (source.Header.Width == 0 || source.Header.Height == 0) {

@@ -1,7 +1,6 @@
 #include "convert/conversion.h"
 
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <cerrno>

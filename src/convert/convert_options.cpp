@@ -112,8 +112,8 @@ std::string TakeFit(const std::string& value, ConvertOptions& options) {
   FitBox box;
   if (!value.empty()) {
     const std::size_t x = value.find('x');
-    const std::optional<int> width = x == std::string::npos ? std::nullopt
-                                                             : Number(value.substr(0, x), 1, 640);
+    const std::optional<int> width =
+        x == std::string::npos ? std::nullopt : Number(value.substr(0, x), 1, 640);
     const std::optional<int> height =
         x == std::string::npos ? std::nullopt : Number(value.substr(x + 1), 1, 65535);
     if (!width || !height) {

@@ -183,8 +183,7 @@ void KeepStandardNumbers() {
 int WriteStandardOutput(const char* text) {
   errno = 0;
   if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-    Say(std::string("cannot write to standard output: ") +
-        std::strerror(errno != 0 ? errno : EIO));
+    Say(std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO));
     return kConvertExitFailed;
   }
   return 0;
@@ -258,13 +257,13 @@ std::string CheckOptionsHaveInputs(Run& run) {
   }
   if (!known) return {};
   if (!cel) {
-    const char* option = !options.Kcf.empty()                          ? "--kcf"
-                         : options.Mono                                ? "--mono"
+    const char* option = !options.Kcf.empty()                            ? "--kcf"
+                         : options.Mono                                  ? "--mono"
                          : options.GroupGiven && options.Palette.empty() ? "--group"
-                         : options.Half                                ? "--half"
-                         : options.Sheet                               ? "--sheet"
-                         : options.ThumbnailSize > 0                   ? "--thumbnail"
-                                                                       : nullptr;
+                         : options.Half                                  ? "--half"
+                         : options.Sheet                                 ? "--sheet"
+                         : options.ThumbnailSize > 0                     ? "--thumbnail"
+                                                                         : nullptr;
     if (option != nullptr) return std::string(option) + " is for CEL pictures; no input is one";
   }
   if (!image) {
@@ -274,7 +273,8 @@ std::string CheckOptionsHaveInputs(Run& run) {
                          : !options.Palette.empty() ? "--palette"
                          : options.Fit              ? "--fit"
                                                     : nullptr;
-    if (option != nullptr) return std::string(option) + " is for PNG and JPEG images; no input is one";
+    if (option != nullptr)
+      return std::string(option) + " is for PNG and JPEG images; no input is one";
   }
   return {};
 }
@@ -290,8 +290,8 @@ std::string CheckOutputName(Run& run) {
     return "-o " + options.Output + ": a CEL picture becomes a PNG image, not a ." + extension +
            " file";
   }
-  if (IsImage(plan.Kind) && (extension == "png" || extension == "jpg" || extension == "jpeg" ||
-                             extension == "kcf")) {
+  if (IsImage(plan.Kind) &&
+      (extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "kcf")) {
     return "-o " + options.Output + ": an image becomes a CEL picture, not a ." + extension +
            " file";
   }
@@ -580,10 +580,9 @@ int RunSteps(int argc, char** argv) {
     return kConvertExitUsage;
   }
   if (!ReadPalettes(run)) return kConvertExitFailed;
-  Messages messages(
-      STDERR_FILENO,
-      !options.Quiet && run.Plans.size() > kFewInputs && ::isatty(STDERR_FILENO) == 1,
-      run.Plans.size());
+  Messages messages(STDERR_FILENO,
+                    !options.Quiet && run.Plans.size() > kFewInputs && ::isatty(STDERR_FILENO) == 1,
+                    run.Plans.size());
   ChoosePalettes(run, messages);
   const OutputRules rules = ConversionRules(run.Inputs);
   if (!CheckOutputs(run, rules)) return kConvertExitNotReplaced;

@@ -3,8 +3,8 @@
 // or something else, named where it is a known kind of image.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pavo {

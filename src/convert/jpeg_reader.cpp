@@ -1,12 +1,12 @@
 #include "convert/jpeg_reader.h"
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it: the header above does.
 #include <jpeglib.h>
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -68,8 +68,8 @@ extern "C" void JpegSkip(j_decompress_ptr info, long count) {
   auto* source = reinterpret_cast<Source*>(info->src);
   while (count > 0) {
     if (source->Manager.bytes_in_buffer == 0) JpegFill(info);
-    const auto take = std::min<std::size_t>(static_cast<std::size_t>(count),
-                                            source->Manager.bytes_in_buffer);
+    const auto take =
+        std::min<std::size_t>(static_cast<std::size_t>(count), source->Manager.bytes_in_buffer);
     source->Manager.next_input_byte += take;
     source->Manager.bytes_in_buffer -= take;
     count -= static_cast<long>(take);

@@ -15,8 +15,7 @@ namespace pavo {
 // Given the size the image is seen at (after its orientation), the
 // denominator to decode at (1, 2, 4 or 8), or 0 with a reason in refusal to
 // decode nothing.
-using JpegScaleChoice =
-    std::function<int(uint32_t width, uint32_t height, std::string& refusal)>;
+using JpegScaleChoice = std::function<int(uint32_t width, uint32_t height, std::string& refusal)>;
 
 struct JpegRead {
   bool Ok = false;

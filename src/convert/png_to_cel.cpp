@@ -531,7 +531,8 @@ ConversionReport ConvertPngToCel(const PngToCelJob& job, const OutputRules& rule
   }
 
   if (!WriteStrips(job, input, strip, strip_rows, strip_held, mapping, out, report)) return report;
-  if (!job.KcfOutput.empty() && !out.Kcf(job.KcfOutput, mapping.Group, job.Modified, report)) return report;
+  if (!job.KcfOutput.empty() && !out.Kcf(job.KcfOutput, mapping.Group, job.Modified, report))
+    return report;
   out.Commit(job, rules, report);
   return report;
 }

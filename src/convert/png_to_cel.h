@@ -32,7 +32,7 @@ struct PngToCelJob {
   const PaletteGroup* Target = nullptr;  // --palette: map onto this group
   int Colours = 16;
   bool Dither = false;
-  bool Transparent = false;  // alpha below half is colour 0, kept for it
+  bool Transparent = false;          // alpha below half is colour 0, kept for it
   std::optional<timespec> Modified;  // --keep-time: the outputs' modification time
 };
 

@@ -132,14 +132,29 @@ RgbaImage Orient(RgbaImage image, int orientation) {
       // The stored pixel that is seen at (x, y).
       uint32_t sx = x, sy = y;
       switch (orientation) {
-        case 2: sx = w - 1 - x; break;                     // mirrored
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;     // upside down
-        case 4: sy = h - 1 - y; break;                     // mirrored upside down
-        case 5: sx = y, sy = x; break;                     // transposed
-        case 6: sx = y, sy = h - 1 - x; break;             // turned right
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;     // transversed
-        case 8: sx = w - 1 - y, sy = x; break;             // turned left
-        default: break;
+        case 2:
+          sx = w - 1 - x;
+          break;  // mirrored
+        case 3:
+          sx = w - 1 - x, sy = h - 1 - y;
+          break;  // upside down
+        case 4:
+          sy = h - 1 - y;
+          break;  // mirrored upside down
+        case 5:
+          sx = y, sy = x;
+          break;  // transposed
+        case 6:
+          sx = y, sy = h - 1 - x;
+          break;  // turned right
+        case 7:
+          sx = w - 1 - y, sy = h - 1 - x;
+          break;  // transversed
+        case 8:
+          sx = w - 1 - y, sy = x;
+          break;  // turned left
+        default:
+          break;
       }
       std::copy_n(image.Row(sy) + std::size_t{sx} * 4, 4, turned.Row(y) + std::size_t{x} * 4);
     }

@@ -315,7 +315,8 @@ int OutputFile::CopyToStream() {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     for (ssize_t done = 0; done < got;) {
-      const ssize_t n = ::write(stream_, buffer_.get() + done, static_cast<std::size_t>(got - done));
+      const ssize_t n =
+          ::write(stream_, buffer_.get() + done, static_cast<std::size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return n < 0 ? errno : EIO;
       done += n;

@@ -30,10 +30,10 @@ void ReadPngBytes(png_struct_def* png, unsigned char* data, std::size_t length) 
   reader->file_failed_ = true;
   const int cause = errno;
   // Nothing with a destructor may be alive when png_error jumps back.
-  reader->file_message_ = std::ferror(reader->file_) != 0
-                              ? std::string("cannot be read: ") +
-                                    std::strerror(cause != 0 ? cause : EIO)
-                              : "the file ends early";
+  reader->file_message_ =
+      std::ferror(reader->file_) != 0
+          ? std::string("cannot be read: ") + std::strerror(cause != 0 ? cause : EIO)
+          : "the file ends early";
   png_error(png, reader->file_message_.c_str());
 }
 
