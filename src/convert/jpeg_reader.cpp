@@ -19,7 +19,7 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 constexpr uint64_t kMostPixels = uint64_t{1} << 28;
 
 struct Failure {
-  jpeg_error_mgr Manager;
+  jpeg_error_mgr Manager{};
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX] = {};
   bool FileFailed = false;
@@ -37,7 +37,7 @@ extern "C" void JpegNotice(j_common_ptr, int) {}
 // The file read through a buffer of our own, so that its end and a failed
 // read are told apart from damaged data.
 struct Source {
-  jpeg_source_mgr Manager;
+  jpeg_source_mgr Manager{};
   FILE* File = nullptr;
   Failure* Failed = nullptr;
   std::vector<JOCTET> Buffer;
@@ -183,6 +183,7 @@ JpegRead ReadJpeg(FILE* file, const JpegScaleChoice& choose) {
   if (denominator == 0) {
     jpeg_destroy_decompress(&info);
     read.Error = refusal;
+    read.Refused = true;
     return read;
   }
   info.scale_num = 1;

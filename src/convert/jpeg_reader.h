@@ -22,6 +22,7 @@ struct JpegRead {
   RgbaImage Image;
   std::string Error;        // not Ok: why, as the end of a sentence about the file
   bool FileFailed = false;  // the file ended early or could not be read
+  bool Refused = false;     // the choice of scale refused it: Error is its refusal
 };
 
 JpegRead ReadJpeg(FILE* file, const JpegScaleChoice& choose);

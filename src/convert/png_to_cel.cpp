@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "cel/cel_file.h"
@@ -99,6 +100,10 @@ bool ReadJpegInput(const PngToCelJob& job, PngInput& input, ConversionReport& re
     return denominator;
   };
   JpegRead read = ReadJpeg(input.Stream, choose);
+  if (read.Refused) {
+    report.Fail(read.Error);
+    return false;
+  }
   if (!read.Ok) {
     report.Fail((read.FileFailed ? read.Error : "not a JPEG image libjpeg reads: " + read.Error) +
                 "; nothing written");
@@ -341,6 +346,9 @@ struct ColourCensus {
 // table of the levels, or as libimagequant maps them, its palette order
 // turned into colour numbers (the transparent colour 0).
 struct ColourMapping {
+  // A group of one colour: every opaque pixel is its first entry (there is
+  // nothing for libimagequant to choose between).
+  std::optional<uint8_t> Only;
   bool Exact = false;
   std::array<uint8_t, 4096> Table{};  // Exact: the colour number of each levels' colour
   Quantiser Quant;
@@ -397,6 +405,11 @@ void NumberTheColours(ColourMapping& mapping) {
 bool MapStrip(ColourMapping& mapping, const uint8_t* rgba, uint32_t width, uint32_t rows,
               uint8_t* numbers, ConversionReport& report) {
   const std::size_t pixels = static_cast<std::size_t>(width) * rows;
+  if (mapping.Only) {
+    for (std::size_t i = 0; i < pixels; ++i, rgba += 4)
+      numbers[i] = rgba[3] == 0 ? 0 : *mapping.Only;
+    return true;
+  }
   if (mapping.Exact) {
     for (std::size_t i = 0; i < pixels; ++i, rgba += 4) {
       numbers[i] = rgba[3] == 0 ? 0 : mapping.Table[LevelKey(rgba[0], rgba[1], rgba[2])];
@@ -428,6 +441,10 @@ bool MapOntoGroup(const PngToCelJob& job, ColourMapping& mapping, ConversionRepo
         })) {
       distinct.push_back(c);
     }
+  }
+  if (distinct.size() == 1) {
+    mapping.Only = EntryShowing(mapping.TargetShown, mapping.TargetFirst, distinct.front());
+    return true;
   }
   std::string error;
   if (mapping.Quant.Fix(distinct, job.Transparent, job.Dither, error)) return true;
