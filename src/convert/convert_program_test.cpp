@@ -1,5 +1,6 @@
 // The real pavo-convert program: its messages, exit codes and outputs, and
 // that no run changes an input or leaves a file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -278,6 +279,11 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "pavo-convert: A.CEL: the output HARD.png is a file this run reads; nothing "
                     "written\n"},
+        RefusedCase{"OutputIsTheInputEvenWithForce",
+                    {"--force", "--mono", "A.CEL", "-o", "HARD.png"},
+                    1,
+                    "pavo-convert: A.CEL: the output HARD.png is a file this run reads; nothing "
+                    "written\n"},
         RefusedCase{"OutputIsASymbolicLink",
                     {"--mono", "A.CEL", "-o", "SYMBOLIC.png"},
                     1,
@@ -372,6 +378,111 @@ TEST(ConvertProgram, AThumbnailAsAFileManagerAsksForIt) {
   ASSERT_TRUE(png.Ok);
   EXPECT_EQ(png.Header.Width, 8u);
   EXPECT_EQ(png.Header.Height, 3u);
+}
+
+TEST(ConvertProgram, AnExistingOutputIsReplacedOnlyWithForceAndAnInputNever) {
+  Fixture f;
+  ASSERT_EQ(f.Run({"--mono", "A.CEL"}).ExitCode, 0);
+  const std::vector<uint8_t> grey = FileBytes(f / "A.png");
+  PavoRun run = f.Run({"--kcf", "PAL.KCF", "A.CEL"});
+  EXPECT_EQ(run.ExitCode, 3);
+  EXPECT_EQ(run.Err, "pavo-convert: A.png exists; not replaced without --force\n");
+  EXPECT_EQ(FileBytes(f / "A.png"), grey);
+  run = f.Run({"--force", "--kcf", "PAL.KCF", "A.CEL"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(FileBytes(f / "A.png"), grey);
+  // The picture's PNG converted back beside it would replace the picture.
+  const std::vector<uint8_t> cel = FileBytes(f / "A.CEL");
+  run = f.Run({"A.png"});
+  EXPECT_EQ(run.ExitCode, 3);
+  EXPECT_EQ(run.Err, "pavo-convert: A.CEL exists; not replaced without --force\n");
+  EXPECT_EQ(FileBytes(f / "A.CEL"), cel);
+  EXPECT_FALSE(fs::exists(f / "A.KCF"));
+  ExpectNoTemporaryFiles(f.Dir.Path());
+}
+
+TEST(ConvertProgram, StandardInputAndOutputAreNamedWithADash) {
+  Fixture f;
+  ASSERT_EQ(f.Run({"--mono", "A.CEL", "-o", "A.png"}).ExitCode, 0);
+  PavoRunOptions options = f.In();
+  options.Input = std::string(reinterpret_cast<const char*>(FileBytes(f / "A.CEL").data()),
+                              FileBytes(f / "A.CEL").size());
+  PavoRun run = RunConvert({"--mono", "-", "-o", "-"}, options);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  const std::vector<uint8_t> png = FileBytes(f / "A.png");
+  EXPECT_EQ(run.Out, std::string(png.begin(), png.end()));
+  // A PNG image on standard input, its CEL on standard output and its
+  // palette named.
+  options.Input = run.Out;
+  run = RunConvert({"-", "-o", "-", "--kcf-out", "OUT.KCF"}, options);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  const std::vector<uint8_t> cel = FileBytes(f / "A.CEL");
+  EXPECT_EQ(run.Out, std::string(cel.begin(), cel.end()));
+  EXPECT_TRUE(fs::exists(f / "OUT.KCF"));
+  // Nothing reaches standard output from a conversion that fails.
+  options.Input = "GIF89a";
+  run = RunConvert({"-", "-o", "-", "--kcf-out", "NONE.KCF"}, options);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err.rfind("pavo-convert: standard input: a GIF image; ", 0), 0u) << run.Err;
+}
+
+TEST(ConvertProgram, KeepTimeGivesTheOutputsTheInputsModificationTime) {
+  Fixture f;
+  f.Dir.Write("OLD.CEL", CelBytes(4, 4, Mixed));
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 500}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (f / "OLD.CEL").c_str(), long_ago, 0), 0);
+  ASSERT_EQ(f.Run({"--mono", "--keep-time", "OLD.CEL"}).ExitCode, 0);
+  struct stat status {};
+  ASSERT_EQ(::stat((f / "OLD.png").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(status.st_mtim.tv_nsec, 500);
+  ASSERT_EQ(f.Run({"--keep-time", "OLD.png", "-o", "NEW.CEL"}).ExitCode, 0);
+  for (const char* name : {"NEW.CEL", "NEW.KCF"}) {
+    ASSERT_EQ(::stat((f / name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1000000000) << name;
+  }
+  // Without it, the outputs are new.
+  ASSERT_EQ(f.Run({"--mono", "OLD.CEL", "-o", "NOW.png"}).ExitCode, 0);
+  ASSERT_EQ(::stat((f / "NOW.png").c_str(), &status), 0);
+  EXPECT_GT(status.st_mtim.tv_sec, 1000000000);
+}
+
+TEST(ConvertProgram, TheDirectoryNamedIsMadeWhenMissing) {
+  Fixture f;
+  const PavoRun run = f.Run({"--mono", "A.CEL", "-d", "made/"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(ReadPngBack(f / "made/A.png").Ok);
+}
+
+TEST(ConvertProgram, ThePaletteNoticeCountsTheOtherPictures) {
+  Fixture f;
+  f.Dir.Write("B.CEL", CelBytes(3, 3, Mixed));
+  EXPECT_EQ(f.Run({"A.CEL", "B.CEL"}).Err,
+            "pavo-convert: A.CEL: palette PAL.KCF (and for the 1 other picture beside it)\n");
+  f.Dir.Write("C.CEL", CelBytes(3, 3, Mixed));
+  EXPECT_EQ(f.Run({"--force", "A.CEL", "B.CEL", "C.CEL"}).Err,
+            "pavo-convert: A.CEL: palette PAL.KCF (and for the 2 other pictures beside it)\n");
+}
+
+TEST(ConvertProgram, AClosedStandardErrorNeverStopsTheConversions) {
+  Fixture f;
+  PavoRunOptions options = f.In();
+  options.InChild = [] { return ::close(STDERR_FILENO) == 0; };
+  const PavoRun run = RunConvert({"A.CEL", "NONE.CEL"}, options);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(ReadPngBack(f / "A.png").Ok);
+  ExpectNoTemporaryFiles(f.Dir.Path());
+}
+
+TEST(ConvertProgram, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+  for (const char* option : {"--help", "--version"}) {
+    PavoRunOptions options;
+    options.OutputPath = "/dev/full";
+    const PavoRun run = RunConvert({option}, options);
+    EXPECT_EQ(run.ExitCode, 1) << option;
+    EXPECT_EQ(run.Err, "pavo-convert: cannot write to standard output: No space left on device\n");
+  }
 }
 
 TEST(ConvertProgram, HelpAndVersionOnStandardOutput) {
