@@ -27,6 +27,7 @@ case "$kind" in
       clang libclang-rt-dev
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
+      fuse3 libfuse3-dev
       bash-completion dpkg-dev file lintian
       emscripten chromium
     )
