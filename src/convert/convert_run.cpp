@@ -1,6 +1,7 @@
 #include "convert/convert_run.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "convert/cel_to_png.h"
@@ -40,6 +40,8 @@ namespace {
 constexpr char kVersion[] = "pavo-convert " PAVO_VERSION "\n";
 // More inputs than this show the progress line on a terminal.
 constexpr std::size_t kFewInputs = 4;
+// The stack of each worker but the first.
+constexpr std::size_t kWorkerStack = std::size_t{2} << 20;
 // The name of standard input and output on the command line.
 constexpr char kStandard[] = "-";
 
@@ -510,6 +512,25 @@ void Report(const Plan& plan, Messages& messages) {
     messages.Line(Shown(plan) + ": " + message);
 }
 
+// Starts a thread running body, with a stack of kWorkerStack bytes rather
+// than the default of the stack limit (8 MiB, say), so that a memory limit
+// leaves room for the work. False when it cannot be started.
+template <typename Body>
+bool StartThread(pthread_t& thread, Body& body) {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  ::pthread_attr_setstacksize(&attributes, kWorkerStack);
+  const int started = ::pthread_create(
+      &thread, &attributes,
+      [](void* argument) -> void* {
+        (*static_cast<Body*>(argument))();
+        return nullptr;
+      },
+      &body);
+  ::pthread_attr_destroy(&attributes);
+  return started == 0;
+}
+
 // The conversions, over as many workers as there are processors (or -j),
 // fewer when a thread cannot be started.
 void ConvertAll(Run& run, const OutputRules& rules, Messages& messages) {
@@ -539,18 +560,14 @@ void ConvertAll(Run& run, const OutputRules& rules, Messages& messages) {
       messages.Done();
     }
   };
-  std::vector<std::thread> threads;
+  std::vector<pthread_t> threads;
   for (std::size_t w = 1; w < workers; ++w) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the workers already started do the rest
-    } catch (const std::bad_alloc&) {
-      break;
-    }
+    pthread_t thread{};
+    if (!StartThread(thread, work)) break;  // the workers already started do the rest
+    threads.push_back(thread);
   }
   work();
-  for (std::thread& thread : threads) thread.join();
+  for (pthread_t thread : threads) ::pthread_join(thread, nullptr);
   messages.Finish();
 }
 

@@ -3,8 +3,8 @@
 #include <pthread.h>
 
 #include <csignal>
-#include <system_error>
-#include <thread>
+#include <cstddef>
+#include <cstdlib>
 
 #include "files/output_file.h"
 
@@ -12,7 +12,13 @@ namespace pavo {
 
 namespace {
 
-[[noreturn]] void WaitForInterrupt(sigset_t set) {
+// The thread that waits needs little stack.
+constexpr std::size_t kWaiterStack = std::size_t{256} << 10;
+
+sigset_t waited;
+
+[[noreturn]] void WaitForInterrupt() {
+  const sigset_t set = waited;
   int signal = SIGTERM;
   while (::sigwait(&set, &signal) != 0) {
   }
@@ -39,11 +45,18 @@ void EndCleanlyOnInterrupts() {
   }
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, &taken, &before);
-  try {
-    std::thread(WaitForInterrupt, taken).detach();
-  } catch (const std::system_error&) {
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  waited = taken;
+  pthread_attr_t attributes;
+  pthread_t thread{};
+  bool started = ::pthread_attr_init(&attributes) == 0;
+  if (started) {
+    ::pthread_attr_setstacksize(&attributes, kWaiterStack);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    started = ::pthread_create(
+                  &thread, &attributes, [](void*) -> void* { WaitForInterrupt(); }, nullptr) == 0;
+    ::pthread_attr_destroy(&attributes);
   }
+  if (!started) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace pavo

@@ -1,6 +1,7 @@
 #include "convert/jpeg_reader.h"
 
 // jpeglib.h needs size_t and FILE declared before it: the header above does.
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include <cerrno>
@@ -27,7 +28,12 @@ struct Failure {
 
 extern "C" void JpegFail(j_common_ptr info) {
   auto* failure = reinterpret_cast<Failure*>(info->err);
-  if (!failure->FileFailed) (*info->err->format_message)(info, failure->Message);
+  if (info->err->msg_code == JERR_OUT_OF_MEMORY) {
+    failure->FileFailed = true;  // the message is whole, as for the file's failures
+    std::snprintf(failure->Message, sizeof failure->Message, "out of memory");
+  } else if (!failure->FileFailed) {
+    (*info->err->format_message)(info, failure->Message);
+  }
   std::longjmp(failure->Jump, 1);
 }
 

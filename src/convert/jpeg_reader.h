@@ -21,7 +21,7 @@ struct JpegRead {
   bool Ok = false;
   RgbaImage Image;
   std::string Error;        // not Ok: why, as the end of a sentence about the file
-  bool FileFailed = false;  // the file ended early or could not be read
+  bool FileFailed = false;  // the file ended early or could not be read, or memory ran out
   bool Refused = false;     // the choice of scale refused it: Error is its refusal
 };
 

@@ -59,6 +59,7 @@ struct PngInput {
 
 // libpng's reason, or the file's own when it ended early or failed.
 std::string PngFailure(const PngInput& input, const std::string& what, const std::string& error) {
+  if (error == "Out of memory" || error == "out of memory") return "out of memory";
   return input.Reader.FileFailed() ? error : what + error;
 }
 
@@ -153,8 +154,7 @@ bool OpenPng(const PngToCelJob& job, PngInput& input, ConversionReport& report) 
   if (job.Kind == InputKind::Jpeg) return ReadJpegInput(job, input, report);
   std::string error;
   if (!input.Reader.Begin(input.Stream, error)) {
-    report.Fail(input.Reader.FileFailed() ? error + "; nothing written"
-                                          : "not a PNG image libpng reads: " + error);
+    report.Fail(PngFailure(input, "not a PNG image libpng reads: ", error) + "; nothing written");
     return false;
   }
   input.First = input.Reader.Header();
