@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "convert/cel_to_png.h"
 #include "convert/conversion.h"
 #include "convert/convert_options.h"
@@ -278,11 +279,11 @@ int RunConvert(int argc, char** argv) {
   const ConvertOptions& options = parsed.Options;
   if (options.Help) {
     std::fputs(kConvertHelp, stdout);
-    return 0;
+    return kConvertExitSuccess;
   }
   if (options.Version) {
     std::fputs(kVersion, stdout);
-    return 0;
+    return kConvertExitSuccess;
   }
 
   std::vector<Plan> plans;
@@ -384,7 +385,7 @@ int RunConvert(int argc, char** argv) {
   for (const Plan& plan : plans) {
     if (!plan.Report.Written) return kConvertExitFailed;
   }
-  return 0;
+  return kConvertExitSuccess;
 }
 
 }  // namespace pavo

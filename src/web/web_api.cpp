@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "screen/shown_pixels.h"
@@ -20,8 +21,6 @@
 namespace pavo {
 
 namespace {
-
-constexpr int kExitInternal = 70;  // the run failed inside the host
 
 // How the last run ended, for the page's status line.
 enum class Ending : int { None = 0, Clear = 1, HalfBrightness = 2, FullBrightness = 3 };
@@ -59,7 +58,7 @@ EMSCRIPTEN_KEEPALIVE int PavoRun() {
   WebHost host;
   machine.Host = &host;
   viewer = Viewer{};
-  int code = 0;
+  int code = kExitSuccess;
   try {
     StartUp(machine, viewer);
   } catch (const ProcessExit& exit) {
