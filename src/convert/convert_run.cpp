@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "common/visible_text.h"
 #include "convert/cel_to_png.h"
 #include "convert/conversion.h"
 #include "convert/convert_options.h"
@@ -49,8 +50,8 @@ struct Plan {
 };
 
 void Refuse(const std::string& message) {
-  std::fprintf(stderr, "pavo-convert: %s\npavo-convert: see pavo-convert --help\n",
-               message.c_str());
+  WriteMessage(STDERR_FILENO, kConvertName, message);
+  WriteMessage(STDERR_FILENO, kConvertName, "see pavo-convert --help");
 }
 
 // The name's last part, its directory part ("" or ending in "/"), and its
@@ -140,8 +141,8 @@ bool ReadNamedPalette(const std::string& option, const std::string& path, Palett
                       std::vector<FileIdentity>& inputs) {
   const auto error = static_cast<uint8_t>(ReadKcf(table, path));
   if (error != 0) {
-    std::fprintf(stderr, "pavo-convert: %s %s: %s\n", option.c_str(), path.c_str(),
-                 WhyUnreadable(path, error).c_str());
+    WriteMessage(STDERR_FILENO, kConvertName,
+                 option + " " + path + ": " + WhyUnreadable(path, error));
     return false;
   }
   if (const auto identity = IdentityOf(path)) inputs.push_back(*identity);

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "common/transcript.h"
 #include "host/front_end.h"
 #include "host/headless_host.h"
+#include "host/host_message.h"
 #include "host/host_options.h"
 #include "host/palette_notice.h"
 #include "host/picture_browse.h"
 #include "host/stop_signals.h"
-#include "host/transcript.h"
-#include "host/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "png/png_check.h"

@@ -3,14 +3,15 @@
 // makes their directory the current one before the run, so that the KCF
 // search runs among them.
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "common/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "screen/shown_pixels.h"
@@ -64,7 +65,7 @@ EMSCRIPTEN_KEEPALIVE int PavoRun() {
   } catch (const ProcessExit& exit) {
     code = exit.Code;
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+    WriteMessage(STDERR_FILENO, kPavoName, std::string("internal failure: ") + failure.what());
     code = kExitInternal;
   }
   host.Finish();

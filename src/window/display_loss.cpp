@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "common/exit_codes.h"
-#include "host/visible_text.h"
+#include "host/host_message.h"
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet other headers.
 #include <X11/Xlib.h>

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "common/exit_codes.h"
+#include "host/host_message.h"
 #include "host/picture_browse.h"
-#include "host/visible_text.h"
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
