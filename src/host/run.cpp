@@ -117,9 +117,9 @@ int ShowHelpScreen(bool sjis) {
     machine.Host = nullptr;
   }
   std::string console_form;
-  for (const char* c = kHostOptionsHelp; *c != '\0'; ++c) {
-    if (*c == '\n') console_form += '\r';
-    console_form += *c;
+  for (const char c : HostOptionsHelp()) {
+    if (c == '\n') console_form += '\r';
+    console_form += c;
   }
   transcript.Write(console_form);
   transcript.Finish();
