@@ -279,7 +279,7 @@ int RunConvert(int argc, char** argv) {
   }
   const ConvertOptions& options = parsed.Options;
   if (options.Help) {
-    std::fputs(kConvertHelp, stdout);
+    std::fputs(ConvertHelp().c_str(), stdout);
     return kConvertExitSuccess;
   }
   if (options.Version) {
