@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"--scale", "0", "PIC.CEL"}, "\"0\""},
                       Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
                       Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
+                      Refusal{{"--bogus=1", "PIC.CEL"}, "unknown host option \"--bogus\""},
                       Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"},
                       Refusal{{"--\x1b]0;owned\x07", "PIC.CEL"}, "\"--^[]0;owned^G\""}),
     PrintedName());

@@ -11,7 +11,9 @@ namespace {
 using ConvertOptionRow = OptionRow<ConvertOptions>;
 
 // The parts of the help the options are shown in.
-enum HelpSection : int { kCelToPng, kPngToCel, kBoth };
+constexpr int kCelToPng = 0;
+constexpr int kPngToCel = 1;
+constexpr int kBoth = 2;
 
 constexpr std::string_view kSectionTitles[] = {"CEL to PNG:", "PNG to CEL and KCF:", "Both:"};
 
