@@ -56,6 +56,25 @@ struct OptionRow {
   bool (*Take)(Options& options, const OptionValue& value, std::string& error) = nullptr;
 };
 
+// Handlers for the plain rows: a flag set, the text kept, the number kept.
+template <class Options, bool Options::*kField>
+bool SetFlag(Options& options, const OptionValue&, std::string&) {
+  options.*kField = true;
+  return true;
+}
+
+template <class Options, std::string Options::*kField>
+bool KeepText(Options& options, const OptionValue& value, std::string&) {
+  options.*kField = value.Text;
+  return true;
+}
+
+template <class Options, int Options::*kField>
+bool KeepNumber(Options& options, const OptionValue& value, std::string&) {
+  options.*kField = value.Number;
+  return true;
+}
+
 // The row of the long option word ("--name"), of the short letter.
 template <class Options>
 const OptionRow<Options>* FindLongOption(std::span<const OptionRow<Options>> rows,

@@ -25,18 +25,10 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
      .Help = {{kCelToPng,
                "the palette file (any name); without it and --mono, the\n"
                "first *.KCF, else *.CCB, beside the picture, else grey"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue& value, std::string&) {
-           options.Kcf = value.Text;
-           return true;
-         }},
+     .Take = KeepText<ConvertOptions, &ConvertOptions::Kcf>},
     {.Long = "--mono",
      .Help = {{kCelToPng, "the grey ramp"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue&, std::string&) {
-           options.Mono = true;
-           return true;
-         }},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Mono>},
     {.Long = "--group",
      .Takes = OptionTakes::Number,
      .ValueName = "N",
@@ -51,46 +43,26 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
          }},
     {.Long = "--half",
      .Help = {{kCelToPng, "half brightness"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue&, std::string&) {
-           options.Half = true;
-           return true;
-         }},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Half>},
     {.Long = "--transparent",
      .Help = {{kCelToPng, "colour 0 fully transparent"},
               {kPngToCel, "pixels with alpha below half become colour 0, kept for them"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue&, std::string&) {
-           options.Transparent = true;
-           return true;
-         }},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Transparent>},
     {.Long = "--sheet",
      .Help = {{kCelToPng, "all ten groups in one 8-bit PNG, two rows of five"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue&, std::string&) {
-           options.Sheet = true;
-           return true;
-         }},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Sheet>},
     {.Long = "--thumbnail",
      .Takes = OptionTakes::Number,
      .ValueName = "SIZE",
      .Low = 1,
      .High = kMaxThumbnailSize,
      .Help = {{kCelToPng, "the picture scaled to fit SIZE x SIZE (1-4096), 8-bit RGB"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue& value, std::string&) {
-           options.ThumbnailSize = value.Number;
-           return true;
-         }},
+     .Take = KeepNumber<ConvertOptions, &ConvertOptions::ThumbnailSize>},
     {.Long = "--kcf-out",
      .Takes = OptionTakes::Text,
      .ValueName = "FILE",
      .Help = {{kPngToCel, "the KCF written (default: the CEL's name with .KCF)"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue& value, std::string&) {
-           options.KcfOut = value.Text;
-           return true;
-         }},
+     .Take = KeepText<ConvertOptions, &ConvertOptions::KcfOut>},
     {.Long = "--colors",
      .Takes = OptionTakes::Number,
      .ValueName = "N",
@@ -105,11 +77,7 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
          }},
     {.Long = "--dither",
      .Help = {{kPngToCel, "Floyd-Steinberg dithering"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue&, std::string&) {
-           options.Dither = true;
-           return true;
-         }},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Dither>},
     {.Long = "--palette",
      .Takes = OptionTakes::Text,
      .ValueName = "FILE[:G]",
@@ -134,21 +102,13 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
      .Takes = OptionTakes::Text,
      .ValueName = "FILE",
      .Help = {{kBoth, "the output of the one input"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue& value, std::string&) {
-           options.Output = value.Text;
-           return true;
-         }},
+     .Take = KeepText<ConvertOptions, &ConvertOptions::Output>},
     {.Long = "--directory",
      .Short = 'd',
      .Takes = OptionTakes::Text,
      .ValueName = "DIR",
      .Help = {{kBoth, "every output in DIR, named after its input"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue& value, std::string&) {
-           options.Directory = value.Text;
-           return true;
-         }},
+     .Take = KeepText<ConvertOptions, &ConvertOptions::Directory>},
     {.Long = "--jobs",
      .Short = 'j',
      .Takes = OptionTakes::Number,
@@ -156,34 +116,18 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
      .Low = 1,
      .High = 1024,
      .Help = {{kBoth, "convert N inputs at a time (default: one a processor)"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue& value, std::string&) {
-           options.Jobs = value.Number;
-           return true;
-         }},
+     .Take = KeepNumber<ConvertOptions, &ConvertOptions::Jobs>},
     {.Long = "--quiet",
      .Short = 'q',
      .Help = {{kBoth, "no notices and no progress line"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue&, std::string&) {
-           options.Quiet = true;
-           return true;
-         }},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Quiet>},
     {.Long = "--help",
      .Short = 'h',
      .Help = {{kBoth, "this help"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue&, std::string&) {
-           options.Help = true;
-           return true;
-         }},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Help>},
     {.Long = "--version",
      .Help = {{kBoth, "the version"}},
-     .Take =
-         [](ConvertOptions& options, const OptionValue&, std::string&) {
-           options.Version = true;
-           return true;
-         }},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Version>},
 };
 
 // The option with its value in the help: "--kcf FILE"; with its short form

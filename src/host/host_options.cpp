@@ -87,27 +87,15 @@ constexpr HostOptionRow kHostOptionRows[] = {
      .Help = {{0,
                "the window shows each screen pixel as N x N (default 2, or 1\n"
                "when 2 does not fit the display)"}},
-     .Take =
-         [](HostOptions& options, const OptionValue& value, std::string&) {
-           options.WindowScale = value.Number;
-           return true;
-         }},
+     .Take = KeepNumber<HostOptions, &HostOptions::WindowScale>},
     {.Long = "--fullscreen",
      .Help = {{0, "the window starts full screen (F11 switches)"}},
-     .Take =
-         [](HostOptions& options, const OptionValue&, std::string&) {
-           options.FullScreen = true;
-           return true;
-         }},
+     .Take = SetFlag<HostOptions, &HostOptions::FullScreen>},
     {.Long = "--integer-scale",
      .Help = {{0,
                "the window shows the screen only in whole multiples of its\n"
                "size, with black around it"}},
-     .Take =
-         [](HostOptions& options, const OptionValue&, std::string&) {
-           options.IntegerScale = true;
-           return true;
-         }},
+     .Take = SetFlag<HostOptions, &HostOptions::IntegerScale>},
     {.Long = "--aspect",
      .Takes = OptionTakes::Word,
      .Named = "aspect",
@@ -126,11 +114,7 @@ constexpr HostOptionRow kHostOptionRows[] = {
                "the window closes when the program ends; otherwise, when the\n"
                "program leaves something on the screen (ESC, TAB, a message),\n"
                "it stays until a key is pressed or it is closed"}},
-     .Take =
-         [](HostOptions& options, const OptionValue&, std::string&) {
-           options.CloseAtEnd = true;
-           return true;
-         }},
+     .Take = SetFlag<HostOptions, &HostOptions::CloseAtEnd>},
     {.Long = "--terminal-graphics",
      .Takes = OptionTakes::Word,
      .Named = "terminal graphics",
@@ -146,25 +130,13 @@ constexpr HostOptionRow kHostOptionRows[] = {
          }},
     {.Long = "--sjis",
      .Help = {{0, "standard output in Shift-JIS (CP932) with CR LF line ends"}},
-     .Take =
-         [](HostOptions& options, const OptionValue&, std::string&) {
-           options.Sjis = true;
-           return true;
-         }},
+     .Take = SetFlag<HostOptions, &HostOptions::Sjis>},
     {.Long = "--help",
      .Help = {{0, "this help"}},
-     .Take =
-         [](HostOptions& options, const OptionValue&, std::string&) {
-           options.Help = true;
-           return true;
-         }},
+     .Take = SetFlag<HostOptions, &HostOptions::Help>},
     {.Long = "--version",
      .Help = {{0, "the version"}},
-     .Take =
-         [](HostOptions& options, const OptionValue&, std::string&) {
-           options.Version = true;
-           return true;
-         }},
+     .Take = SetFlag<HostOptions, &HostOptions::Version>},
 };
 
 // The argument that ends the host options.
