@@ -2,7 +2,6 @@
 // a file system without unnamed files interrupted by signals, and memory
 // limits. Every input stays as it was; every output is whole or absent.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,8 +67,7 @@ class PassThrough {
   }
   ~PassThrough() {
     if (pid_ <= 0) return;
-    ::umount2(Mount().c_str(), MNT_DETACH);
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);  // it unmounts itself
     ::waitpid(pid_, nullptr, 0);
   }
   PassThrough(const PassThrough&) = delete;

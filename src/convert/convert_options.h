@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/option_table.h"
 #include "convert/rgba_image.h"
 
 namespace pavo {
@@ -44,7 +46,8 @@ struct ConvertOptions {
   bool ColoursGiven = false;
   std::string Palette;  // --palette FILE[:GROUP]: the file
   int PaletteGroup = 0;
-  std::optional<FitBox> Fit;  // --fit[=WxH], with --aspect
+  std::optional<FitBox> Fit;  // --fit[=WxH], in the --aspect given
+  PixelAspect Aspect = PixelAspect::Monitor;
   bool AspectGiven = false;
 };
 
@@ -55,6 +58,12 @@ struct ParsedConvertLine {
 
 ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments);
 
-extern const char kConvertHelp[];
+// The help, made from the options.
+std::string ConvertHelp();
+
+// The options, each once: the parsing, the help and the messages about
+// values are made from them, and the completion and the man page are checked
+// against them.
+std::span<const OptionRow<ConvertOptions>> ConvertOptionRows();
 
 }  // namespace pavo

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/exit_codes.h"
+#include "common/visible_text.h"
 #include "convert/cel_to_png.h"
 #include "convert/conversion.h"
 #include "convert/convert_options.h"
@@ -78,13 +80,13 @@ struct Run {
   int StandardInput = -1;  // the copy of standard input, once read
 };
 
-void Refuse(const std::string& message) {
-  std::fprintf(stderr, "pavo-convert: %s\npavo-convert: see pavo-convert --help\n",
-               message.c_str());
+void Say(const std::string& message) {
+  WriteMessage(STDERR_FILENO, kConvertName, message);
 }
 
-void Say(const std::string& message) {
-  std::fprintf(stderr, "pavo-convert: %s\n", message.c_str());
+void Refuse(const std::string& message) {
+  Say(message);
+  Say("see pavo-convert --help");
 }
 
 bool IsStandard(const std::string& name) {
@@ -182,13 +184,13 @@ void KeepStandardNumbers() {
 }
 
 // Writes the help or the version; a failed write is reported.
-int WriteStandardOutput(const char* text) {
+int WriteStandardOutput(const std::string& text) {
   errno = 0;
-  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     Say(std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO));
     return kConvertExitFailed;
   }
-  return 0;
+  return kConvertExitSuccess;
 }
 
 // ---- The steps of a run -------------------------------------------------------
@@ -581,7 +583,7 @@ int RunSteps(int argc, char** argv) {
   Run run;
   run.Options = std::move(parsed.Options);
   const ConvertOptions& options = run.Options;
-  if (options.Help) return WriteStandardOutput(kConvertHelp);
+  if (options.Help) return WriteStandardOutput(ConvertHelp());
   if (options.Version) return WriteStandardOutput(kVersion);
 
   // Each step a usage error when it finds one.
@@ -609,7 +611,7 @@ int RunSteps(int argc, char** argv) {
   for (const Plan& plan : run.Plans) {
     if (!plan.Report.Written) return kConvertExitFailed;
   }
-  return 0;
+  return kConvertExitSuccess;
 }
 
 }  // namespace

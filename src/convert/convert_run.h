@@ -5,10 +5,6 @@
 
 namespace pavo {
 
-inline constexpr int kConvertExitFailed = 1;  // some input gave no output
-inline constexpr int kConvertExitUsage = 2;
-inline constexpr int kConvertExitNotReplaced = 3;  // an output exists; nothing written
-
 int RunConvert(int argc, char** argv);
 
 }  // namespace pavo
