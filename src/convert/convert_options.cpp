@@ -125,7 +125,9 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
      .Takes = OptionTakes::Text,
      .ValueName = "WxH",
      .ValueOptional = true,
-     .Help = {{kPngToCel, "scale an image larger than W x H (default 640x400) down to fit"}},
+     .Help = {{kPngToCel,
+               "scale an image larger than W x H (default 640x400)\n"
+               "down to fit"}},
      .Take = TakeFit},
     {.Long = "--aspect",
      .Takes = OptionTakes::Word,
@@ -157,7 +159,9 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
      .Short = 'd',
      .Takes = OptionTakes::Text,
      .ValueName = "DIR",
-     .Help = {{kBoth, "every output in DIR (made when missing), named after its input"}},
+     .Help = {{kBoth,
+               "every output in DIR (made when missing), named after\n"
+               "its input"}},
      .Take =
          [](ConvertOptions& options, const OptionValue& value, std::string& error) {
            options.Directory = value.Text;
@@ -297,7 +301,7 @@ std::span<const OptionRow<ConvertOptions>> ConvertOptionRows() {
 std::string ConvertHelp() {
   std::string help =
       "Usage: pavo-convert [OPTIONS] PICTURE.CEL... [-o OUT.png | -d DIR]\n"
-      "       pavo-convert [OPTIONS] IMAGE.png... [-o OUT.CEL | -d DIR]\n"
+      "       pavo-convert [OPTIONS] IMAGE.png|PHOTO.jpg... [-o OUT.CEL | -d DIR]\n"
       "       pavo-convert [OPTIONS] --thumbnail SIZE PICTURE.CEL OUT.png\n"
       "\n"
       "CEL pictures become 4-bit indexed PNG images in the colours the screen shows;\n"
