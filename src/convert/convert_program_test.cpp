@@ -2,8 +2,11 @@
 // that no run changes an input or leaves a file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -505,6 +508,104 @@ TEST(ConvertProgram, HelpOrVersionThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(run.ExitCode, 1) << option;
     EXPECT_EQ(run.Err, "pavo-convert: cannot write to standard output: No space left on device\n");
   }
+}
+
+// A small PNG with 400 text chunks that each inflate to 512 KiB: libpng would
+// keep 200 MiB of text the converter never uses.
+std::vector<uint8_t> TextBomb(const std::vector<uint8_t>& png) {
+  const std::vector<uint8_t> text(1 << 19, 'A');
+  uLongf packed_size = compressBound(text.size());
+  std::vector<uint8_t> packed(packed_size);
+  compress2(packed.data(), &packed_size, text.data(), text.size(), 9);
+  packed.resize(packed_size);
+  auto chunk = [](const char* type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes.push_back(static_cast<uint8_t>(data.size() >> shift));
+    }
+    bytes.insert(bytes.end(), type, type + 4);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
+                            static_cast<uInt>(data.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<uint8_t>(crc >> shift));
+    return bytes;
+  };
+  std::vector<uint8_t> ztxt = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+  ztxt.insert(ztxt.end(), packed.begin(), packed.end());
+  std::vector<uint8_t> itxt = {'T', 'e', 'x', 't', 0, 1, 0, 0, 0};
+  itxt.insert(itxt.end(), packed.begin(), packed.end());
+  std::vector<uint8_t> bomb(png.begin(), png.begin() + 8 + 25);  // the signature and IHDR
+  for (int i = 0; i < 200; ++i) {
+    for (const auto& part : {chunk("zTXt", ztxt), chunk("iTXt", itxt)}) {
+      bomb.insert(bomb.end(), part.begin(), part.end());
+    }
+  }
+  bomb.insert(bomb.end(), png.begin() + 8 + 25, png.end());
+  return bomb;
+}
+
+// The peak memory of pavo-convert, run from a child of its own so that no
+// other program the tests ran counts; in KiB, or -1.
+long PeakKib(const std::vector<std::string>& args, const PavoRunOptions& options) {
+  int report[2];
+  if (::pipe(report) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    const PavoRun run = RunConvert(args, options);
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const long peak = run.ExitCode == 0 ? usage.ru_maxrss : -1;
+    ::write(report[1], &peak, sizeof peak);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  long peak = -1;
+  if (::read(report[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = -1;
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  return peak;
+}
+
+TEST(ConvertProgram, TextChunksAreSkippedSoASmallImageTakesLittleMemory) {
+  Fixture f;
+  WriteRgbaPng(f / "SMALL.png", 64, 40, [](uint32_t x, uint32_t y) {
+    return std::array<uint8_t, 4>{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 6), 0, 255};
+  });
+  f.Dir.Write("BOMB.png", TextBomb(FileBytes(f / "SMALL.png")));
+  const long small = PeakKib({"SMALL.png", "-o", "SMALL.CEL"}, f.In());
+  const long bomb = PeakKib({"BOMB.png", "-o", "BOMB.CEL"}, f.In());
+  ASSERT_GT(small, 0);
+  ASSERT_GT(bomb, 0);
+  // The text would be 200 MiB; what the two runs need differs by little.
+  EXPECT_LT(bomb - small, 8 * 1024) << small << " KiB, " << bomb << " KiB";
+  EXPECT_EQ(FileBytes(f / "BOMB.CEL"), FileBytes(f / "SMALL.CEL"));
+}
+
+TEST(ConvertProgram, AJpegPhotographBecomesACelAndAKcfBesideIt) {
+  Fixture f;
+  WriteJpeg(f / "photo.jpeg", 40, 30, [](uint32_t x, uint32_t y) {
+    return std::array<uint8_t, 3>{static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 8), 128};
+  });
+  PavoRun run = f.Run({"photo.jpeg", "-o", "photo.cel"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(FileBytes(f / "photo.cel").size(), 4 + 20 * 30u);
+  EXPECT_EQ(FileBytes(f / "photo.kcf").size(), 320u);  // the KCF in the CEL's letters
+  WriteJpeg(f / "wide.jpg", 1280, 960, [](uint32_t x, uint32_t y) {
+    return std::array<uint8_t, 3>{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0};
+  });
+  run = f.Run({"wide.jpg"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err,
+            "pavo-convert: wide.jpg: 1280 pixels wide; a CEL picture is at most 640 pixels wide "
+            "(--fit scales it down to fit)\n");
+  run = f.Run({"--fit", "wide.jpg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  const std::vector<uint8_t> cel = FileBytes(f / "wide.CEL");
+  ASSERT_GE(cel.size(), 4u);
+  EXPECT_EQ(cel[0] | cel[1] << 8, 640);  // 1280 x 960 as the monitor shows it
+  EXPECT_EQ(cel[2] | cel[3] << 8, 400);
 }
 
 TEST(ConvertProgram, HelpAndVersionOnStandardOutput) {
