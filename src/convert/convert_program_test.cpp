@@ -493,11 +493,20 @@ TEST(ConvertProgram, ThePaletteNoticeCountsTheOtherPictures) {
 TEST(ConvertProgram, AClosedStandardErrorNeverStopsTheConversions) {
   Fixture f;
   PavoRunOptions options = f.In();
-  options.InChild = [] { return ::close(STDERR_FILENO) == 0; };
-  const PavoRun run = RunConvert({"A.CEL", "NONE.CEL"}, options);
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_TRUE(ReadPngBack(f / "A.png").Ok);
-  ExpectNoTemporaryFiles(f.Dir.Path());
+  // Closed, or a pipe whose reader has gone (... 2>&1 | head -1).
+  for (bool closed : {true, false}) {
+    options.InChild = closed ? std::function<bool()>([] { return ::close(STDERR_FILENO) == 0; })
+                             : std::function<bool()>([] {
+                                 int ends[2];
+                                 return ::pipe(ends) == 0 && ::close(ends[0]) == 0 &&
+                                        ::dup2(ends[1], STDERR_FILENO) == STDERR_FILENO;
+                               });
+    const PavoRun run = RunConvert({"--force", "A.CEL", "NONE.CEL", "-d", "out"}, options);
+    EXPECT_EQ(run.ExitCode, 1) << closed;
+    EXPECT_EQ(run.Signal, 0) << closed;
+    EXPECT_TRUE(ReadPngBack(f / "out/A.png").Ok) << closed;
+    ExpectNoTemporaryFiles(f.Dir.Path());
+  }
 }
 
 TEST(ConvertProgram, HelpOrVersionThatCannotBeWrittenIsAFailure) {
