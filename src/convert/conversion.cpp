@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -83,7 +84,12 @@ bool CommitOutputs(const std::vector<std::pair<OutputFile*, std::string>>& outpu
     const std::string problem = NameProblem(path, rules);
     if (!problem.empty()) return refuse("the output " + path + " " + problem + "; nothing written");
   }
-  for (const auto& [file, path] : outputs) {
+  // The last first (a KCF before its CEL, so that a picture never stands
+  // without its palette), and standard output after every file.
+  std::vector<std::pair<OutputFile*, std::string>> order(outputs.rbegin(), outputs.rend());
+  std::stable_partition(order.begin(), order.end(),
+                        [](const auto& output) { return output.second != kStandardOutput; });
+  for (const auto& [file, path] : order) {
     Placed placed;
     std::string error;
     switch (file->Place(rules, placed, error)) {

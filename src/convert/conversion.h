@@ -57,9 +57,10 @@ std::string WhyUnreadable(const std::string& path, uint8_t dos_error);
 bool OpenInput(const std::string& path, const std::optional<FileIdentity>& planned, DosFile& file,
                ConversionReport& report);
 
-// Puts the outputs in place, first to last, by the rules, together (a signal
-// finds all of them placed or none); none of them when one of their names
-// holds what may not be replaced. False with the reason.
+// Puts the outputs in place by the rules, together (a signal finds all of
+// them placed or none), the last first and standard output after the files;
+// none of them when one of their names holds what may not be replaced.
+// False with the reason.
 bool CommitOutputs(const std::vector<std::pair<OutputFile*, std::string>>& outputs,
                    const OutputRules& rules, ConversionReport& report);
 
