@@ -116,6 +116,9 @@ TEST(ConvertFaults, AReadThatFailsIsAFailureInTheSystemsWordsAndWritesNothing) {
     std::fclose(file);
   }
   const std::string cel = out.Write("A.CEL", CelBytes(4, 4, Mixed));
+  fs::create_directory(source + "sub");
+  fs::copy_file(cel, source + "sub/PIC.CEL");
+  fs::copy_file(source + "EIO.KCF", source + "sub/EIO.KCF");
   const std::vector<std::string> before = DirectoryState(fuse.Source());
   const std::string mount = fuse.Mount() + "/";
   struct Case {
@@ -131,6 +134,11 @@ TEST(ConvertFaults, AReadThatFailsIsAFailureInTheSystemsWordsAndWritesNothing) {
                 mount + "EIO.jpg: cannot be read: Input/output error; nothing written"},
            Case{{"--kcf", mount + "EIO.KCF", cel},
                 "--kcf " + mount + "EIO.KCF: cannot be read: Input/output error"},
+           // The palette found beside a picture, read the same way.
+           Case{{mount + "sub/PIC.CEL"},
+                mount + "sub/PIC.CEL: the palette " + mount +
+                    "sub/EIO.KCF found beside it: cannot be read: Input/output error; not "
+                    "converted"},
        }) {
     std::vector<std::string> args = c.Args;
     args.insert(args.end(), {"-d", out / "made"});

@@ -169,6 +169,13 @@ TEST_P(ConvertRefused, SaysWhyAndWritesNothing) {
   f.Dir.Write("B.CEL", CelBytes(3, 3, Mixed));
   f.Dir.Write("B.png", {1, 2, 3});
   f.Dir.Write("W.KCF", {4, 5, 6});
+  WriteJpeg(f / "FULL.jpg", 64, 48, [](uint32_t x, uint32_t y) {
+    return std::array<uint8_t, 3>{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 7};
+  });
+  std::vector<uint8_t> cut = FileBytes(f / "FULL.jpg");
+  cut.resize(cut.size() * 2 / 3);
+  f.Dir.Write("CUT.jpg", cut);
+  fs::remove(f / "FULL.jpg");
   const std::vector<std::string> before = DirectoryState(f.Dir.Path());
 
   const PavoRun run = f.Run(GetParam().Args);
@@ -233,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "pavo-convert: PIC.gif: a GIF image; pavo-convert reads PNG and JPEG images "
                     "and CEL pictures: convert it to PNG first\n"},
+        RefusedCase{"JpegCutShort",
+                    {"CUT.jpg", "-o", "CUT.CEL"},
+                    1,
+                    "pavo-convert: CUT.jpg: the file ends early; nothing written\n"},
         RefusedCase{"Text",
                     {"--mono", "NOTES.txt"},
                     1,
@@ -589,6 +600,9 @@ TEST(ConvertProgram, TextChunksAreSkippedSoASmallImageTakesLittleMemory) {
   ASSERT_GT(bomb, 0);
   // The text would be 200 MiB; what the two runs need differs by little.
   EXPECT_LT(bomb - small, 8 * 1024) << small << " KiB, " << bomb << " KiB";
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(bomb, 12 * 1024) << "KiB at the peak";
+#endif
   EXPECT_EQ(FileBytes(f / "BOMB.CEL"), FileBytes(f / "SMALL.CEL"));
 }
 

@@ -414,8 +414,9 @@ void ChoosePalettes(Run& run, Messages& messages) {
     }
     if (!palette.Error.empty()) {
       plan.Failed = true;
-      plan.Report.Fail("the palette " + palette.Path + " found beside it cannot be read (" +
-                       palette.Error + "); not converted");
+      // "no such file" (gone since it was found), "cannot be read: ...".
+      plan.Report.Fail("the palette " + palette.Path + " found beside it: " + palette.Error +
+                       "; not converted");
     }
     plan.Palette = palette.Path.empty() ? &run.Grey : &palette.Table;
   }
