@@ -228,8 +228,12 @@ RgbaImage ReadWhole(const std::string& path) {
       }
     }
   } else {
-    JpegRead read = ReadJpeg(file, [](uint32_t, uint32_t, std::string&) { return 1; });
-    if (read.Ok) image = std::move(read.Image);
+    std::string error;
+    JpegFailure failure = JpegFailure::Damaged;
+    if (!ReadJpeg(
+            file, [](uint32_t, uint32_t, std::string&) { return 1; }, image, error, failure)) {
+      image = {};
+    }
   }
   std::fclose(file);
   return image;

@@ -208,9 +208,9 @@ std::string Synopsis(const ConvertOptionRow& row, bool shorts_in_section) {
   }
   synopsis += row.Long;
   if (row.ValueOptional) {
-    synopsis += "[=" + std::string(row.ValueName) + "]";
+    synopsis.append("[=").append(row.ValueName).append("]");
   } else if (row.Takes != OptionTakes::Nothing) {
-    synopsis += " " + std::string(row.ValueName);
+    synopsis.append(" ").append(row.ValueName);
   }
   return synopsis;
 }

@@ -79,10 +79,13 @@ InputKind Sniff(const std::string& path, ConversionReport& report) {
     report.Fail(std::string("cannot be read: ") + std::strerror(errno));
     return InputKind::Unknown;
   }
-  const SniffedInput sniffed =
-      SniffInput(head, static_cast<std::size_t>(got), static_cast<uint64_t>(status.st_size));
-  if (!sniffed.Refusal.empty()) report.Fail(sniffed.Refusal);
-  return sniffed.Kind;
+  InputKind kind = InputKind::Unknown;
+  std::string refusal;
+  if (!SniffInput(head, static_cast<std::size_t>(got), static_cast<uint64_t>(status.st_size), kind,
+                  refusal)) {
+    report.Fail(refusal);
+  }
+  return kind;
 }
 
 // Standard input named as an input is copied whole into an unnamed file, so
@@ -243,10 +246,12 @@ bool CheckDirectory(ConvertRun& run, std::string& error) {
     error = "-d " + directory + ": not a directory";
     return false;
   }
-  std::string parent = directory;
-  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-  parent = DirectoryPart(parent);
-  if (parent.empty()) parent = ".";
+  // The directory it is made in: the name without its last part.
+  const std::string trimmed = directory.substr(0, directory.find_last_not_of('/') + 1);
+  const std::size_t slash = trimmed.rfind('/');
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : trimmed.substr(0, slash);
   if (::stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
     error = "-d " + directory + ": no such directory (only its last part is made)";
     return false;

@@ -44,28 +44,32 @@ const char* OtherImage(const uint8_t* head, std::size_t count) {
 
 }  // namespace
 
-SniffedInput SniffInput(const uint8_t* head, std::size_t count, uint64_t size) {
-  if (Starts(head, count, 0, "\x89PNG\r\n\x1a\n", 8)) return {InputKind::Png, {}};
-  if (Starts(head, count, 0, "\xFF\xD8\xFF", 3)) return {InputKind::Jpeg, {}};
+bool SniffInput(const uint8_t* head, std::size_t count, uint64_t size, InputKind& kind,
+                std::string& refusal) {
+  kind = InputKind::Cel;
+  if (Starts(head, count, 0, "\x89PNG\r\n\x1a\n", 8)) kind = InputKind::Png;
+  if (Starts(head, count, 0, "\xFF\xD8\xFF", 3)) kind = InputKind::Jpeg;
+  if (kind != InputKind::Cel) return true;
   if (const char* other = OtherImage(head, count)) {
-    return {InputKind::Unknown, std::string(other) +
-                                    "; pavo-convert reads PNG and JPEG images and CEL "
-                                    "pictures: convert it to PNG first"};
+    kind = InputKind::Unknown;
+    refusal = std::string(other) +
+              "; pavo-convert reads PNG and JPEG images and CEL pictures: convert it to PNG "
+              "first";
+    return false;
   }
   // A header cut short and a picture of no pixels are the CEL reader's to
   // report; any other header must be followed by at least one whole row.
-  if (size < static_cast<uint64_t>(kCelHeaderBytes)) return {InputKind::Cel, {}};
+  if (size < static_cast<uint64_t>(kCelHeaderBytes)) return true;
   const uint16_t width = static_cast<uint16_t>(head[0] | head[1] << 8);
   const uint16_t height = static_cast<uint16_t>(head[2] | head[3] << 8);
-  if (width == 0 || height == 0) return {InputKind::Cel, {}};
+  if (width == 0 || height == 0) return true;
   const uint64_t pixels = size - kCelHeaderBytes;
-  if (pixels < CelRowBytes(width)) {
-    return {InputKind::Unknown,
-            "not a CEL picture: its first bytes declare " + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels, and the " + std::to_string(pixels) +
-                " bytes after them do not hold one row of " + std::to_string(CelRowBytes(width))};
-  }
-  return {InputKind::Cel, {}};
+  if (pixels >= CelRowBytes(width)) return true;
+  kind = InputKind::Unknown;
+  refusal = "not a CEL picture: its first bytes declare " + std::to_string(width) + " x " +
+            std::to_string(height) + " pixels, and the " + std::to_string(pixels) +
+            " bytes after them do not hold one row of " + std::to_string(CelRowBytes(width));
+  return false;
 }
 
 }  // namespace pavo

@@ -14,12 +14,9 @@ enum class InputKind { Unknown, Cel, Png, Jpeg };
 // The bytes looked at: enough for every signature told apart.
 inline constexpr std::size_t kSniffBytes = 16;
 
-struct SniffedInput {
-  InputKind Kind = InputKind::Unknown;
-  std::string Refusal;  // Unknown: why the input is not converted
-};
-
-// head: the file's first bytes (up to kSniffBytes); size: its length.
-SniffedInput SniffInput(const uint8_t* head, std::size_t count, uint64_t size);
+// head: the file's first bytes (up to kSniffBytes); size: its length. False
+// with why in refusal for an input that is not converted (kind Unknown).
+bool SniffInput(const uint8_t* head, std::size_t count, uint64_t size, InputKind& kind,
+                std::string& refusal);
 
 }  // namespace pavo

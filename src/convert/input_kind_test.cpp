@@ -21,11 +21,13 @@ class SniffInputCases : public ::testing::TestWithParam<SniffCase> {};
 TEST_P(SniffInputCases, TellsTheKindByTheBytesAndTheLength) {
   const SniffCase& c = GetParam();
   const auto* head = reinterpret_cast<const uint8_t*>(c.Head.data());
-  const SniffedInput sniffed = SniffInput(head, c.Head.size(), c.Size);
-  EXPECT_EQ(sniffed.Kind, c.Kind);
-  EXPECT_EQ(sniffed.Refusal.substr(0, std::string(c.RefusalStart).size()), c.RefusalStart)
-      << sniffed.Refusal;
-  EXPECT_EQ(sniffed.Refusal.empty(), std::string(c.RefusalStart).empty());
+  InputKind kind = InputKind::Unknown;
+  std::string refusal;
+  const bool taken = SniffInput(head, c.Head.size(), c.Size, kind, refusal);
+  EXPECT_EQ(taken, refusal.empty());
+  EXPECT_EQ(kind, c.Kind);
+  EXPECT_EQ(refusal.substr(0, std::string(c.RefusalStart).size()), c.RefusalStart) << refusal;
+  EXPECT_EQ(refusal.empty(), std::string(c.RefusalStart).empty());
 }
 
 using namespace std::string_literals;

@@ -145,8 +145,8 @@ int ExifOrientation(const uint8_t* data, std::size_t size) {
   return 1;
 }
 
-JpegRead ReadJpeg(FILE* file, const JpegScaleChoice& choose) {
-  JpegRead read;
+bool ReadJpeg(FILE* file, const JpegScaleChoice& choose, RgbaImage& image, std::string& error,
+              JpegFailure& failure_kind) {
   jpeg_decompress_struct info{};
   Failure failure;
   Source source;
@@ -157,15 +157,15 @@ JpegRead ReadJpeg(FILE* file, const JpegScaleChoice& choose) {
   failure.Manager.error_exit = JpegFail;
   failure.Manager.emit_message = JpegNotice;
   // What must outlive a jump back is made before it is set.
-  int orientation = 1;
+  volatile int orientation = 1;  // changed after the jump buffer is set
   std::string refusal;
   std::vector<JSAMPLE> cmyk_row;
   if (setjmp(failure.Jump) != 0) {
     jpeg_destroy_decompress(&info);
-    read.Image = {};
-    read.Error = failure.Message;
-    read.FileFailed = failure.FileFailed;
-    return read;
+    image = {};
+    error = failure.Message;
+    failure_kind = failure.FileFailed ? JpegFailure::File : JpegFailure::Damaged;
+    return false;
   }
   jpeg_create_decompress(&info);
   source.Manager.init_source = JpegStart;
@@ -188,9 +188,9 @@ JpegRead ReadJpeg(FILE* file, const JpegScaleChoice& choose) {
   const int denominator = choose(seen_width, seen_height, refusal);
   if (denominator == 0) {
     jpeg_destroy_decompress(&info);
-    read.Error = refusal;
-    read.Refused = true;
-    return read;
+    error = refusal;
+    failure_kind = JpegFailure::Refused;
+    return false;
   }
   info.scale_num = 1;
   info.scale_denom = static_cast<unsigned>(denominator);
@@ -198,21 +198,21 @@ JpegRead ReadJpeg(FILE* file, const JpegScaleChoice& choose) {
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_calc_output_dimensions(&info);
   if (uint64_t{info.output_width} * info.output_height > kMostPixels) {
+    error = std::to_string(info.output_width) + " x " + std::to_string(info.output_height) +
+            " pixels: too large to convert";
     jpeg_destroy_decompress(&info);
-    read.Error = std::to_string(info.output_width) + " x " + std::to_string(info.output_height) +
-                 " pixels: too large to convert";
-    return read;
+    failure_kind = JpegFailure::Refused;
+    return false;
   }
   try {
-    Decode(info, read.Image, cmyk_row);
+    Decode(info, image, cmyk_row);
   } catch (...) {
     jpeg_destroy_decompress(&info);
     throw;
   }
   jpeg_destroy_decompress(&info);
-  read.Image = Orient(std::move(read.Image), orientation);
-  read.Ok = true;
-  return read;
+  image = Orient(std::move(image), orientation);
+  return true;
 }
 
 }  // namespace pavo

@@ -17,15 +17,16 @@ namespace pavo {
 // decode nothing.
 using JpegScaleChoice = std::function<int(uint32_t width, uint32_t height, std::string& refusal)>;
 
-struct JpegRead {
-  bool Ok = false;
-  RgbaImage Image;
-  std::string Error;        // not Ok: why, as the end of a sentence about the file
-  bool FileFailed = false;  // the file ended early or could not be read, or memory ran out
-  bool Refused = false;     // the choice of scale refused it: Error is its refusal
+// Why a JPEG image was not read.
+enum class JpegFailure {
+  Damaged,  // libjpeg's message about the data
+  File,     // the file ended early or could not be read, or memory ran out: whole words
+  Refused,  // the choice of scale refused it: its refusal
 };
 
-JpegRead ReadJpeg(FILE* file, const JpegScaleChoice& choose);
+// The image, turned as it is to be seen. False with why in error and failure.
+bool ReadJpeg(FILE* file, const JpegScaleChoice& choose, RgbaImage& image, std::string& error,
+              JpegFailure& failure);
 
 // The orientation (1 to 8) of an APP1 segment's payload that holds EXIF
 // data ("Exif\0\0" and a TIFF header); 1 when it says none.

@@ -100,20 +100,20 @@ bool ReadJpegInput(const PngToCelJob& job, PngInput& input, ConversionReport& re
     }
     return denominator;
   };
-  JpegRead read = ReadJpeg(input.Stream, choose);
-  if (read.Refused) {
-    report.Fail(read.Error);
+  RgbaImage image;
+  std::string error;
+  JpegFailure failure = JpegFailure::Damaged;
+  if (!ReadJpeg(input.Stream, choose, image, error, failure)) {
+    report.Fail(failure == JpegFailure::Refused ? error
+                : failure == JpegFailure::File
+                    ? error + "; nothing written"
+                    : "not a JPEG image libjpeg reads: " + error + "; nothing written");
     return false;
   }
-  if (!read.Ok) {
-    report.Fail((read.FileFailed ? read.Error : "not a JPEG image libjpeg reads: " + read.Error) +
-                "; nothing written");
-    return false;
+  if (job.Fit && !(ImageSize{image.Width, image.Height} == fitted)) {
+    image = ScaleLanczos(image, fitted.Width, fitted.Height);
   }
-  if (job.Fit && !(ImageSize{read.Image.Width, read.Image.Height} == fitted)) {
-    read.Image = ScaleLanczos(read.Image, fitted.Width, fitted.Height);
-  }
-  Hold(input, std::move(read.Image));
+  Hold(input, std::move(image));
   return true;
 }
 
