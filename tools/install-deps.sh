@@ -28,7 +28,7 @@ case "$kind" in
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
       fuse3 libfuse3-dev
-      bash-completion dpkg-dev file lintian
+      bash-completion dpkg-dev file lintian cmark-gfm
       emscripten chromium
     )
     # npm installs the page tests' packages. A node from elsewhere brings its
