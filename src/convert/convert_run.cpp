@@ -198,6 +198,8 @@ int RunSteps(int argc, char** argv) {
   const ConvertOptions& options = run.Options;
   if (options.Help) return WriteStandardOutput(ConvertHelp());
   if (options.Version) return WriteStandardOutput(kVersion);
+  // Before any thread starts: they inherit the signals' mask.
+  EndCleanlyOnInterrupts();
 
   // Each step a usage error when it finds one.
   using Step = bool (*)(ConvertRun&, std::string&);
@@ -235,7 +237,6 @@ int RunConvert(int argc, char** argv) {
   // A reader of standard error or output that has gone is a failed write,
   // not the end of the conversions.
   std::signal(SIGPIPE, SIG_IGN);
-  EndCleanlyOnInterrupts();
   try {
     return RunSteps(argc, argv);
   } catch (const std::bad_alloc&) {
