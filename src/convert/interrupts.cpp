@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "common/exit_codes.h"
 #include "files/output_file.h"
 
 namespace pavo {
@@ -28,7 +29,7 @@ sigset_t waited;
   std::signal(signal, SIG_DFL);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   std::raise(signal);
-  std::_Exit(128 + signal);
+  std::_Exit(kConvertExitSignalBase + signal);
 }
 
 }  // namespace
