@@ -170,7 +170,7 @@ TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
   {
     TranscriptOutput transcript(fds[1], false);
     std::deque<KeyGroup> script = ParseKeyScript("3 RET+INS").Groups;
-    HeadlessHost host(transcript, &script, -1, -1);
+    HeadlessHost host(transcript, {.Script = &script});
     auto machine = NewMachine();
     host.ConsoleOutput(*machine, "PIC.CEL\r\n");
     host.WaitForKey(*machine);
@@ -206,7 +206,7 @@ TEST(HeadlessHost, WritesTheTranscriptOnceAWait) {
   {
     TranscriptOutput transcript(fds[1], false);
     std::deque<KeyGroup> script = ParseKeyScript("TAB").Groups;
-    HeadlessHost host(transcript, &script, -1, -1);
+    HeadlessHost host(transcript, {.Script = &script});
     auto machine = NewMachine();
     machine->Host = &host;
     ShowBanner(*machine);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/key_script.h"
+#include "host/keys_and_transcript.h"
 #include "host/transcript.h"
 #include "platform/machine.h"
 
@@ -16,6 +16,16 @@ namespace pavo {
 struct Viewer;
 
 enum class DisplayChoice { Auto, Headless, Window, Terminal };
+
+// Why no window can be opened when neither display variable names one.
+inline constexpr char kNoDisplayNamed[] =
+    "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
+
+// The message of a run whose window's display went away, with a few words
+// on why.
+inline std::string DisplayLostMessage(const std::string& why) {
+  return "the display was lost (" + why + ")";
+}
 
 // The form the terminal front end draws the screen in: the one the terminal
 // is found to support (Detect), or the one --terminal-graphics names.
@@ -35,21 +45,34 @@ struct WindowChoices {
 };
 
 // What every front end is given for the run.
-struct FrontEndSetup {
-  Machine& Pc;
+struct RunSetup {
   TranscriptOutput& Transcript;  // the console transcript, for standard output
-  std::deque<KeyGroup>* Script;  // the key script, or nullptr when none was given
-  int KeyboardFd;                // standard input, for a run without a script
-  int ScreenFd;                  // standard output, where the terminal front end draws
-  int WakeFd;                    // readable once a signal pressed STOP, or -1
-  WindowChoices Window;
-  TerminalGraphics Graphics;  // the terminal front end's form
+  KeySetup Keys;                 // the key script, else standard input
   // The viewer's records (its paths, palette group and brightness), read for
   // the window's title and for the pictures beside the one shown.
   const Viewer& Program;
+};
+
+// The window front end's own settings.
+struct WindowSetup {
+  WindowChoices Choices;
   // Ends the run when the window's display is lost: the transcript finished,
   // the screenshot written, exit code 70. Never returns.
   std::function<void(const std::string& why)> DisplayLost = nullptr;
+};
+
+// The terminal front end's own settings.
+struct TerminalSetup {
+  int ScreenFd = -1;  // standard output, where the screen is drawn
+  TerminalGraphics Graphics = TerminalGraphics::Detect;
+};
+
+// The front end the host options choose, with each one's settings: auto may
+// end with any of them.
+struct FrontEndChoice {
+  DisplayChoice Display = DisplayChoice::Auto;
+  WindowSetup Window;
+  TerminalSetup Terminal;
 };
 
 // How a run of the program ended.
@@ -79,7 +102,7 @@ class FrontEnd : public HostPort {
 // be known without loading the window (a display is named, the window module
 // is there) is checked here; when the window then cannot be opened, auto goes
 // on headless and window throws WindowRefused.
-std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
+std::unique_ptr<FrontEnd> OpenFrontEnd(const RunSetup& run, const FrontEndChoice& choice,
                                        std::string& error);
 
 // --display=window, and no window could be opened when graphics mode was
@@ -97,8 +120,11 @@ bool TerminalCanShowScreen(int keyboard_fd, int screen_fd);
 
 // The window module's entry (pavo-window.so): the window front end, or
 // nullptr with a message in error when no window can be opened here.
-extern "C" pavo::FrontEnd* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error);
+extern "C" pavo::FrontEnd* PavoOpenWindowHost(const pavo::RunSetup& run,
+                                              const pavo::WindowSetup& window, std::string& error);
 
 // The terminal module's entry (pavo-terminal.so): the terminal front end
 // (standard output is a terminal), or nullptr with a message in error.
-extern "C" pavo::FrontEnd* PavoOpenTerminalHost(pavo::FrontEndSetup& setup, std::string& error);
+extern "C" pavo::FrontEnd* PavoOpenTerminalHost(const pavo::RunSetup& run,
+                                                const pavo::TerminalSetup& terminal,
+                                                std::string& error);

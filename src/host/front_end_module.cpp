@@ -36,8 +36,7 @@ std::string FindModule(const FrontEndModule& module, std::string& why) {
   return {};
 }
 
-FrontEndModuleEntry LoadModule(const FrontEndModule& module, const std::string& path,
-                               std::string& why) {
+void* LoadModuleEntry(const FrontEndModule& module, const std::string& path, std::string& why) {
   // Resolved whole at once, so that a missing library or symbol is reported
   // here and not as a crash later; never unloaded, as SDL and libchafa keep
   // state to the end of the process.
@@ -48,7 +47,7 @@ FrontEndModuleEntry LoadModule(const FrontEndModule& module, const std::string& 
           " module cannot be loaded: " + (error != nullptr ? error : path);
     return nullptr;
   }
-  auto entry = reinterpret_cast<FrontEndModuleEntry>(::dlsym(handle, module.Entry));
+  void* entry = ::dlsym(handle, module.Entry);
   if (entry == nullptr) why = path + " is no " + module.What + " module of this pavo";
   return entry;
 }

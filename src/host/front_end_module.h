@@ -10,8 +10,12 @@
 
 namespace pavo {
 
-// A module's one entry, looked up by name once the module is loaded.
-using FrontEndModuleEntry = FrontEnd* (*)(FrontEndSetup& setup, std::string& error);
+// Each module's one entry, looked up by name once the module is loaded: its
+// front end, given its own settings, or nullptr with a message in error.
+using WindowModuleEntry = FrontEnd* (*)(const RunSetup& run, const WindowSetup& window,
+                                        std::string& error);
+using TerminalModuleEntry = FrontEnd* (*)(const RunSetup& run, const TerminalSetup& terminal,
+                                          std::string& error);
 
 struct FrontEndModule {
   const char* What;   // "window", "terminal": for the messages
@@ -31,9 +35,14 @@ inline constexpr FrontEndModule kTerminalModule{"terminal", "pavo-terminal.so",
 std::string FindModule(const FrontEndModule& module, std::string& why);
 
 // Loads the module (once; it stays for the life of the process) and returns
-// its entry, or nullptr with why (the module or its libraries cannot be
-// loaded).
-FrontEndModuleEntry LoadModule(const FrontEndModule& module, const std::string& path,
-                               std::string& why);
+// the address of its entry, or nullptr with why (the module or its libraries
+// cannot be loaded, or the entry is not there).
+void* LoadModuleEntry(const FrontEndModule& module, const std::string& path, std::string& why);
+
+// LoadModuleEntry as the entry's own type.
+template <typename Entry>
+Entry LoadModule(const FrontEndModule& module, const std::string& path, std::string& why) {
+  return reinterpret_cast<Entry>(LoadModuleEntry(module, path, why));
+}
 
 }  // namespace pavo

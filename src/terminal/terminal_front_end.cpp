@@ -7,7 +7,9 @@
 
 extern char** environ;
 
-extern "C" pavo::FrontEnd* PavoOpenTerminalHost(pavo::FrontEndSetup& setup,
+extern "C" pavo::FrontEnd* PavoOpenTerminalHost(const pavo::RunSetup& run,
+                                                const pavo::TerminalSetup& terminal,
                                                 std::string& /*error*/) {
-  return new pavo::TerminalHost(setup, pavo::ChooseTerminalForm(setup.Graphics, environ));
+  return new pavo::TerminalHost(run, terminal,
+                                pavo::ChooseTerminalForm(terminal.Graphics, environ));
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/front_end.h"
 #include "host/visible_text.h"
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet other headers.
@@ -24,7 +25,7 @@ std::function<void(const std::string&)>& LostFunction() {
 // Xlib may not be used again from here, and the handlers must not return.
 [[noreturn]] void DisplayGone(const std::string& why) {
   if (LostFunction()) LostFunction()(why);
-  HostMessage("the display was lost (" + why + ")");
+  HostMessage(DisplayLostMessage(why));
   std::_Exit(kExitHostFailure);
 }
 

@@ -52,7 +52,7 @@ bool WindowVideoAvailable(std::string& why) {
   const std::string x11 = Variable("DISPLAY");
   const std::string wayland = Variable("WAYLAND_DISPLAY");
   if (x11.empty() && wayland.empty()) {
-    why = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
+    why = kNoDisplayNamed;
     return false;
   }
   if (!Variable("SDL_VIDEODRIVER").empty()) {
