@@ -169,7 +169,7 @@ void FindPalettes(std::vector<Plan>& plans, const PaletteTable& grey,
     FoundPalette& palette = found[directory];
     if (!told[directory]) {
       told[directory] = true;
-      palette.Path = FindKcfFor(plan.Input);
+      palette.Path = FindKcfFor(plan.Input).Path;
       if (!palette.Path.empty()) {
         const auto error = static_cast<uint8_t>(ReadKcf(palette.Table, palette.Path));
         if (error != 0) palette.Error = WhyUnreadable(palette.Path, error);
