@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "common/host_path.h"
+
 namespace pavo {
 
 namespace {
@@ -15,7 +17,7 @@ std::string ExecutableDirectory() {
   const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
   if (length <= 0) return {};
   const std::string executable(path.data(), static_cast<size_t>(length));
-  return executable.substr(0, executable.rfind('/') + 1);
+  return std::string(SplitHostPath(executable).Prefix);
 }
 
 }  // namespace

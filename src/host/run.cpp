@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_path.h"
 #include "host/front_end.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
@@ -64,14 +65,10 @@ bool EndsInPng(const std::string& name) {
 // A screenshot that could not be written would only be found out at the end
 // of the run: its name and its directory are looked at before it starts.
 std::string ScreenshotPlaceProblem(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!EndsInPng(name)) {
+  if (!EndsInPng(std::string(SplitHostPath(path).Name))) {
     return "the screenshot " + path + " does not end in .png (it is written as a PNG file)";
   }
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : path.substr(0, slash);
+  const std::string directory = HostDirectory(path);
   const std::string cannot = "the screenshot " + path + " cannot be written: ";
   struct stat status;
   if (::stat(directory.c_str(), &status) != 0) {

@@ -100,13 +100,9 @@ bool TerminalHost::InForeground() const {
 }
 
 bool TerminalHost::Compose(const Machine& machine) {
-  ComposeFrame(machine, *frame_);
-  FrameToArgb(*frame_, pixels_.data());
-  // A blinking cursor is drawn in its shown half: the terminal is written
-  // only when the screen changes.
-  if (CursorVisible(machine.Console.CursorFormWord, 0)) {
-    DrawTextCursor(machine, *frame_, pixels_.data());
-  }
+  // A blinking cursor is drawn in its shown half (the blink's moment 0): the
+  // terminal is written only when the screen changes.
+  ComposeShown(machine, 0, *frame_, pixels_.data());
   return !drawn_ || std::memcmp(pixels_.data(), shown_.data(), pixels_.size() * 4) != 0;
 }
 

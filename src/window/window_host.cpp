@@ -388,10 +388,8 @@ void WindowHost::Present(Machine& machine, bool compose) {
   if (window_ == nullptr) return;
   const uint64_t now = SDL_GetTicks64();
   UpdateTitle();
-  if (compose) ComposeFrame(machine, *frame_);
-  FrameToArgb(*frame_, pixels_.get());
-  cursor_shown_ = CursorVisible(machine.Console.CursorFormWord, now);
-  if (cursor_shown_) DrawTextCursor(machine, *frame_, pixels_.get());
+  cursor_shown_ = compose ? ComposeShown(machine, now, *frame_, pixels_.get())
+                          : ShowFrame(machine, *frame_, now, pixels_.get());
   SDL_UpdateTexture(texture_, nullptr, pixels_.get(), kFrameWidth * sizeof(uint32_t));
   Render();
   last_present_ms_ = now;
