@@ -112,6 +112,7 @@ void WindowHost::Close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  phase_ = WindowPhase::Closed;
   // SDL's video stays started until the process ends: stopping it unloads
   // libraries that still hold memory of their own.
 }
@@ -168,8 +169,13 @@ bool WindowHost::Open() {
 
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
-  if (machine.Graphics.GraphicsOn && window_ == nullptr && error_.empty() && !Open()) {
-    HostMessage(error_ + "; the run goes on without it");
+  if (machine.Graphics.GraphicsOn && phase_ == WindowPhase::BeforeGraphics) {
+    if (Open()) {
+      phase_ = WindowPhase::ScriptKeys;
+    } else {
+      phase_ = WindowPhase::Unavailable;
+      HostMessage(error_ + "; the run goes on without it");
+    }
   }
   Present(machine, true);
 }
@@ -206,7 +212,7 @@ void WindowHost::WaitForKey(Machine& machine) {
     return;
   }
   // The script is used up: from now on the user's keys are typed.
-  script_done_ = true;
+  phase_ = WindowPhase::UserKeys;
   DeliverUserKeys(machine);
   Present(machine, true);
   while (!InputPending(machine) && window_ != nullptr) {
@@ -220,7 +226,7 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
   // program's last key wait or text write too, and the window does not wait.
   if (ending.Stopped || StopPending(machine)) next_picture_.clear();
   if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
-  const bool keys_only = options_.ScriptGiven && !script_done_;
+  const bool keys_only = options_.ScriptGiven && phase_ != WindowPhase::UserKeys;
   if (window_ == nullptr || !ending.ScreenLeft || options_.Choices.CloseAtEnd || keys_only ||
       StopPending(machine)) {
     Close();
@@ -228,10 +234,11 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
   }
   // Keys typed for the program that it did not read are no answer to this.
   user_keys_.clear();
+  const WindowPhase running = phase_;  // the keys' phase, for a picture picked now
   ended_code_ = ending.Code;
-  released_ = false;
+  phase_ = WindowPhase::Ended;
   Present(machine, true);
-  while (window_ != nullptr && !released_ && next_picture_.empty()) {
+  while (window_ != nullptr && phase_ == WindowPhase::Ended && next_picture_.empty()) {
     // Ctrl+C or SIGTERM from the terminal lets the window go too; the exit
     // code stays the program's.
     if (StopPending(machine)) {
@@ -240,8 +247,10 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
     }
     WaitForChange(machine);
   }
-  ended_code_.reset();
-  if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
+  if (!next_picture_.empty()) {
+    phase_ = running;
+    return picture_ = std::exchange(next_picture_, {});
+  }
   Close();
   return {};
 }
@@ -264,16 +273,16 @@ void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
   for (; got; got = SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
-        if (ended_code_) {
-          released_ = true;
+        if (ShowsEnd()) {
+          phase_ = WindowPhase::Released;
         } else {
           PressStop(machine);
         }
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          if (ended_code_) {
-            released_ = true;
+          if (ShowsEnd()) {
+            phase_ = WindowPhase::Released;
           } else {
             PressStop(machine);
           }
@@ -284,7 +293,7 @@ void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
         HandleKey(machine, event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
         break;
       case SDL_TEXTINPUT:
-        if (swallow_text_ || ended_code_) {
+        if (swallow_text_ || ShowsEnd()) {
           swallow_text_ = false;
         } else {
           for (char byte : TextInputBytes(event.text.text)) {
@@ -315,15 +324,15 @@ void WindowHost::HandleKey(Machine& machine, int key, uint16_t modifiers, bool r
   swallow_text_ = action.SwallowText;
   switch (action.Action) {
     case WindowKeyAction::Type:
-      if (ended_code_) {
-        released_ = released_ || !repeat;
+      if (ShowsEnd()) {
+        if (!repeat) phase_ = WindowPhase::Released;
       } else {
         for (int i = 0; i < action.Count; ++i) user_keys_.push_back(action.Bytes[i]);
       }
       break;
     case WindowKeyAction::Stop:
-      if (ended_code_) {
-        released_ = released_ || !repeat;
+      if (ShowsEnd()) {
+        if (!repeat) phase_ = WindowPhase::Released;
       } else {
         PressStop(machine);
       }
@@ -343,14 +352,14 @@ void WindowHost::HandleKey(Machine& machine, int key, uint16_t modifiers, bool r
     case WindowKeyAction::None:
       // After the end every key lets the window go, a printable one too
       // (whose character comes as text); a key held from before does not.
-      if (ended_code_ && !repeat && !IsModifierKey(key)) released_ = true;
+      if (ShowsEnd() && !repeat && !IsModifierKey(key)) phase_ = WindowPhase::Released;
       break;
   }
 }
 
 void WindowHost::DeliverUserKeys(Machine& machine) {
   // Keys typed after a picture was picked wait for its run.
-  if (!script_done_ || !next_picture_.empty()) return;
+  if (phase_ != WindowPhase::UserKeys || !next_picture_.empty()) return;
   TypeKeyBytes(machine, user_keys_);
   user_keys_.clear();
 }
@@ -432,7 +441,7 @@ void WindowHost::UpdateTitle() {
     // An end by ESC or TAB has applied the group at its own brightness.
     facts.Shown = state.Running ? state.CurrentBrightness : state.ExitBrightness;
   }
-  facts.EndedCode = ended_code_;
+  if (ShowsEnd()) facts.EndedCode = ended_code_;
   std::string title = WindowTitle(facts);
   if (title == title_) return;
   title_ = std::move(title);
