@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "host/headless_host.h"
 #include "host/terminal_keys.h"
@@ -122,7 +123,8 @@ std::string WriteTranscript(bool sjis, const std::vector<std::string>& pieces) {
       }
     }
     transcript.Finish();
-    EXPECT_EQ(transcript.WriteError(), 0);
+    std::string error;
+    EXPECT_TRUE(transcript.AllWritten(error)) << error;
   }
   ::close(fds[1]);
   std::string out;
@@ -160,7 +162,9 @@ TEST(TranscriptOutput, AFailedWriteIsKeptAndEndsTheWriting) {
   transcript.Write("PIC.CEL\r\n");
   transcript.Write("more\r\n");
   transcript.Finish();
-  EXPECT_EQ(transcript.WriteError(), ENOSPC);
+  std::string error;
+  EXPECT_FALSE(transcript.AllWritten(error));
+  EXPECT_EQ(error, std::strerror(ENOSPC));
   ::close(full);
 }
 

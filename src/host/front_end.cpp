@@ -14,31 +14,35 @@ namespace {
 
 constexpr char kUseHeadless[] = "; use --display=headless";
 
-// The terminal front end from its module, or nullptr with a message when
-// standard output is no terminal or the module cannot be had.
-std::unique_ptr<FrontEnd> OpenTerminalHost(const RunSetup& run, const TerminalSetup& terminal,
-                                           std::string& error) {
+// The terminal front end from its module; false when standard output is no
+// terminal or the module cannot be had.
+bool OpenTerminalHost(const RunSetup& run, const TerminalSetup& terminal,
+                      std::unique_ptr<FrontEnd>& host, std::string& error) {
   if (::isatty(terminal.ScreenFd) == 0) {
     error =
         "standard output is not a terminal, so the screen cannot be drawn there; use "
         "--display=headless";
-    return nullptr;
+    return false;
   }
   std::string why;
-  const std::string path = FindModule(kTerminalModule, why);
-  const auto open =
-      path.empty() ? nullptr : LoadModule<TerminalModuleEntry>(kTerminalModule, path, why);
-  FrontEnd* host = open != nullptr ? open(run, terminal, why) : nullptr;
-  if (host == nullptr) error = "the screen cannot be drawn in the terminal: " + why + kUseHeadless;
-  return std::unique_ptr<FrontEnd>(host);
+  std::string path;
+  TerminalModuleEntry open = nullptr;
+  if (FindModule(kTerminalModule, path, why) && LoadModule(kTerminalModule, path, open, why) &&
+      open(run, terminal, host, why)) {
+    return true;
+  }
+  error = "the screen cannot be drawn in the terminal: " + why + kUseHeadless;
+  return false;
 }
 
 // What --display=auto shows when no window is had: the screen in the
 // terminal when it can show it there, else nothing (headless).
 std::unique_ptr<FrontEnd> AutoWithoutWindow(const RunSetup& run, const TerminalSetup& terminal) {
-  if (TerminalCanShowScreen(run.Keys.KeyboardFd, terminal.ScreenFd)) {
-    std::string ignored;
-    if (std::unique_ptr<FrontEnd> shown = OpenTerminalHost(run, terminal, ignored)) return shown;
+  std::unique_ptr<FrontEnd> shown;
+  std::string ignored;
+  if (TerminalCanShowScreen(run.Keys.KeyboardFd, terminal.ScreenFd) &&
+      OpenTerminalHost(run, terminal, shown, ignored)) {
+    return shown;
   }
   return std::make_unique<HeadlessHost>(run.Transcript, run.Keys);
 }
@@ -82,12 +86,10 @@ class WindowOnGraphics final : public FrontEnd {
   void Decide() {
     decided_ = true;
     std::string why;
-    FrontEnd* window = nullptr;
-    if (const auto open = LoadModule<WindowModuleEntry>(kWindowModule, module_, why)) {
-      window = open(run_, choice_.Window, why);
-    }
-    if (window != nullptr) {
-      current_.reset(window);
+    WindowModuleEntry open = nullptr;
+    std::unique_ptr<FrontEnd> window;
+    if (LoadModule(kWindowModule, module_, open, why) && open(run_, choice_.Window, window, why)) {
+      current_ = std::move(window);
       return;
     }
     if (choice_.Display == DisplayChoice::Window) {
@@ -113,25 +115,30 @@ bool TerminalCanShowScreen(int keyboard_fd, int screen_fd) {
   return term != nullptr && term[0] != '\0' && std::string_view(term) != "dumb";
 }
 
-std::unique_ptr<FrontEnd> OpenFrontEnd(const RunSetup& run, const FrontEndChoice& choice,
-                                       std::string& error) {
+bool OpenFrontEnd(const RunSetup& run, const FrontEndChoice& choice,
+                  std::unique_ptr<FrontEnd>& front_end, std::string& error) {
   switch (choice.Display) {
     case DisplayChoice::Headless:
-      return std::make_unique<HeadlessHost>(run.Transcript, run.Keys);
+      front_end = std::make_unique<HeadlessHost>(run.Transcript, run.Keys);
+      return true;
     case DisplayChoice::Terminal:
-      return OpenTerminalHost(run, choice.Terminal, error);
+      return OpenTerminalHost(run, choice.Terminal, front_end, error);
     case DisplayChoice::Window:
     case DisplayChoice::Auto:
       break;
   }
   std::string why = kNoDisplayNamed;
-  const std::string module = DisplayNamed() ? FindModule(kWindowModule, why) : std::string();
-  if (!module.empty()) return std::make_unique<WindowOnGraphics>(run, choice, module);
+  std::string module;
+  if (DisplayNamed() && FindModule(kWindowModule, module, why)) {
+    front_end = std::make_unique<WindowOnGraphics>(run, choice, module);
+    return true;
+  }
   if (choice.Display == DisplayChoice::Window) {
     error = "no window can be opened here: " + why + kUseHeadless;
-    return nullptr;
+    return false;
   }
-  return AutoWithoutWindow(run, choice.Terminal);
+  front_end = AutoWithoutWindow(run, choice.Terminal);
+  return true;
 }
 
 }  // namespace pavo

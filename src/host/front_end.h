@@ -93,20 +93,24 @@ class FrontEnd : public HostPort {
   virtual std::string ProgramEnded(Machine&, const ProgramEnding&) { return {}; }
 };
 
-// The front end for the choice, or nullptr with a message in error when the
-// chosen one cannot be had. Its destruction gives back what it changed
-// (terminal modes, the window).
+// The front end for the choice; false when the chosen one cannot be had. Its
+// destruction gives back what it changed (terminal modes, the window).
 //
 // A window is opened only when the program first enters graphics mode; until
 // then the front end types the key script and keeps the transcript. What can
 // be known without loading the window (a display is named, the window module
 // is there) is checked here; when the window then cannot be opened, auto goes
 // on headless and window throws WindowRefused.
-std::unique_ptr<FrontEnd> OpenFrontEnd(const RunSetup& run, const FrontEndChoice& choice,
-                                       std::string& error);
+bool OpenFrontEnd(const RunSetup& run, const FrontEndChoice& choice,
+                  std::unique_ptr<FrontEnd>& front_end, std::string& error);
 
 // --display=window, and no window could be opened when graphics mode was
-// entered: the run ends as a refused host option does.
+// entered: the run ends as a refused host option does. Thrown by the front
+// end from the viewer's first entry into graphics mode (a HostPort call deep
+// in the viewer's frames) and caught by RunProcess once the viewer's frames
+// are unwound. It is not a std::exception on purpose: RunProgram takes every
+// std::exception for an internal failure (exit code 70), and this must get
+// past that catch.
 struct WindowRefused {
   std::string Message;
 };
@@ -118,13 +122,12 @@ bool TerminalCanShowScreen(int keyboard_fd, int screen_fd);
 
 }  // namespace pavo
 
-// The window module's entry (pavo-window.so): the window front end, or
-// nullptr with a message in error when no window can be opened here.
-extern "C" pavo::FrontEnd* PavoOpenWindowHost(const pavo::RunSetup& run,
-                                              const pavo::WindowSetup& window, std::string& error);
+// The window module's entry (pavo-window.so): the window front end; false
+// when no window can be opened here.
+extern "C" bool PavoOpenWindowHost(const pavo::RunSetup& run, const pavo::WindowSetup& window,
+                                   std::unique_ptr<pavo::FrontEnd>& host, std::string& error);
 
 // The terminal module's entry (pavo-terminal.so): the terminal front end
-// (standard output is a terminal), or nullptr with a message in error.
-extern "C" pavo::FrontEnd* PavoOpenTerminalHost(const pavo::RunSetup& run,
-                                                const pavo::TerminalSetup& terminal,
-                                                std::string& error);
+// (standard output is a terminal).
+extern "C" bool PavoOpenTerminalHost(const pavo::RunSetup& run, const pavo::TerminalSetup& terminal,
+                                     std::unique_ptr<pavo::FrontEnd>& host, std::string& error);

@@ -64,31 +64,37 @@ bool EndsInPng(const std::string& name) {
 
 // A screenshot that could not be written would only be found out at the end
 // of the run: its name and its directory are looked at before it starts.
-std::string ScreenshotPlaceProblem(const std::string& path) {
+bool ScreenshotCanBePlaced(const std::string& path, std::string& error) {
   if (!EndsInPng(std::string(SplitHostPath(path).Name))) {
-    return "the screenshot " + path + " does not end in .png (it is written as a PNG file)";
+    error = "the screenshot " + path + " does not end in .png (it is written as a PNG file)";
+    return false;
   }
   const std::string directory = HostDirectory(path);
   const std::string cannot = "the screenshot " + path + " cannot be written: ";
   struct stat status;
   if (::stat(directory.c_str(), &status) != 0) {
-    return cannot + "its directory " + directory +
-           (errno == ENOENT ? " does not exist" : std::string(": ") + std::strerror(errno));
+    error = cannot + "its directory " + directory +
+            (errno == ENOENT ? " does not exist" : std::string(": ") + std::strerror(errno));
+    return false;
   }
-  if (!S_ISDIR(status.st_mode)) return cannot + directory + " is not a directory";
+  if (!S_ISDIR(status.st_mode)) {
+    error = cannot + directory + " is not a directory";
+    return false;
+  }
   if (::access(directory.c_str(), W_OK | X_OK) != 0) {
-    return cannot + "its directory " + directory + " is not writable (" + std::strerror(errno) +
-           ")";
+    error =
+        cannot + "its directory " + directory + " is not writable (" + std::strerror(errno) + ")";
+    return false;
   }
-  return {};
+  return true;
 }
 
 // Standard output that could not be written is said once, at the end; it
 // gives exit code 1 when the program itself ended well.
 int CheckOutput(const TranscriptOutput& output, int code) {
-  if (output.WriteError() == 0) return code;
-  HostMessage(std::string("cannot write to standard output: ") +
-              std::strerror(output.WriteError()));
+  std::string error;
+  if (output.AllWritten(error)) return code;
+  HostMessage("cannot write to standard output: " + error);
   return code == 0 ? 1 : code;
 }
 
@@ -191,13 +197,11 @@ bool ScreenLeft(const Viewer& viewer, int code) {
 bool CheckScreenshotPlace(const std::string& screenshot, const std::vector<std::string>& inputs,
                           std::string& error) {
   if (screenshot.empty()) return true;
-  error = ScreenshotPlaceProblem(screenshot);
-  if (error.empty()) {
-    const std::string standing = NameProblem(screenshot, ScreenshotRules(inputs));
-    if (!standing.empty())
-      error = "the screenshot " + screenshot + " " + standing + "; it is left alone";
-  }
-  return error.empty();
+  if (!ScreenshotCanBePlaced(screenshot, error)) return false;
+  const std::string standing = NameProblem(screenshot, ScreenshotRules(inputs));
+  if (standing.empty()) return true;
+  error = "the screenshot " + screenshot + " " + standing + "; it is left alone";
+  return false;
 }
 
 // The state of the process's runs of the program: the emulated machine, the
@@ -291,8 +295,8 @@ int RunViewer(HostOptions& options, std::vector<std::string> arguments) {
       .Terminal = {.ScreenFd = STDOUT_FILENO, .Graphics = options.Graphics},
   };
   std::string error;
-  std::unique_ptr<FrontEnd> front_end = OpenFrontEnd(run, choice, error);
-  if (front_end == nullptr) {
+  std::unique_ptr<FrontEnd> front_end;
+  if (!OpenFrontEnd(run, choice, front_end, error)) {
     Refuse(error, false);
     return kExitRefused;
   }
@@ -304,6 +308,9 @@ int RunViewer(HostOptions& options, std::vector<std::string> arguments) {
   try {
     code = RunPictures(runs, *front_end, transcript, failure);
   } catch (const WindowRefused& refused) {
+    // From the front end at the program's first entry into graphics mode,
+    // past RunProgram (it is not a std::exception): the run ends as a refused
+    // host option does, once the front end has given everything back.
     refusal = refused.Message;
   }
   transcript.Finish();

@@ -8,9 +8,9 @@
 #include "host/headless_host.h"
 #include "window/window_host.h"
 
-extern "C" pavo::FrontEnd* PavoOpenWindowHost(const pavo::RunSetup& run,
-                                              const pavo::WindowSetup& window, std::string& error) {
-  if (!pavo::WindowVideoAvailable(error)) return nullptr;
+extern "C" bool PavoOpenWindowHost(const pavo::RunSetup& run, const pavo::WindowSetup& window,
+                                   std::unique_ptr<pavo::FrontEnd>& host, std::string& error) {
+  if (!pavo::WindowVideoAvailable(error)) return false;
   pavo::TranscriptOutput& transcript = run.Transcript;
   pavo::WindowOptions options{
       .Choices = window.Choices,
@@ -25,6 +25,7 @@ extern "C" pavo::FrontEnd* PavoOpenWindowHost(const pavo::RunSetup& run,
       .DisplayLost = window.DisplayLost,
   };
   const pavo::KeySetup script_keys{.Script = run.Keys.Script, .WakeFd = run.Keys.WakeFd};
-  return new pavo::WindowHost(std::make_unique<pavo::HeadlessHost>(transcript, script_keys),
-                              std::move(options));
+  host = std::make_unique<pavo::WindowHost>(
+      std::make_unique<pavo::HeadlessHost>(transcript, script_keys), std::move(options));
+  return true;
 }

@@ -49,30 +49,30 @@ bool StartWindowVideo(const char* driver) {
 
 }  // namespace
 
-bool WindowVideoAvailable(std::string& why) {
+bool WindowVideoAvailable(std::string& error) {
   const std::string x11 = Variable("DISPLAY");
   const std::string wayland = Variable("WAYLAND_DISPLAY");
   if (x11.empty() && wayland.empty()) {
-    why = kNoDisplayNamed;
+    error = kNoDisplayNamed;
     return false;
   }
   if (!Variable("SDL_VIDEODRIVER").empty()) {
     if (!StartWindowVideo(nullptr)) {
-      why = std::string("SDL's video does not start: ") + SDL_GetError();
+      error = std::string("SDL's video does not start: ") + SDL_GetError();
       return false;
     }
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "dummy" || driver == "offscreen") {
-      why = "SDL's video driver \"" + std::string(driver) + "\" shows no window";
+      error = "SDL's video driver \"" + std::string(driver) + "\" shows no window";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
     return true;
   }
-  why.clear();
-  const auto add = [&why](const std::string& reason) {
-    if (!why.empty()) why += "; ";
-    why += reason;
+  error.clear();
+  const auto add = [&error](const std::string& reason) {
+    if (!error.empty()) error += "; ";
+    error += reason;
   };
   if (!x11.empty()) {
     if (StartWindowVideo("x11")) return true;
@@ -118,7 +118,7 @@ void WindowHost::Close() {
   // libraries that still hold memory of their own.
 }
 
-bool WindowHost::Open() {
+bool WindowHost::Open(std::string& error) {
   const ScreenAspect aspect = options_.Choices.Aspect;
   WindowScale scale{options_.Choices.Scale > 0 ? options_.Choices.Scale : 2, false};
   SDL_Rect usable;
@@ -146,7 +146,7 @@ bool WindowHost::Open() {
                                  kFrameWidth, kFrameHeight);
   }
   if (texture_ == nullptr) {
-    error_ = std::string("the window cannot be opened: ") + SDL_GetError();
+    error = std::string("the window cannot be opened: ") + SDL_GetError();
     Close();
     return false;
   }
@@ -171,11 +171,12 @@ bool WindowHost::Open() {
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
   if (machine.Graphics.GraphicsOn && phase_ == WindowPhase::BeforeGraphics) {
-    if (Open()) {
+    std::string error;
+    if (Open(error)) {
       phase_ = WindowPhase::ScriptKeys;
     } else {
       phase_ = WindowPhase::Unavailable;
-      HostMessage(error_ + "; the run goes on without it");
+      HostMessage(error + "; the run goes on without it");
     }
   }
   Present(machine, true);

@@ -54,9 +54,9 @@ struct WindowOptions {
 
 // Whether a window can be opened here: a display is named (DISPLAY or
 // WAYLAND_DISPLAY) and SDL's video starts on it. On success SDL's video stays
-// started for the WindowHost; on failure why says in one line what went
+// started for the WindowHost; on failure error says in one line what went
 // wrong, naming the display.
-bool WindowVideoAvailable(std::string& why);
+bool WindowVideoAvailable(std::string& error);
 
 class WindowHost : public FrontEnd {
  public:
@@ -85,13 +85,11 @@ class WindowHost : public FrontEnd {
   void Close();
 
   bool WindowOpen() const { return window_ != nullptr; }
-  // The last error of the window itself (it could not be opened or drawn).
-  const std::string& Error() const { return error_; }
   // Whether the window is full screen (by the desktop or by covering it).
   bool FullScreen() const { return full_screen_; }
 
  private:
-  bool Open();
+  bool Open(std::string& error);
   // Handles the events waiting, or waits up to timeout_ms for the first
   // (-1: for as long as it takes).
   void PumpEvents(Machine& machine, int timeout_ms);
@@ -143,7 +141,6 @@ class WindowHost : public FrontEnd {
   // going was picked for.
   std::string next_picture_;
   std::string picture_;
-  std::string error_;
 };
 
 }  // namespace pavo
