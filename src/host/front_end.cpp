@@ -19,9 +19,8 @@ constexpr char kUseHeadless[] = "; use --display=headless";
 bool OpenTerminalHost(const RunSetup& run, const TerminalSetup& terminal,
                       std::unique_ptr<FrontEnd>& host, std::string& error) {
   if (::isatty(terminal.ScreenFd) == 0) {
-    error =
-        "standard output is not a terminal, so the screen cannot be drawn there; use "
-        "--display=headless";
+    error = std::string("standard output is not a terminal, so the screen cannot be drawn there") +
+            kUseHeadless;
     return false;
   }
   std::string why;

@@ -27,6 +27,12 @@ inline std::string DisplayLostMessage(const std::string& why) {
   return "the display was lost (" + why + ")";
 }
 
+// The message of a screenshot (--screenshot, or F12 in the window) that
+// could not be written.
+inline std::string ScreenshotFailedMessage(const std::string& path, const std::string& why) {
+  return "cannot write the screenshot " + path + ": " + why;
+}
+
 // The form the terminal front end draws the screen in: the one the terminal
 // is found to support (Detect), or the one --terminal-graphics names.
 enum class TerminalGraphics { Detect, Kitty, Iterm, Sixel, Symbols };

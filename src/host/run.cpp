@@ -155,7 +155,7 @@ int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inpu
       HostMessage("the screenshot " + path + " " + placed.Refused + "; it is left alone");
       break;
     case PlaceResult::Failed:
-      HostMessage("cannot write the screenshot " + path + ": " + error);
+      HostMessage(ScreenshotFailedMessage(path, error));
       break;
   }
   return code == 0 ? 1 : code;

@@ -496,8 +496,8 @@ void WindowHost::TakeScreenshot(Machine& machine) {
   std::string error;
   const PlaceResult result = WritePng(*frame_, name(1), rules, placed, error);
   if (result == PlaceResult::Failed || result == PlaceResult::Refused) {
-    HostMessage("cannot write the screenshot " + name(1) + ": " +
-                (result == PlaceResult::Failed ? error : placed.Refused));
+    HostMessage(
+        ScreenshotFailedMessage(name(1), result == PlaceResult::Failed ? error : placed.Refused));
     return;
   }
   const std::string path = placed.Path;
