@@ -173,7 +173,9 @@ TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
   ASSERT_EQ(::pipe(fds), 0);
   {
     TranscriptOutput transcript(fds[1], false);
-    std::deque<KeyGroup> script = ParseKeyScript("3 RET+INS").Groups;
+    std::deque<KeyGroup> script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("3 RET+INS", script, error)) << error;
     HeadlessHost host(transcript, {.Script = &script});
     auto machine = NewMachine();
     host.ConsoleOutput(*machine, "PIC.CEL\r\n");
@@ -209,7 +211,9 @@ TEST(HeadlessHost, WritesTheTranscriptOnceAWait) {
   };
   {
     TranscriptOutput transcript(fds[1], false);
-    std::deque<KeyGroup> script = ParseKeyScript("TAB").Groups;
+    std::deque<KeyGroup> script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("TAB", script, error)) << error;
     HeadlessHost host(transcript, {.Script = &script});
     auto machine = NewMachine();
     machine->Host = &host;

@@ -144,14 +144,13 @@ bool TakeOption(std::string_view name, bool has_value, std::string_view value, H
       return false;
     }
   } else if (name == "--keys") {
-    ParsedKeyScript parsed = ParseKeyScript(value);
-    if (!parsed.Error.empty()) {
-      error = "bad key script: " + parsed.Error + " (keys are " + std::string(kKeyNames) +
+    std::string bad;
+    if (!ParseKeyScript(value, options.Script, bad)) {
+      error = "bad key script: " + bad + " (keys are " + std::string(kKeyNames) +
               " or one printable character)";
       return false;
     }
     options.HasScript = true;
-    options.Script = std::move(parsed.Groups);
   } else if (name == "--screenshot") {
     if (value.empty()) {
       error = "the host option \"--screenshot\" needs a file name";
