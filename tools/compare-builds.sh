@@ -5,9 +5,12 @@
 # user can see: build the old tree and the new one (Release), then
 #   tools/compare-builds.sh OLD_BUILD_DIR NEW_BUILD_DIR
 # Each case runs in a scratch directory of its own that holds the same
-# pictures for both builds, so that paths in messages are the same. The
-# terminal front end runs on a pty made by script(1) where that is there.
+# pictures for both builds (the old build's sample/SAMPLE.CEL among them), so
+# that paths in messages are the same. The window front end runs on an Xvfb
+# of the script's own and the terminal front end on a pty made by script(1),
+# where those are there.
 set -euo pipefail
+unset DISPLAY WAYLAND_DISPLAY  # only the window cases have a display, of their own
 old=$(realpath "${1:?usage: compare-builds.sh OLD_BUILD_DIR NEW_BUILD_DIR}")
 new=$(realpath "${2:?usage: compare-builds.sh OLD_BUILD_DIR NEW_BUILD_DIR}")
 for build in "$old" "$new"; do
@@ -16,8 +19,13 @@ for build in "$old" "$new"; do
   done
 done
 scratch=$(mktemp -d)
+xvfb=""
 # COMPARE_KEEP=1 keeps the scratch directory, to look at the cases' results.
-if [ -z "${COMPARE_KEEP:-}" ]; then trap 'rm -rf "$scratch"' EXIT; else echo "results in $scratch"; fi
+cleanup() {
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  if [ -z "${COMPARE_KEEP:-}" ]; then rm -rf "$scratch"; else echo "results in $scratch"; fi
+}
+trap cleanup EXIT
 
 # The pictures every case can use: the build's sample, pictures made here
 # (PNG images of a few shapes, turned into CEL pictures and KCF palettes by
@@ -154,7 +162,9 @@ run_case() {
     if [[ $rest == *" "* ]]; then rest=${rest#* }; else rest=""; fi
   done
   local code=0
-  (cd "$place" && env -u DISPLAY -u WAYLAND_DISPLAY "$build/$program" "${words[@]}" \
+  local -a environment=(env -u DISPLAY -u WAYLAND_DISPLAY)
+  [ -n "${DISPLAY:-}" ] && environment=(env -u WAYLAND_DISPLAY "DISPLAY=$DISPLAY")
+  (cd "$place" && "${environment[@]}" "$build/$program" "${words[@]}" \
     </dev/null >"$out/stdout" 2>"$out/stderr") || code=$?
   echo "$code" >"$out/exit-code"
   # The files made or changed, beside the fixtures.
@@ -185,6 +195,23 @@ run_terminal_case() {
   echo "$code" >"$out/exit-code"
 }
 
+# The window front end on an X server of the script's own, where Xvfb is
+# there: runs whose keys all come from the script close the window at their
+# end, so that nothing waits for a user.
+window_cases=(
+  "w-tab|--display=window --keys=TAB --screenshot=shot.png sample/SAMPLE.CEL"
+  "w-groups|--display=window --keys=1 INS RET ESC --screenshot=shot.png BARS.CEL"
+  "w-auto|--keys=TAB --screenshot=shot.png WIDE.CEL"
+  "w-bs|--display=window --scale=1 --keys=BS sample/SAMPLE.CEL"
+)
+display=""
+if command -v Xvfb >/dev/null; then
+  exec {display_pipe}<> <(:)
+  Xvfb -displayfd "$display_pipe" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  read -r -t 10 number <&"$display_pipe" && display=":$number"
+fi
+
 for side in old new; do
   build=$old
   [ "$side" = new ] && build=$new
@@ -195,6 +222,11 @@ for side in old new; do
   for entry in "${convert_cases[@]}"; do
     run_case "$build" pavo-convert "${entry%%|*}" "${entry#*|}" "$side"
   done
+  if [ -n "$display" ]; then
+    for entry in "${window_cases[@]}"; do
+      DISPLAY=$display run_case "$build" pavo "${entry%%|*}" "${entry#*|}" "$side"
+    done
+  fi
   if command -v script >/dev/null; then
     for entry in "${terminal_cases[@]}"; do
       run_terminal_case "$build" "${entry%%|*}" "${entry#*|}" "$side"
