@@ -157,8 +157,9 @@ void RunProgramInput(const uint8_t* data, std::size_t size) {
   // The viewer sees what the host edge leaves of the command line.
   std::vector<const char*> argv = {"pavo"};
   for (const std::string& a : arguments) argv.push_back(a.c_str());
-  ParsedCommandLine command_line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  if (!command_line.Error.empty()) return;
+  ParsedCommandLine command_line;
+  std::string refused;
+  if (!ParseCommandLine(static_cast<int>(argv.size()), argv.data(), command_line, refused)) return;
 
   static auto machine = std::make_unique<Machine>();
   static auto viewer = std::make_unique<Viewer>();

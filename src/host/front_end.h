@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "common/transcript.h"
 #include "host/keys_and_transcript.h"
-#include "host/transcript.h"
 #include "platform/machine.h"
 
 namespace pavo {

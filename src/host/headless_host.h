@@ -3,9 +3,9 @@
 // script or, without one, from standard input.
 #pragma once
 
+#include "common/transcript.h"
 #include "host/front_end.h"
 #include "host/keys_and_transcript.h"
-#include "host/transcript.h"
 #include "platform/machine.h"
 
 namespace pavo {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/option_table.h"
 #include "host/front_end.h"
 #include "host/key_script.h"
 
@@ -34,15 +36,21 @@ struct HostOptions {
 struct ParsedCommandLine {
   HostOptions Options;
   std::vector<std::string> ViewerArguments;
-  std::string Error;  // empty when every host option is good
 };
 
 // argv[0] is the program; the rest are split into host options and the
 // viewer's arguments, which keep their order. A later option of the same
-// name replaces an earlier one.
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+// name replaces an earlier one. False at the first bad host option, with
+// what was taken before it.
+bool ParseCommandLine(int argc, const char* const* argv, ParsedCommandLine& parsed,
+                      std::string& error);
 
 // The lines that --help adds after the viewer's help screen.
-extern const char kHostOptionsHelp[];
+std::string HostOptionsHelp();
+
+// The host options, each once: the parsing, the help and the messages about
+// values are made from them, and the completion and the man page are checked
+// against them.
+std::span<const OptionRow<HostOptions>> HostOptionRows();
 
 }  // namespace pavo

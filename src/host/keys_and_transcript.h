@@ -9,9 +9,9 @@
 #include <memory>
 #include <string_view>
 
+#include "common/transcript.h"
 #include "host/key_script.h"
 #include "host/terminal_keys.h"
-#include "host/transcript.h"
 #include "platform/machine.h"
 
 namespace pavo {

@@ -14,15 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "common/host_path.h"
+#include "common/transcript.h"
 #include "host/front_end.h"
 #include "host/headless_host.h"
+#include "host/host_message.h"
 #include "host/host_options.h"
 #include "host/palette_notice.h"
 #include "host/picture_browse.h"
 #include "host/stop_signals.h"
-#include "host/transcript.h"
-#include "host/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "png/png_check.h"
@@ -35,9 +36,6 @@ namespace pavo {
 namespace {
 
 constexpr char kVersion[] = "pavo " PAVO_VERSION "\r\n";  // the project's version, from the build
-constexpr int kExitRefused = 2;                           // a host option was refused
-constexpr int kExitInternal = 70;                         // the run failed inside the host
-constexpr int kExitStop = 255;                            // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
   HostMessage(message);
@@ -95,14 +93,14 @@ int CheckOutput(const TranscriptOutput& output, int code) {
   std::string error;
   if (output.AllWritten(error)) return code;
   HostMessage("cannot write to standard output: " + error);
-  return code == 0 ? 1 : code;
+  return code == kExitSuccess ? kExitError : code;
 }
 
 int ShowVersion() {
   TranscriptOutput output(STDOUT_FILENO, false);
   output.Write(kVersion);
   output.Finish();
-  return CheckOutput(output, 0);
+  return CheckOutput(output, kExitSuccess);
 }
 
 // --help: the viewer's help screen as the program shows it (an empty line,
@@ -123,13 +121,13 @@ int ShowHelpScreen(bool sjis) {
     machine.Host = nullptr;
   }
   std::string console_form;
-  for (const char* c = kHostOptionsHelp; *c != '\0'; ++c) {
-    if (*c == '\n') console_form += '\r';
-    console_form += *c;
+  for (const char c : HostOptionsHelp()) {
+    if (c == '\n') console_form += '\r';
+    console_form += c;
   }
   transcript.Write(console_form);
   transcript.Finish();
-  return CheckOutput(transcript, 0);
+  return CheckOutput(transcript, kExitSuccess);
 }
 
 // Writes the screenshot, never in place of one of the inputs. When its name
@@ -158,7 +156,7 @@ int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inpu
       HostMessage(ScreenshotFailedMessage(path, error));
       break;
   }
-  return code == 0 ? 1 : code;
+  return code == kExitSuccess ? kExitError : code;
 }
 
 // The files a run read: those named on its command line, the picture and
@@ -302,7 +300,7 @@ int RunViewer(HostOptions& options, std::vector<std::string> arguments) {
   }
   machine.Host = front_end.get();
 
-  int code = 0;
+  int code = kExitSuccess;
   std::string failure;  // an internal failure's message, once the front end has ended
   std::optional<std::string> refusal;  // the window could not be opened
   try {
@@ -336,14 +334,14 @@ int RunProcess(int argc, char** argv) {
   // A reader of standard output that goes away makes the writes fail, which
   // is reported at the end, rather than ending the process unseen.
   std::signal(SIGPIPE, SIG_IGN);
-  ParsedCommandLine command_line = ParseCommandLine(argc, argv);
+  ParsedCommandLine command_line;
+  std::string error;
+  const bool parsed = ParseCommandLine(argc, argv, command_line, error);
   HostOptions& options = command_line.Options;
   // Only a run of the program takes signals as STOP; everything before it
   // ends by them as any program does.
-  if (!command_line.Error.empty() || options.Version || options.Help) ReleaseHeldSignals();
-  std::string error = command_line.Error;
-  if (!error.empty() ||
-      !CheckScreenshotPlace(options.Screenshot, command_line.ViewerArguments, error)) {
+  if (!parsed || options.Version || options.Help) ReleaseHeldSignals();
+  if (!parsed || !CheckScreenshotPlace(options.Screenshot, command_line.ViewerArguments, error)) {
     Refuse(error);
     return kExitRefused;
   }

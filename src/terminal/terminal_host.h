@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/transcript.h"
 #include "host/front_end.h"
 #include "host/keys_and_transcript.h"
 #include "terminal/screen_encoder.h"

@@ -12,7 +12,8 @@
 namespace pavo {
 
 // "-" begins an option word. "/" does only in a word of exactly two
-// characters: on the host it also begins every absolute path.
+// characters (a UTF-8 sequence is one character, as is any other byte): on
+// the host it also begins every absolute path.
 bool IsOptionWord(std::string_view argument);
 
 // How reading the command line ended: with a picture to show, at a word

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/exit_codes.h"
 #include "host/front_end.h"
-#include "host/visible_text.h"
+#include "host/host_message.h"
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet other headers.
 #include <X11/Xlib.h>
@@ -14,8 +15,6 @@
 namespace pavo {
 
 namespace {
-
-constexpr int kExitHostFailure = 70;
 
 std::function<void(const std::string&)>& LostFunction() {
   static std::function<void(const std::string&)> lost;
@@ -26,7 +25,7 @@ std::function<void(const std::string&)>& LostFunction() {
 [[noreturn]] void DisplayGone(const std::string& why) {
   if (LostFunction()) LostFunction()(why);
   HostMessage(DisplayLostMessage(why));
-  std::_Exit(kExitHostFailure);
+  std::_Exit(kExitInternal);
 }
 
 extern "C" int OnBrokenConnection(Display*) {

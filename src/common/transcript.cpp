@@ -1,4 +1,4 @@
-#include "host/transcript.h"
+#include "common/transcript.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/text_codec.h"
-#include "host/visible_text.h"
+#include "common/visible_text.h"
 
 namespace pavo {
 
