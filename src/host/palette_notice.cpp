@@ -39,8 +39,9 @@ std::string PaletteNotice(const std::vector<std::string>& viewer_arguments) {
   }
   const KcfFound found = FindKcfFor(viewer.CelPath);
   if (found.Path.empty()) return {};
-  return "palette: " + found.Path + " (first " + std::string(found.Pattern) +
-         " beside the picture)";
+  std::string notice = "palette: " + found.Path;
+  notice.append(" (first ").append(found.Pattern).append(" beside the picture)");
+  return notice;
 }
 
 }  // namespace pavo
