@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/host_path.h"
 #include "common/visible_text.h"
 #include "palette/palette.h"
 #include "platform/dos.h"
@@ -29,12 +30,10 @@ bool IsStandard(const std::string& name) {
 // The name's last part, its directory part ("" or ending in "/"), and its
 // stem (the last part without its extension).
 std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(SplitHostPath(path).Name);
 }
 std::string DirectoryPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return std::string(SplitHostPath(path).Prefix);
 }
 std::string Stem(const std::string& path) {
   const std::string base = BaseName(path);
@@ -246,12 +245,9 @@ bool CheckDirectory(ConvertRun& run, std::string& error) {
     error = "-d " + directory + ": not a directory";
     return false;
   }
-  // The directory it is made in: the name without its last part.
-  const std::string trimmed = directory.substr(0, directory.find_last_not_of('/') + 1);
-  const std::size_t slash = trimmed.rfind('/');
-  const std::string parent = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : trimmed.substr(0, slash);
+  // The directory it is made in.
+  const std::string parent =
+      HostDirectory(std::string_view(directory).substr(0, directory.find_last_not_of('/') + 1));
   if (::stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
     error = "-d " + directory + ": no such directory (only its last part is made)";
     return false;
@@ -318,7 +314,7 @@ void ChoosePalettes(ConvertRun& run, Messages& messages) {
     if (!told[directory]) {
       told[directory] = true;
       // Standard input's picture ("-") looks in the working directory.
-      palette.Path = FindKcfFor(plan.Input);
+      palette.Path = FindKcfFor(plan.Input).Path;
       if (!palette.Path.empty()) {
         ReadPalette(palette.Path, palette.Table, palette.Error);
         if (const auto identity = IdentityOf(palette.Path)) run.Inputs.push_back(*identity);
