@@ -1,8 +1,10 @@
 #include "convert/convert_run.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -65,6 +67,17 @@ void KeepStandardNumbers() {
       ::dup2(null, fd);
       ::close(null);
     }
+  }
+}
+
+// Under a limit of address space (ulimit -v), every thread allocates from
+// the one heap: the C library would otherwise reserve 64 MiB of address
+// space for each thread's own, which a limit leaves room for once or twice,
+// and the other workers' allocations would then fail.
+void ShareOneHeapUnderALimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    ::mallopt(M_ARENA_MAX, 1);
   }
 }
 
@@ -233,6 +246,7 @@ int RunSteps(int argc, char** argv) {
 }  // namespace
 
 int RunConvert(int argc, char** argv) {
+  ShareOneHeapUnderALimit();
   KeepStandardNumbers();
   // A reader of standard error or output that has gone is a failed write,
   // not the end of the conversions.
