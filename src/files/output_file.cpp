@@ -234,7 +234,7 @@ bool OutputFile::CreateForStream(int fd, std::string& error) {
   Discard();
   IgnoreFileSizeSignal();
   write_errno_ = 0;
-  path_ = "-";
+  path_.assign(1, '-');  // standard output, as the command line names it
   fd_ = ::memfd_create("pavo output", MFD_CLOEXEC);
   if (fd_ < 0) {
     error = std::strerror(errno);
