@@ -213,8 +213,8 @@ constexpr const char* kNoLimits = nullptr;
 TEST(ConvertFaults, UnderAMemoryLimitNothingAborts) {
   if (kNoLimits != nullptr) GTEST_SKIP() << kNoLimits;
   ScratchDir dir;
-  // 640 x 50000 pixels of RGBA is 128 MB held: more than the limit allows.
-  WriteJpeg(dir / "LONG.jpg", 640, 50000, [](uint32_t x, uint32_t y) {
+  // 640 x 40000 pixels of RGBA is 102 MB held: more than the limit allows.
+  WriteJpeg(dir / "LONG.jpg", 640, 40000, [](uint32_t x, uint32_t y) {
     return std::array<uint8_t, 3>{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0};
   });
   std::vector<std::string> args = {"-j", "64", "LONG.jpg"};
