@@ -32,6 +32,16 @@ set(installed_tests InstallLayout InstallDesktopEntry InstallMimeTypes InstallMa
 if(PAVO_HAS_CONVERT)
   add_test(NAME InstallThumbnailer
            COMMAND ${install_tests}/thumbnailer.sh ${install_root} ${install_prefix})
-  list(APPEND installed_tests InstallThumbnailer)
+  # The thumbnail services themselves: tumbler over a private D-Bus session,
+  # GNOME's factory with its sandbox. Skipped (77) where the machine cannot
+  # run them.
+  add_test(NAME InstallThumbnailerUnderTumbler
+           COMMAND ${install_tests}/tumbler.sh ${install_root} ${install_prefix})
+  add_test(NAME InstallThumbnailerUnderGnome
+           COMMAND ${install_tests}/gnome_thumbnailer.sh ${install_root} ${install_prefix})
+  set_tests_properties(InstallThumbnailerUnderTumbler InstallThumbnailerUnderGnome
+                       PROPERTIES SKIP_RETURN_CODE 77)
+  list(APPEND installed_tests InstallThumbnailer InstallThumbnailerUnderTumbler
+       InstallThumbnailerUnderGnome)
 endif()
 set_tests_properties(${installed_tests} PROPERTIES FIXTURES_REQUIRED installed)

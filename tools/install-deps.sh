@@ -28,6 +28,7 @@ case "$kind" in
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
       bash-completion dpkg-dev file lintian
+      tumbler dbus-daemon dbus-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap
       emscripten chromium
     )
     # npm installs the page tests' packages. A node from elsewhere brings its
