@@ -63,19 +63,14 @@ bench-web: deps-test web $(WEB_PACKAGES)
 
 # Installs the optimised build under $(DESTDIR)$(PREFIX); into the system
 # (no DESTDIR) the desktop's caches of file types, icons and desktop entries
-# are brought up to date as well. The installed files are listed in
-# build/install_manifest.txt, which `make uninstall` (with the same DESTDIR and
-# PREFIX) removes.
+# are brought up to date as well. Each place installed into has its own record
+# in build/install-records/, from which `make uninstall` with the same DESTDIR
+# and PREFIX removes those files and the directories the install made.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
-	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" tools/install.sh install build "$(PREFIX)"
 
 uninstall:
-	@[ -f build/install_manifest.txt ] || { echo "nothing installed from build/"; exit 1; }
-	sed 's|^|$(DESTDIR)|' build/install_manifest.txt | xargs -d '\n' rm -f --
-	sed -n 's|^\(.*/share/pavo\)/.*|$(DESTDIR)\1|p; s|^\(.*/share/doc/pavo\)/.*|$(DESTDIR)\1|p' \
-	  build/install_manifest.txt | sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
-	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" tools/install.sh uninstall build "$(PREFIX)"
 
 # The Debian package, build-package/pavo_VERSION_ARCH.deb: a build of its own,
 # with Debian's hardening flags, so that packaging leaves the manifest of

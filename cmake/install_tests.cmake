@@ -45,3 +45,7 @@ if(PAVO_HAS_CONVERT)
        InstallThumbnailerUnderGnome)
 endif()
 set_tests_properties(${installed_tests} PROPERTIES FIXTURES_REQUIRED installed)
+
+# make install under two prefixes and a DESTDIR, make uninstall of one.
+add_test(NAME InstallAndUninstallByPlace
+         COMMAND ${install_tests}/uninstall.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
