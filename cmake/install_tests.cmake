@@ -24,7 +24,8 @@ add_test(NAME InstallDesktopEntry
 add_test(NAME InstallMimeTypes COMMAND ${install_tests}/mime_types.sh ${install_root}
                                        ${install_prefix} ${install_tests}/shared-mime-info.rng)
 add_test(NAME InstallManPages
-         COMMAND ${install_tests}/man_pages.sh ${install_root} ${install_prefix} ${programs})
+         COMMAND ${install_tests}/man_pages.sh ${install_root} ${install_prefix}
+                 ${CMAKE_SOURCE_DIR}/man ${programs})
 add_test(NAME InstallCompletion
          COMMAND ${install_tests}/completion.sh ${install_root} ${install_prefix} ${programs})
 set(installed_tests InstallLayout InstallDesktopEntry InstallMimeTypes InstallManPages
