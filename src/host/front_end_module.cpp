@@ -25,14 +25,16 @@ std::string FindModule(const FrontEndModule& module, std::string& why) {
     why = std::string("this pavo was built without the ") + module.What;
     return {};
   }
+  // An installed pavo's own place first, then beside the executable, where
+  // the build tree has them.
   const std::string directory = ExecutableDirectory();
-  for (const std::string& place : {directory, directory + PAVO_MODULE_FROM_BINDIR "/"}) {
+  for (const std::string& place : {directory + PAVO_MODULE_FROM_BINDIR "/", directory}) {
     const std::string path = place + module.Name;
     if (::access(path.c_str(), R_OK) == 0) return path;
   }
   why = std::string("the ") + module.What + " module " + module.Name +
-        " is not installed (looked in " + directory + " and " + directory +
-        PAVO_MODULE_FROM_BINDIR ")";
+        " is not installed (looked in " + directory + PAVO_MODULE_FROM_BINDIR " and " + directory +
+        ")";
   return {};
 }
 
