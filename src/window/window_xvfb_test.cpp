@@ -656,8 +656,7 @@ TEST_F(WindowXvfb, LosingTheWaylandCompositorWritesTheScreenshotAndExits70) {
   WestonServer weston(x_.Display(), dir_.Path() / "runtime");
   if (!weston.Running()) GTEST_SKIP() << weston.Why();
   pavo_ = std::make_unique<PavoProcess>(
-      std::vector<std::string>{"--display=window", "--screenshot=window.png", "PIC.CEL",
-                               "PIC.KCF"},
+      std::vector<std::string>{"--display=window", "--screenshot=window.png", "PIC.CEL", "PIC.KCF"},
       PavoRunOptions{.Directory = dir_.Path().string(),
                      .Environment = weston.Environment(),
                      .TimeoutMs = kLongMs});
@@ -671,7 +670,8 @@ TEST_F(WindowXvfb, LosingTheWaylandCompositorWritesTheScreenshotAndExits70) {
   weston.Kill();
   const PavoRun run = pavo_->Finish();
   EXPECT_EQ(run.ExitCode, 70) << run.Err;
-  EXPECT_EQ(run.Err, "pavo: the display was lost (the connection to the Wayland compositor ended)\n");
+  EXPECT_EQ(run.Err,
+            "pavo: the display was lost (the connection to the Wayland compositor ended)\n");
   const DecodedPng shot = ReadPng(Path("window.png"));
   ASSERT_TRUE(shot.Ok) << shot.Error;
   EXPECT_EQ(shot.Indices, loaded.Indices);
