@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,10 +20,12 @@
 #include "host/host_options.h"
 #include "host/palette_notice.h"
 #include "host/picture_browse.h"
+#include "host/process_start.h"
 #include "host/stop_signals.h"
 #include "host/transcript.h"
 #include "host/visible_text.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "png/png_check.h"
 #include "png/png_writer.h"
@@ -136,11 +139,21 @@ int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inpu
                     const std::string& path, int code) {
   static Frame frame;
   ComposeFrame(machine, frame);
-  OutputRules rules = ScreenshotRules(inputs);
-  rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
   Placed placed;
   std::string error;
-  switch (WritePng(frame, path, rules, placed, error)) {
+  PlaceResult result = PlaceResult::Failed;
+  try {
+    OutputRules rules = ScreenshotRules(inputs);
+    rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
+    result = WritePng(frame, path, rules, placed, error);
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemory;
+  }
+  if (error == kOutOfMemory) {
+    HostMessage("cannot write the screenshot " + path + ": " + error);
+    return kExitHeapOverflow;
+  }
+  switch (result) {
     case PlaceResult::AsAsked:
       return code;
     case PlaceResult::OtherName:
@@ -172,6 +185,9 @@ int RunProgram(Machine& machine, Viewer& viewer, std::string& failure) {
     StartUp(machine, viewer);
   } catch (const ProcessExit& exit) {
     return exit.Code;
+  } catch (const std::bad_alloc&) {
+    failure = kOutOfMemory;
+    return kExitHeapOverflow;
   } catch (const std::exception& internal) {
     failure = internal.what();
     return kExitInternal;
@@ -283,7 +299,9 @@ int RunProcess(int argc, char** argv) {
     code = CheckOutput(transcript, code);
     machine.Host = nullptr;
     front_end.reset();  // the terminal's modes, the window
-    if (!failure.empty()) HostMessage("internal failure: " + failure);
+    if (!failure.empty()) {
+      HostMessage(failure == kOutOfMemory ? failure : "internal failure: " + failure);
+    }
     if (refusal) {
       Refuse(*refusal, false);
       return kExitRefused;
