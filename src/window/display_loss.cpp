@@ -45,6 +45,13 @@ extern "C" int OnFailedRequest(Display*, XErrorEvent* event) {
 
 }  // namespace
 
+void WatchForLostDisplayFromTheStart(std::function<void(const std::string& why)> lost) {
+  const char* display = std::getenv("DISPLAY");
+  // Kept loaded: SDL's video, when it takes X11, loads this same library.
+  if (display != nullptr && *display != '\0') dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  WatchForLostDisplay(std::move(lost));
+}
+
 void EndIfWaylandLost(SDL_Window* window) {
   if (window == nullptr) return;
   SDL_SysWMinfo info;

@@ -18,6 +18,11 @@ namespace pavo {
 // standard error. Nothing happens where SDL's video does not use Xlib.
 void WatchForLostDisplay(std::function<void(const std::string& why)> lost);
 
+// As WatchForLostDisplay, from before SDL's video connects to the X server
+// that DISPLAY names: Xlib is loaded here, so that a server that ends while
+// the video starts and the window opens is a lost display too.
+void WatchForLostDisplayFromTheStart(std::function<void(const std::string& why)> lost);
+
 // When the window is on a Wayland compositor whose connection has broken,
 // ends the run as a lost display does (through the function given to
 // WatchForLostDisplay); otherwise returns.

@@ -6,6 +6,7 @@
 
 #include "host/front_end.h"
 #include "host/headless_host.h"
+#include "window/display_loss.h"
 #include "window/window_host.h"
 
 namespace pavo {
@@ -37,7 +38,11 @@ class ScriptHost final : public HostPort {
 }  // namespace pavo
 
 extern "C" pavo::FrontEnd* PavoOpenWindowHost(pavo::FrontEndSetup& setup, std::string& error) {
-  if (!pavo::WindowVideoAvailable(error)) return nullptr;
+  if (setup.DisplayLost) pavo::WatchForLostDisplayFromTheStart(setup.DisplayLost);
+  if (!pavo::WindowVideoAvailable(error)) {
+    if (setup.DisplayLost) pavo::WatchForLostDisplay(nullptr);
+    return nullptr;
+  }
   pavo::WindowOptions options;
   options.Choices = setup.Window;
   options.Program = &setup.Program;
