@@ -1,10 +1,10 @@
 // The pavo process: the host edge around the emulated machine.
 #include <new>
 
+#include "common/exit_codes.h"
+#include "host/host_message.h"
 #include "host/process_start.h"
 #include "host/run.h"
-#include "host/visible_text.h"
-#include "platform/dos.h"
 
 int main(int argc, char** argv) {
   pavo::PrepareProcess();

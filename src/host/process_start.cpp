@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/exit_codes.h"
 #include "host/stop_signals.h"
-#include "platform/dos.h"
 
 namespace pavo {
 
