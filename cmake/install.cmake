@@ -19,12 +19,17 @@ if(PAVO_HAS_CONVERT)
   list(APPEND PAVO_MAN_PAGES pavo-convert)
 endif()
 set(PAVO_MAN_DIR ${CMAKE_BINARY_DIR}/man)
-# The installed places the pages name; rewritten, and the pages made again,
-# only when they change.
+# The installed places the pages name, and whether the window is built;
+# rewritten, and the pages made again, only when they change.
+set(PAVO_WINDOW_BUILT OFF)
+if(TARGET pavo-window)
+  set(PAVO_WINDOW_BUILT ON)
+endif()
 set(man_paths ${PAVO_MAN_DIR}/paths.cmake)
 file(CONFIGURE OUTPUT ${man_paths} CONTENT
      "set(PAVO_DATA_DIR \"${CMAKE_INSTALL_FULL_DATADIR}/pavo\")\n\
-set(PAVO_MODULE_DIR \"${CMAKE_INSTALL_FULL_LIBDIR}/pavo\")\n")
+set(PAVO_MODULE_DIR \"${CMAKE_INSTALL_FULL_LIBDIR}/pavo\")\n\
+set(PAVO_WINDOW_BUILT ${PAVO_WINDOW_BUILT})\n")
 set(man_outputs)
 foreach(page ${PAVO_MAN_PAGES})
   set(source ${CMAKE_SOURCE_DIR}/man/${page}.1.scd)
