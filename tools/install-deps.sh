@@ -36,7 +36,7 @@ case "$kind" in
       clang libclang-rt-dev
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
-      bash-completion dpkg-dev file lintian
+      bash-completion dpkg-dev file lintian cmark-gfm
       tumbler dbus-daemon dbus-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap
       weston
       emscripten chromium
