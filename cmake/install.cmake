@@ -27,7 +27,8 @@ if(TARGET pavo-window)
 endif()
 set(man_paths ${PAVO_MAN_DIR}/paths.cmake)
 file(CONFIGURE OUTPUT ${man_paths} CONTENT
-     "set(PAVO_DATA_DIR \"${CMAKE_INSTALL_FULL_DATADIR}/pavo\")\n\
+     "set(PAVO_SHARE_DIR \"${CMAKE_INSTALL_FULL_DATADIR}\")\n\
+set(PAVO_DATA_DIR \"${CMAKE_INSTALL_FULL_DATADIR}/pavo\")\n\
 set(PAVO_MODULE_DIR \"${CMAKE_INSTALL_FULL_LIBDIR}/pavo\")\n\
 set(PAVO_WINDOW_BUILT ${PAVO_WINDOW_BUILT})\n")
 set(man_outputs)

@@ -1,12 +1,13 @@
 # Makes a manual page from its scdoc source, written under a temporary name
-# and renamed. The installed places named in the page (@PAVO_DATA_DIR@,
-# @PAVO_MODULE_DIR@) are those PATHS sets; lines that begin with @PAVO_WINDOW@
+# and renamed. The installed places named in the page (@PAVO_SHARE_DIR@,
+# @PAVO_DATA_DIR@, @PAVO_MODULE_DIR@) are those PATHS sets; lines that begin with @PAVO_WINDOW@
 # are kept only when the window is built. scdoc dates the page by
 # SOURCE_DATE_EPOCH when it is set.
 #   cmake -DSCDOC=... -DSOURCE=x.1.scd -DPAGE=x.1 -DPATHS=paths.cmake -P scdoc.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${PATHS})
 file(READ ${SOURCE} text)
+string(REPLACE "@PAVO_SHARE_DIR@" "${PAVO_SHARE_DIR}" text "${text}")
 string(REPLACE "@PAVO_DATA_DIR@" "${PAVO_DATA_DIR}" text "${text}")
 string(REPLACE "@PAVO_MODULE_DIR@" "${PAVO_MODULE_DIR}" text "${text}")
 if(PAVO_WINDOW_BUILT)

@@ -60,7 +60,7 @@ wanted_optimisation=$(dpkg-buildflags --get CXXFLAGS | grep -o -- '-O[0-9s]' | t
 page=$(mktemp -d)
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$page" ./usr/share/man/man1/pavo.1.gz
 files=$(zcat "$page/usr/share/man/man1/pavo.1.gz" | mandoc -T ascii | col -b |
-  sed -n '/^FILES/,/^[A-Z]/p' | grep -oE '/[^ ,]+' | sort -u)
+  sed -n '/^FILES/,/^[A-Z]/p' | grep -oE '(^|[ ,])/[^ ,]+' | sed 's|^[ ,]*||; s|/NxN/|/48x48/|' | sort -u)
 rm -rf "$page"
 [ -n "$files" ] || fail "the manual page names no file under FILES"
 listing=$(dpkg-deb --contents "$deb")

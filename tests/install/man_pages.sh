@@ -39,7 +39,7 @@ for program in "$@"; do
   # Every file the page names under FILES is where the install put it.
   while read -r path; do
     [ -e "$ROOT$path" ] || fail "$page names $path under FILES, which is not installed"
-  done < <(sed -n '/^FILES/,/^[A-Z]/p' <<<"$text" | grep -oE '/[^ ,]+' | sort -u)
+  done < <(sed -n '/^FILES/,/^[A-Z]/p' <<<"$text" | grep -oE '(^|[ ,])/[^ ,]+' | sed 's|^[ ,]*||; s|/NxN/|/48x48/|' | sort -u)
   for option in $(help_options "$program"); do
     grep -qF -- "$option" <<<"$text" || fail "$page does not describe $option (in $program --help)"
   done

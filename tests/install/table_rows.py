@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The rows of a manual page's tables as a reader sees them: each table of
 the scdoc source is found in the rendered page (groff's or mandoc's plain
-text) by its heading row, each rendered row is put together from its lines
-(a cell that wraps goes on below, in its column), and every row must be the
-source's, each cell whole.
+text) by its heading row, the rendered lines below it are put together into
+rows (a cell that wraps goes on below, in its column), and every row must be
+the source's, each cell whole, with nothing else in the table.
   table_rows.py PAGE.scd RENDERED.txt
 Prints what differs, and exits 1 when anything does."""
 import re
@@ -35,8 +35,9 @@ def source_tables(text):
     return tables
 
 
-def rendered_rows(lines, heading):
-    """The rows below the heading's line, by the heading's column positions."""
+def rendered_lines(lines, heading):
+    """The lines below the heading's line to the end of the page, each cut
+    into the heading's columns; None when no line is the heading."""
     for at, line in enumerate(lines):
         if re.split(r"\s{2,}", line.strip()) != heading:
             continue
@@ -45,18 +46,46 @@ def rendered_rows(lines, heading):
             position = line.index(cell, position)
             starts.append(position)
             position += len(cell)
-        rows = []
-        for below in lines[at + 1:]:
-            if not below.strip():
-                break
-            parts = [below[start:end].strip()
-                     for start, end in zip(starts, starts[1:] + [len(below)])]
-            if parts[0] or not rows:
-                rows.append(parts)
-            else:
-                rows[-1] = [" ".join(filter(None, (old, new))) for old, new in zip(rows[-1], parts)]
-        return [heading] + rows
+        # groff may leave an empty line inside a table; its hyphen is U+2010.
+        return [[below[start:end].strip().replace("\u2010", "-")
+                 for start, end in zip(starts, starts[1:] + [len(below)])]
+                for below in lines[at + 1:] if below.strip()]
     return None
+
+
+def joined(cell, more, want):
+    """A cell's text and its next line's, as the wanted text goes on: after a
+    space, or where a word was hyphenated at the end of the line."""
+    if not cell or not more:
+        return cell or more
+    for candidate in (cell + " " + more, cell[:-1] + more, cell + more):
+        if want.startswith(candidate):
+            return candidate
+    return cell + " " + more
+
+
+def begins(want, got):
+    """Whether got is the start of want, perhaps with a word hyphenated."""
+    return want.startswith(got) or (got.endswith("-") and want.startswith(got[:-1]))
+
+
+def shown_rows(cut, rows):
+    """The rendered lines put together into the source's rows in turn: a row
+    takes lines while each of its cells is still the start of the source's
+    cell (a cell that wraps goes on below, in its column)."""
+    shown, at = [], 0
+    for row in rows:
+        cells = None
+        while at < len(cut):
+            cells = cut[at] if cells is None else [
+                joined(old, new, want) for old, new, want in zip(cells, cut[at], row)]
+            at += 1
+            if cells == row or not all(begins(want, got) for got, want in zip(cells, row)):
+                break
+        shown.append(cells)
+        if cells != row:
+            break
+    return shown
 
 
 def main():
@@ -64,17 +93,15 @@ def main():
     lines = [line.expandtabs() for line in open(sys.argv[2], encoding="utf-8").read().splitlines()]
     faults = 0
     for rows in source_tables(source):
-        shown = rendered_rows(lines, rows[0])
-        if shown is None:
+        cut = rendered_lines(lines, rows[0])
+        if cut is None:
             print("no table headed " + " | ".join(rows[0]))
             faults += 1
             continue
-        for index in range(max(len(rows), len(shown))):
-            want = rows[index] if index < len(rows) else None
-            got = shown[index] if index < len(shown) else None
+        shown = shown_rows(cut, rows[1:])
+        for want, got in zip(rows[1:], shown):
             if want != got:
-                print(f"row {index}: {' | '.join(want or ['(none)'])}\n"
-                      f"   shown: {' | '.join(got or ['(none)'])}")
+                print(f"row: {' | '.join(want)}\n   shown: {' | '.join(got or ['(none)'])}")
                 faults += 1
     sys.exit(1 if faults else 0)
 
