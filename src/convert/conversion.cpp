@@ -42,6 +42,15 @@ bool ReadPalette(const std::string& path, PaletteTable& table, std::string& erro
   return false;
 }
 
+OutputRules ThumbnailRules(std::vector<FileIdentity> inputs) {
+  OutputRules rules;
+  rules.Inputs = std::move(inputs);
+  rules.MayReplace = [](int) { return true; };
+  rules.Replaceable = "a regular file";
+  rules.IntoPlaceholder = true;
+  return rules;
+}
+
 std::string WhyUnreadable(const std::string& path, uint8_t dos_error) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {

@@ -35,6 +35,11 @@ struct ConversionReport {
 // the run went on).
 OutputRules ConversionRules(std::vector<FileIdentity> inputs);
 OutputRules KeepingRules(std::vector<FileIdentity> inputs);
+// The rules of a thumbnail, whose output a file manager names and often
+// makes itself, then reads back through the descriptor it holds: a regular
+// file of that name that is not an input is written into; otherwise as
+// ConversionRules.
+OutputRules ThumbnailRules(std::vector<FileIdentity> inputs);
 
 // The name of standard output as an output.
 inline constexpr char kStandardOutput[] = "-";
