@@ -232,8 +232,8 @@ int RunSteps(int argc, char** argv) {
                     !options.Quiet && run.Plans.size() > kFewInputs && ::isatty(STDERR_FILENO) == 1,
                     run.Plans.size());
   ChoosePalettes(run, messages);
-  const OutputRules rules = options.ThumbnailSize > 0 ? ThumbnailRules(run.Inputs)
-                                                      : ConversionRules(run.Inputs);
+  const OutputRules rules =
+      options.ThumbnailSize > 0 ? ThumbnailRules(run.Inputs) : ConversionRules(run.Inputs);
   if (!CheckOutputs(run, rules)) return kConvertExitNotReplaced;
   if (!MakeDirectory(run)) return kConvertExitFailed;
   ConvertAll(run, options.Force || options.ThumbnailSize > 0 ? rules : KeepingRules(run.Inputs),
