@@ -7,12 +7,11 @@ import fs from "node:fs";
 import path from "node:path";
 
 import {
-  assertSameScreen, canvasRgb, cases, clickRun, kHeight, kWidth, native, openPage, pagePath,
-  prepareRun, pressKey, runInPage, scratch, state, typeKey, useBrowser,
+  assertSameScreen, canvasRgb, cases, clickRun, kHeight, kWidth, native,
+  eachEngine, openPage, pagePath,
+  prepareRun, pressKey, runInPage, scratch, state, typeKey,
 } from "./harness.mjs";
 import { decodePng } from "./png.mjs";
-
-useBrowser();
 
 const kMaxPageBytes = 2 * 1024 * 1024;
 
