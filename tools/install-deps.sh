@@ -4,7 +4,9 @@
 # names the packages and fails.
 #
 #   tools/install-deps.sh run    what building pavo and showing the sample need
-#   tools/install-deps.sh web    that, and Emscripten for the page (make web)
+#   tools/install-deps.sh web    that, and Emscripten for the page (make web),
+#                                with dpkg-dev to unpack the zlib and libpng
+#                                sources it compiles
 #   tools/install-deps.sh test   that, and what the test suite, the benchmarks
 #                                and the fuzz targets add
 set -euo pipefail
@@ -19,7 +21,7 @@ packages=(
 )
 case "$kind" in
   run) ;;
-  web) packages+=(emscripten) ;;
+  web) packages+=(emscripten dpkg-dev) ;;
   test)
     packages+=(
       clang-format clang-tidy
@@ -28,7 +30,7 @@ case "$kind" in
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
       bash-completion dpkg-dev file lintian
-      emscripten chromium
+      emscripten chromium firefox-esr
     )
     # npm installs the page tests' packages. A node from elsewhere brings its
     # own npm, which Debian's package would displace.

@@ -132,8 +132,9 @@ function runNative(run) {
     "--display=headless", `--keys=${run.keys.map(nativeToken).join(" ")}`,
     `--screenshot=${shot}`, ...commandWords(run)], { cwd: dir, encoding: "buffer" });
   assert.equal(result.error, undefined, `${pavoBinary} did not run`);
-  const png = decodePng(fs.readFileSync(shot));
-  return { code: result.status, transcript: result.stdout.toString("utf8"), rgb: png.rgb };
+  const file = fs.readFileSync(shot);
+  return { code: result.status, transcript: result.stdout.toString("utf8"), png: file,
+           rgb: decodePng(file).rgb };
 }
 
 const nativeRuns = new Map();
@@ -188,17 +189,29 @@ export async function giveFiles(page, names, by) {
                              {}, names.length);
 }
 
+// The screen on the canvas as 640 x 400 RGB: of the canvas's own pixels (one
+// a display pixel), the first that shows each screen pixel.
 export async function canvasRgb(page) {
-  const base64 = await page.evaluate(() => {
-    const data = document.getElementById("screen").getContext("2d")
-        .getImageData(0, 0, 640, 400).data;
+  const { width, height, base64 } = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     }
-    return btoa(text);
+    return { width: canvas.width, height: canvas.height, base64: btoa(text) };
   });
-  return rgbaToRgb(Buffer.from(base64, "base64"));
+  assert.ok(width >= kWidth && height >= kHeight, `the canvas has ${width} x ${height} pixels`);
+  const rgba = Buffer.from(base64, "base64");
+  const rgb = Buffer.alloc(kWidth * kHeight * 3);
+  for (let y = 0; y < kHeight; ++y) {
+    const from = Math.ceil((y * height) / kHeight);
+    for (let x = 0; x < kWidth; ++x) {
+      const at = (from * width + Math.ceil((x * width) / kWidth)) * 4;
+      rgba.copy(rgb, (y * kWidth + x) * 3, at, at + 3);
+    }
+  }
+  return rgb;
 }
 
 export function assertSameScreen(actual, expected, what) {
@@ -253,6 +266,7 @@ export async function runInPage(page, run, by, via) {
   return page.evaluate(() => ({
     code: Number(document.body.dataset.exitCode),
     status: document.getElementById("status").textContent,
+    gloss: document.querySelector("#status .gloss")?.textContent ?? null,
     transcript: document.getElementById("transcript").textContent,
   }));
 }
@@ -271,8 +285,9 @@ let serverUrl;
 
 // Opens the page in the session's browser from disk ("file") or from the
 // server ("server") in a new tab and waits until it is ready for files. The
-// page's errors are kept in page.errors. With downloadPath the tab is in a
-// browser context of its own whose downloads are saved there.
+// page's errors are kept in page.errors. A viewport of null leaves the
+// window as it is. With downloadPath the tab is in a browser context of its
+// own whose downloads are saved there.
 export async function openPage(session, origin, viewport = { width: 1280, height: 860 },
                                { downloadPath } = {}) {
   const context = downloadPath === undefined ? session.browser.defaultBrowserContext()
@@ -285,19 +300,24 @@ export async function openPage(session, origin, viewport = { width: 1280, height
     if (message.type() === "error") errors.push(message.text());
   });
   page.errors = errors;
-  await page.setViewport(viewport);
+  if (viewport !== null) await page.setViewport(viewport);
   await page.goto(origin === "file" ? pathToFileURL(pagePath).href : serverUrl);
   await page.waitForFunction(() => document.body.dataset.state === "ready");
   return page;
 }
 
-export async function launch(engine, profile) {
+// The engine's browser, headless, with a profile of its own; args are
+// Chromium's further switches (a window without an emulated viewport then).
+export async function launch(engine, profile, { args = [] } = {}) {
   if (engine.browser === "firefox") {
+    // A download opens no panel, which would take the window's focus.
     return puppeteer.launch({ browser: "firefox", executablePath: engine.executable,
-                              headless: true, userDataDir: profile });
+                              headless: true, userDataDir: profile,
+                              extraPrefsFirefox: { "browser.download.alwaysOpenPanel": false } });
   }
   return puppeteer.launch({ executablePath: engine.executable, headless: false,
-                            args: browserArgs(), userDataDir: profile });
+                            args: [...browserArgs(), ...args], userDataDir: profile,
+                            ...(args.length > 0 ? { defaultViewport: null } : {}) });
 }
 
 // The scratch directory and the server for the tests of one file; then the
@@ -365,6 +385,9 @@ export function describeRuns(origin) {
         assert.match(shown.status, new RegExp(`exit code ${expected.code}: `));
         const ending = endings[run.keys.at(-1)];
         if (ending) assert.ok(shown.status.includes(ending), shown.status);
+        assert.doesNotMatch(shown.status, /[.。．]\./, "one stop at a sentence's end");
+        const message = expected.code === 1 && commandWords(run).some((w) => !w.startsWith("-"));
+        assert.equal(shown.gloss !== null, message, "an English gloss under the program's message");
         assert.equal(shown.transcript, expected.transcript, "transcript");
         assertSameScreen(await canvasRgb(page), expected.rgb, "the canvas");
         assert.deepEqual(page.errors, []);
