@@ -10,10 +10,11 @@
 namespace pavo {
 
 // "-" begins an option word. "/" does only in a word of exactly two
-// characters: on the host it also begins every absolute path.
+// characters (a UTF-8 sequence is one character, as is any other byte): on
+// the host it also begins every absolute path.
 bool IsOptionWord(std::string_view argument);
 
-// Takes machine.dos.arguments into the options and the two paths. Ends
+// Takes machine.Dos.Arguments into the options and the two paths. Ends
 // through ErrorExit for the help screen and for a missing or wrong CEL path.
 void TakeCommandLine(Machine& machine, Viewer& viewer);
 
