@@ -106,7 +106,7 @@ EMSCRIPTEN_KEEPALIVE int PavoWriteScreenshot() {
     return true;
   };
   if (!WritePngBytes(frame, bytes, error)) {
-    std::fprintf(stderr, "pavo: the screenshot could not be written: %s\n", error.c_str());
+    WriteMessage(STDERR_FILENO, kPavoName, "the screenshot could not be written: " + error);
     return -1;
   }
   return static_cast<int>(screenshot.size());

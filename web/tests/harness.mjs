@@ -320,11 +320,14 @@ export async function launch(engine, profile, { args = [] } = {}) {
                             ...(args.length > 0 ? { defaultViewport: null } : {}) });
 }
 
-// The scratch directory and the server for the tests of one file; then the
-// body once for each engine, inside a suite named for it, with a session
+// The scratch directory and the server for the tests of one file (made by
+// its first call, ended after its last); then the body once for each engine, inside a suite named for it, with a session
 // whose browser is running during the suite's tests.
+let fixtureUsers = 0;  // the eachEngine calls of the test file that run
+
 export function eachEngine(body) {
   before(async () => {
+    if (fixtureUsers++ > 0) return;
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), "pavo-web-"));
     fs.mkdirSync(path.join(scratch, "given"));
     for (const [name, bytes] of Object.entries(fixtureFiles)) {
@@ -343,6 +346,7 @@ export function eachEngine(body) {
     serverUrl = `http://127.0.0.1:${server.address().port}/pavo.html`;
   });
   after(() => {
+    if (--fixtureUsers > 0) return;
     server?.close();
     if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
   });

@@ -29,12 +29,11 @@ const typeAndWait = (page, token) => typeKey(page, token, "keyboard");
 // page's download directory.
 async function screenshotDownload(page) {
   const directory = page.downloads;
-  const before = new Set(fs.readdirSync(directory));
+  for (const name of fs.readdirSync(directory)) fs.rmSync(path.join(directory, name));
   await page.click("#screenshot");
   const deadline = Date.now() + 10000;
   for (;;) {
-    const names = fs.readdirSync(directory)
-        .filter((name) => name.endsWith(".png") && !before.has(name));
+    const names = fs.readdirSync(directory).filter((name) => name.endsWith(".png"));
     if (names.length === 1) return path.join(directory, names[0]);
     assert.ok(Date.now() < deadline, "the screenshot was saved");
     await new Promise((resolve) => setTimeout(resolve, 50));
