@@ -57,9 +57,10 @@
   // Why a name cannot be a file's in the program's directory, or null.
   function nameProblem(name) {
     if (name === "") return "a file without a name was not added";
-    if (name === "." || name === "..") return `"${name}" cannot be a file's name; it was not added`;
-    if (name.includes("/")) return `"${name}" cannot be a file's name (it holds "/"); it was not added`;
-    if (name.includes("\0")) return `"${name}" cannot be a file's name (it holds NUL); it was not added`;
+    const refused = `"${name}" cannot be a file's name`;
+    if (name === "." || name === "..") return `${refused}; it was not added`;
+    if (name.includes("/")) return `${refused} (it holds "/"); it was not added`;
+    if (name.includes("\0")) return `${refused} (it holds NUL); it was not added`;
     return null;
   }
 

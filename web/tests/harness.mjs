@@ -321,8 +321,9 @@ export async function launch(engine, profile, { args = [] } = {}) {
 }
 
 // The scratch directory and the server for the tests of one file (made by
-// its first call, ended after its last); then the body once for each engine, inside a suite named for it, with a session
-// whose browser is running during the suite's tests.
+// its first call, ended after its last); then the body once for each engine,
+// inside a suite named for it, with a session whose browser is running
+// during the suite's tests.
 let fixtureUsers = 0;  // the eachEngine calls of the test file that run
 
 export function eachEngine(body) {
@@ -371,7 +372,8 @@ export function eachEngine(body) {
 const endings = { BS: "BS:", ESC: "ESC:", TAB: "TAB:", STOP: "STOP", "CTRL+C": "STOP" };
 
 export function describeRuns(origin) {
-  eachEngine((session) => describe(`the page opened from ${origin === "file" ? "disk" : "a server on 127.0.0.1"}`, () => {
+  const where = origin === "file" ? "disk" : "a server on 127.0.0.1";
+  eachEngine((session) => describe(`the page opened from ${where}`, () => {
     let page;
     before(async () => {
       page = await openPage(session, origin);

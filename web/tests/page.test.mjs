@@ -389,7 +389,9 @@ eachEngine((session) => describe("the page zoomed", () => {
         assert.equal(await page.evaluate(() => devicePixelRatio), ratio);
         assert.equal(await page.$eval("#screen", (canvas) => canvas.dataset.scale), String(scale));
         const shown = await shownCanvas(page);
-        if (scale !== "fill") assert.deepEqual([shown.width, shown.height], [kWidth * scale, kHeight * scale]);
+        if (scale !== "fill") {
+          assert.deepEqual([shown.width, shown.height], [kWidth * scale, kHeight * scale]);
+        }
         const expected = scaled(native(run).rgb, shown.width, shown.height);
         const difference = firstDifference(shown.rgb, expected, shown.width);
         assert.equal(difference, null, `the screen as shown: ${difference}`);
