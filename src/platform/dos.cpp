@@ -174,6 +174,7 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
 uint8_t OpenForReading(const std::string& path, DosFile& file) {
   file.Fd = -1;
   file.ReadError = 0;
+  file.HostError = 0;
   file.AheadFrom = file.AheadTo = 0;
   // What is not a regular file is never opened: opening a FIFO lets a writer
   // waiting on it go on, opening a device can act on the device.
@@ -221,7 +222,10 @@ ssize_t ReadAhead(DosFile& file) {
       file.AheadTo = static_cast<uint32_t>(got);
       return got;
     }
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      file.HostError = errno;
+      return -1;
+    }
   }
 }
 

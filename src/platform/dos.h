@@ -79,6 +79,9 @@ struct DosFile {
   // The DOS error number of the last read that failed (DOS's carry flag and
   // AX after function 3Fh), 0 while none has.
   uint8_t ReadError = 0;
+  // The host's errno of the last read that failed, for messages in the
+  // system's own words ("Input/output error"); 0 while none has.
+  int HostError = 0;
   // Bytes read ahead and not yet handed out: the host file is read in large
   // blocks, however small the program's reads are.
   std::unique_ptr<uint8_t[]> Ahead;
