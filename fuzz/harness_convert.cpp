@@ -28,12 +28,11 @@ struct Scratch {
   std::string Path(const char* name) const { return Directory + "/" + name; }
 };
 
-const Scratch& ConvertScratch() {
-  static Scratch scratch;
+// A directory of the harness's own, for its input and outputs alone.
+void Ready(Scratch& scratch, const char* kind) {
   if (scratch.Directory.empty() || !std::filesystem::is_directory(scratch.Directory)) {
-    scratch.Directory = MakeScratchDirectory("convert");
+    scratch.Directory = MakeScratchDirectory(kind);
   }
-  return scratch;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, std::size_t size) {
@@ -113,7 +112,8 @@ uint16_t Word(const std::vector<uint8_t>& bytes, std::size_t at) {
 
 void RunPngToCelInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return;
-  const Scratch& scratch = ConvertScratch();
+  static Scratch scratch;
+  Ready(scratch, "png-to-cel");
   const std::string input = scratch.Path("IN.PNG");
   const std::string cel = scratch.Path("OUT.CEL");
   const std::string kcf = scratch.Path("OUT.KCF");
@@ -166,7 +166,8 @@ void RunPngToCelInput(const uint8_t* data, std::size_t size) {
 
 void RunCelToPngInput(const uint8_t* data, std::size_t size) {
   if (size < 4) return;
-  const Scratch& scratch = ConvertScratch();
+  static Scratch scratch;
+  Ready(scratch, "cel-to-png");
   const std::string input = scratch.Path("IN.CEL");
   const std::string kcf = scratch.Path("IN.KCF");
   const std::string output = scratch.Path("OUT.PNG");

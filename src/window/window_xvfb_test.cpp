@@ -18,7 +18,7 @@
 #include "support/png_reader.h"
 #include "support/test_machine.h"
 #include "viewer_fixtures.h"
-#include "window_support.h"
+#include "window/window_test_support.h"
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet the headers above.
 #include <X11/Xlib.h>
