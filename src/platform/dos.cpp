@@ -102,6 +102,8 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     n = star_n;
     p = *star_p;
   }
+  // Stars left at the end match nothing as well. The program's own patterns
+  // (*.KCF, *.CCB) never end in one; the rule is DOS's whole, for any pattern.
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
 }
