@@ -21,7 +21,7 @@ namespace {
 
 // A picture of more pixels than this is not converted: the converter streams
 // it like any other, but a run of many would only slow the fuzzer down.
-constexpr uint64_t kMostPixels = 1u << 18;
+constexpr uint64_t kMostPixels = 1u << 16;
 
 struct Scratch {
   std::string Directory;

@@ -189,7 +189,7 @@ class PavoProcess {
     }
     in_ = in_pipe[1];
     Type(options.Input);
-    // With output_closed the reader is gone before the child exists: the
+    // With OutputClosed the reader is gone before the child exists: the
     // child's own copy of the read end closes at exec (O_CLOEXEC), so the
     // program's first write already finds no reader, however soon it comes.
     if (options.OutputClosed) {
