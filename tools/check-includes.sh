@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file of a source folder includes a header of a folder it may
 # not use. Each folder's CMakeLists.txt names the folders its library uses
-# (PUBLIC and PRIVATE) and those its tests link (LIBS); a file may include
+# (PUBLIC and PRIVATE, and those whose sources it compiles itself) and those
+# its tests link (LIBS); a file may include
 # headers of its own folder, of the folders its library uses, and of those
 # they use publicly in turn. Tests (files whose names hold "_test") go by what
 # the folder's test program links instead. The link keeps calls across the
@@ -41,6 +42,9 @@ uses=$(for list in src/*/CMakeLists.txt; do
         }
       }
     }'
+  # Sources of another folder that the folder's build compiles itself.
+  sed 's/#.*//' "$list" | grep -o 'PROJECT_SOURCE_DIR}/src/[a-z]*/' | cut -d/ -f3 | sort -u |
+    sed "s/^/PRIVATE $folder /"
 done)
 
 folders=$(for list in src/*/CMakeLists.txt; do basename "$(dirname "$list")"; done | tr "\n" " ")
