@@ -42,12 +42,6 @@ inline PaletteTable DistinctTable() {
   return table;
 }
 
-inline std::vector<uint8_t> KcfOf(const PaletteTable& table) {
-  uint8_t bytes[kKcfBytes];
-  EncodeKcf(table, bytes);
-  return {bytes, bytes + kKcfBytes};
-}
-
 inline std::vector<uint8_t> FileBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
   FILE* file = std::fopen(path.c_str(), "rb");
