@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::string_view kEnterScreen = "\x1B[?1049h";
 constexpr std::string_view kLeaveScreen = "\x1B[?1049l";
-constexpr std::string_view kKittyEnd = "\x1B_Gm=0\x1B\\";
+constexpr std::string_view kKittyEnd = "m=0;";
 constexpr std::string_view kSixelEnd = "\x1B\\";
 constexpr char kPageUp[] = "\x1B[5~";  // ROLL DOWN: the function-key line stays hidden at the end
 
@@ -98,28 +98,42 @@ struct ImageCase {
   const char* Name;
   const char* Graphics;
   int Columns, Rows, WidthPixels, HeightPixels;
-  int ImageWidth, ImageHeight;  // the image in the terminal's pixels
+  int ImageWidth, ImageHeight;  // the image in its own pixels
   const char* Place;            // where the cursor goes for it
+  const char* Cells;            // how it is told the cells it covers
   int FlatTolerance, EdgeTolerance;
 };
+
+// What ends an image of the form.
+std::string_view ImageEnd(std::string_view graphics) {
+  if (graphics == "kitty") return "m=0;";
+  if (graphics == "iterm") return "\a";
+  return kSixelEnd;
+}
+
+RgbImage DrawnImage(std::string_view graphics, std::string_view bytes) {
+  if (graphics == "kitty") return LastKittyImage(bytes).Image;
+  if (graphics == "iterm") return LastItermImage(bytes).Image;
+  return LastSixelImage(bytes);
+}
 
 class TerminalImage : public ::testing::TestWithParam<ImageCase> {};
 
 TEST_P(TerminalImage, IsTheScreenScaledToTheTerminal) {
   const ImageCase& c = GetParam();
   Fixture fixture;
-  const bool kitty = std::string_view(c.Graphics) == "kitty";
+  const std::string_view graphics = c.Graphics;
   PavoProcess process({"--display=terminal", std::string("--terminal-graphics=") + c.Graphics,
                        "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
                       fixture.OnTerminal(c.Columns, c.Rows, c.WidthPixels, c.HeightPixels));
-  const PavoRun run = ShowThenTab(process, kitty ? kKittyEnd : kSixelEnd);
+  const PavoRun run = ShowThenTab(process, ImageEnd(graphics));
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const RgbImage screen = fixture.Screenshot();
   ASSERT_TRUE(screen.Ok());
 
   const std::string_view shown = AlternateScreen(run.Out);
   ASSERT_FALSE(shown.empty());
-  const RgbImage drawn = kitty ? LastKittyImage(shown) : LastSixelImage(shown);
+  const RgbImage drawn = DrawnImage(graphics, shown);
   ASSERT_TRUE(drawn.Ok());
   EXPECT_EQ(drawn.Width, c.ImageWidth);
   EXPECT_EQ(drawn.Height, c.ImageHeight);
@@ -128,28 +142,40 @@ TEST_P(TerminalImage, IsTheScreenScaledToTheTerminal) {
   EXPECT_EQ(compared.Bad, 0) << compared.FirstBad << " (" << compared.Bad << " of "
                              << compared.Pixels << ")";
   EXPECT_NE(shown.rfind(c.Place), std::string_view::npos) << c.Place;
+  EXPECT_NE(shown.rfind(c.Cells), std::string_view::npos) << c.Cells;
+  if (graphics != "sixel") {
+    // The redraw of a palette key (every pixel changed): within half as much
+    // again as the screen's PNG file.
+    const size_t redraw = shown.rfind(c.Place);
+    EXPECT_LE(shown.size() - redraw, std::filesystem::file_size(fixture.Dir / "shot.png") * 3 / 2);
+  }
 
   // TAB left the picture: it is drawn once more on the terminal's own screen,
-  // and the transcript follows it.
+  // in a row fewer, and the transcript follows it.
   const size_t left = run.Out.rfind(kLeaveScreen);
   const std::string_view after = std::string_view(run.Out).substr(left);
-  const RgbImage final_screen = kitty ? LastKittyImage(after) : LastSixelImage(after);
-  EXPECT_EQ(final_screen.Width, drawn.Width);
+  const RgbImage final_screen = DrawnImage(graphics, after);
+  EXPECT_GT(final_screen.Width, 0);
+  EXPECT_LE(final_screen.Width, drawn.Width);
   const size_t transcript = after.find("pixcel");
   EXPECT_NE(transcript, std::string_view::npos);
-  EXPECT_GT(transcript, after.rfind(kitty ? kKittyEnd : kSixelEnd));
+  EXPECT_GT(transcript, after.rfind(ImageEnd(graphics)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, TerminalImage,
     ::testing::Values(
-        // Cells of 10 x 20: 64 x 20 of them hold the 640 x 400 pixels as they are.
-        ImageCase{"KittyOneToOne", "kitty", 80, 21, 800, 420, 640, 400, "\x1B[1;9H", 0, 0},
-        // Cells of 8 x 16: 96 x 30 cells, the screen scaled by 1.2.
-        ImageCase{"KittyScaled", "kitty", 100, 31, 800, 496, 768, 480, "\x1B[1;3H", 1, 1},
-        // A sixel image's rows come in bands of six: 396 of the 400.
-        ImageCase{"SixelOneToOne", "sixel", 80, 21, 800, 420, 640, 396, "\x1B[1;9H", 3, 3},
-        ImageCase{"SixelScaled", "sixel", 100, 31, 800, 496, 768, 480, "\x1B[1;3H", 3, 3}),
+        // Kitty and iTerm2 get the screen's own pixels, to scale to the cells:
+        // 96 x 30 cells of 8 x 16.
+        ImageCase{"Kitty", "kitty", 100, 31, 800, 496, 640, 400, "\x1B[1;3H", "c=96,r=30", 0, 0},
+        ImageCase{"Iterm", "iterm", 100, 31, 800, 496, 640, 400, "\x1B[1;3H", "width=96;height=30;",
+                  0, 0},
+        // Cells of 10 x 20: 64 x 20 of them hold the 640 x 400 pixels as they
+        // are. A sixel image's rows come in bands of six: 396 of the 400.
+        ImageCase{"SixelOneToOne", "sixel", 80, 21, 800, 420, 640, 396, "\x1B[1;9H",
+                  "\"1;1;640;396", 3, 3},
+        ImageCase{"SixelScaled", "sixel", 100, 31, 800, 496, 768, 480, "\x1B[1;3H", "\"1;1;768;480",
+                  3, 3}),
     [](const ::testing::TestParamInfo<ImageCase>& test) { return std::string(test.param.Name); });
 
 // The text of a row of symbols: its characters, without the colours.
@@ -198,15 +224,12 @@ TEST(TerminalResize, DrawsAnewAtTheNewSize) {
                        "PIC.CEL", "PIC.KCF"},
                       fixture.OnTerminal(80, 21, 800, 420));
   ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
-  // Cells of 10 x 20 again: 48 x 15 of them, 480 x 300 pixels.
+  // Cells of 10 x 20 again: 48 x 15 of them.
   process.Resize(60, 16, 600, 320);
-  const PavoRun run = ShowThenTab(process, "s=480,v=300");
+  const PavoRun run = ShowThenTab(process, "c=48,r=15");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  const RgbImage drawn = LastKittyImage(AlternateScreen(run.Out));
-  ASSERT_EQ(drawn.Width, 480);
-  ASSERT_EQ(drawn.Height, 300);
-  const ScaledComparison compared = CompareWithScaledScreen(fixture.Screenshot(), drawn, 1, 1);
-  EXPECT_EQ(compared.Bad, 0) << compared.FirstBad;
+  const RgbImage drawn = LastKittyImage(AlternateScreen(run.Out)).Image;
+  EXPECT_TRUE(SamePixels(drawn, fixture.Screenshot()));
   EXPECT_NE(AlternateScreen(run.Out).rfind("\x1B[1;7H"), std::string_view::npos);
 }
 
@@ -223,6 +246,63 @@ TEST(TerminalIdle, WritesNothingWhileNothingChanges) {
   EXPECT_EQ(process.Out().size(), drawn);
   process.Type("\t");
   EXPECT_EQ(process.Finish().ExitCode, 0);
+}
+
+// ---- Asking the terminal ------------------------------------------------------
+
+// A terminal that answers the questions as kitty does, as xterm with sixel
+// does, or not at all, with TERM=xterm-256color and nothing else to go by.
+// Its answers are typed before pavo starts: they are taken as answers (their
+// digits, typed as keys, would change the palette group).
+TEST(TerminalAsked, AnswersChooseTheFormAndNeverReachTheProgram) {
+  Fixture fixture;
+  const PavoRun base =
+      RunPavo({"--display=headless", "--keys=TAB", "--screenshot=base.png", "PIC.CEL", "PIC.KCF"},
+              {.Directory = fixture.Dir.Path().string()});
+  ASSERT_EQ(base.ExitCode, 0) << base.Err;
+  struct Case {
+    const char* Name;
+    std::string Answers;
+    std::string Drawn;  // what marks the form in the output
+  };
+  for (const Case& c :
+       {Case{"kitty", "\x1B_Gi=31;OK\x1B\\\x1BP>|kitty(0.26.5)\x1B\\\x1B[?62;c", "a=T,f=100"},
+        Case{"sixel",
+             "\x1BP>|XTerm(379)\x1B\\\x1B[?2;0;1000;896S\x1B[6;20;10t\x1B[?63;1;2;4;6;9;15;22c",
+             "\"1;1;"},
+        Case{"symbols", "", "\x1B[38;2;"}}) {
+    PavoRunOptions options = fixture.OnTerminal(100, 31, 0, 0);
+    options.Input = c.Answers;
+    PavoProcess process({"--display=terminal", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+                        options);
+    TypeAtKeyWait(process, "\t");
+    const PavoRun run = process.Finish();
+    EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Err;
+    EXPECT_NE(run.Out.find("\x1B_Gi=31,s=1,v=1,a=q"), std::string::npos) << c.Name;
+    EXPECT_NE(AlternateScreen(run.Out).find(c.Drawn), std::string_view::npos) << c.Name;
+    EXPECT_TRUE(SamePixels(fixture.Screenshot(), ReadPngAsRgb(fixture.Dir / "base.png"))) << c.Name;
+  }
+}
+
+// xterm's sixel limit of 1000 x 896 and its cells of 10 x 20 (from CSI 16 t,
+// where TIOCGWINSZ's pixels have 30 spare below the cells): the image stays
+// within both, and above the last row.
+TEST(TerminalAsked, SixelStaysWithinTheTerminalsLimits) {
+  Fixture fixture;
+  PavoRunOptions options = fixture.OnTerminal(200, 50, 2000, 1030);
+  options.Input = "\x1B[?2;0;1000;896S\x1B[6;20;10t\x1B[?63;4c";
+  options.Environment = {{"TERM", "xterm-256color"}};
+  PavoProcess process({"--display=terminal", "PIC.CEL", "PIC.KCF"}, options);
+  ASSERT_TRUE(process.WaitForQuiet(kSixelEnd));
+  TypeAtKeyWait(process, "\t");
+  const PavoRun run = process.Finish();
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const RgbImage drawn = LastSixelImage(AlternateScreen(run.Out));
+  ASSERT_TRUE(drawn.Ok());
+  EXPECT_LE(drawn.Width, 1000);
+  EXPECT_LE(drawn.Height, 49 * 20);
+  // 100 x 31 cells of 10 x 20 (1000 x 620 pixels), centred across.
+  EXPECT_NE(AlternateScreen(run.Out).find("\x1B[10;51H\x1BP"), std::string_view::npos);
 }
 
 // ---- Endings -----------------------------------------------------------------

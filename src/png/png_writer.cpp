@@ -80,9 +80,9 @@ void PackRow(const FileColours& file, const uint8_t* pixels, uint8_t* row) {
   }
 }
 
-// The frame as the PNG stream into the output file, in the colours chosen
-// for it.
-bool WriteRows(const Frame& frame, OutputFile& out, std::string& error) {
+// The frame as the PNG stream to the bytes' destination, in the colours
+// chosen for it.
+bool WriteRows(const Frame& frame, const PngBytes& bytes, std::string& error) {
   const FileColours file_colours = ChooseColours(frame);
   PngImage image;
   image.Width = kFrameWidth;
@@ -93,9 +93,6 @@ bool WriteRows(const Frame& frame, OutputFile& out, std::string& error) {
     image.Palette.push_back(file_colours.Palette[i]);
   }
   PngRowWriter writer;
-  const auto bytes = [&out](const uint8_t* data, std::size_t count) {
-    return out.Write(data, count);
-  };
   if (!writer.Begin(bytes, image, error)) return false;
   for (int y = 0; y < kFrameHeight; ++y) {
     uint8_t row[kFrameWidth / 2];
@@ -117,12 +114,24 @@ PlaceResult WritePng(const Frame& frame, const std::string& path, const OutputRu
   OutputFile out;
   if (!out.Create(path, error)) return PlaceResult::Failed;
   std::string png_error;
-  if (!WriteRows(frame, out, png_error)) {
+  const auto bytes = [&out](const uint8_t* data, std::size_t count) {
+    return out.Write(data, count);
+  };
+  if (!WriteRows(frame, bytes, png_error)) {
     error = out.WriteErrno() != 0 ? std::strerror(out.WriteErrno()) : png_error;
     out.Discard();
     return PlaceResult::Failed;
   }
   return out.Place(rules, placed, error);
+}
+
+bool EncodePng(const Frame& frame, std::vector<uint8_t>& png, std::string& error) {
+  png.clear();
+  const auto bytes = [&png](const uint8_t* data, std::size_t count) {
+    png.insert(png.end(), data, data + count);
+    return true;
+  };
+  return WriteRows(frame, bytes, error);
 }
 
 }  // namespace pavo

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,7 +21,7 @@ constexpr std::string_view kEnterScreen = "\x1B[?1049h\x1B[?25l\x1B[H\x1B[2J";
 constexpr std::string_view kClearScreen = "\x1B[H\x1B[2J";
 constexpr std::string_view kLeaveScreen = "\x1B[?25h\x1B[?1049l";
 // Kitty's images stay until deleted, each screen's of its own.
-constexpr std::string_view kDeleteKittyImages = "\x1B_Ga=d,d=A\x1B\\";
+constexpr std::string_view kDeleteKittyImages = "\x1B_Ga=d,d=A,q=2\x1B\\";
 
 uint64_t NowMs() {
   timespec now{};
@@ -44,16 +45,20 @@ TerminalSize ReadTerminalSize(int fd) {
   return {window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
 }
 
-TerminalHost::TerminalHost(FrontEndSetup& setup, TerminalForm form)
+TerminalHost::TerminalHost(FrontEndSetup& setup, const TerminalChoice& choice,
+                           const TerminalAnswers& answers, std::string_view typed)
     : transcript_(setup.Transcript),
+      choice_(choice),
+      answers_(answers),
       script_(setup.Script),
       screen_fd_(setup.ScreenFd),
-      encoder_(form),
+      encoder_(choice.Form),
       frame_(std::make_unique<Frame>()),
       pixels_(kFrameWidth * kFrameHeight),
       shown_(kFrameWidth * kFrameHeight) {
   if (script_ == nullptr) {
     keyboard_ = std::make_unique<TerminalKeyboard>(setup.KeyboardFd, setup.WakeFd, signals_.Fd());
+    keyboard_->TypeAhead(typed);
   }
 }
 
@@ -76,7 +81,19 @@ void TerminalHost::Write(std::string_view bytes) {
 
 void TerminalHost::Measure() {
   size_ = ReadTerminalSize(screen_fd_);
-  place_ = FitPicture(size_, IsImageForm(encoder_.Form()));
+  size_.CellWidth = answers_.CellWidth;
+  size_.CellHeight = answers_.CellHeight;
+  place_ = Fit(size_);
+}
+
+PicturePlace TerminalHost::Fit(const TerminalSize& size) const {
+  int max_width = kMaxDrawingPixels, max_height = kMaxDrawingPixels;
+  if (encoder_.Form() == TerminalForm::Sixel && answers_.SixelMaxWidth > 0 &&
+      answers_.SixelMaxHeight > 0) {
+    max_width = std::min(max_width, answers_.SixelMaxWidth);
+    max_height = std::min(max_height, answers_.SixelMaxHeight);
+  }
+  return FitPicture(size, IsImageForm(encoder_.Form()), max_width, max_height);
 }
 
 void TerminalHost::EnterScreen() {
@@ -103,19 +120,19 @@ bool TerminalHost::InForeground() const {
   return foreground < 0 || foreground == ::getpgrp();
 }
 
-bool TerminalHost::Compose(const Machine& machine) {
+bool TerminalHost::Compose(const Machine& machine, bool cursor) {
   ComposeFrame(machine, *frame_);
-  FrameToArgb(*frame_, pixels_.data());
   // A blinking cursor is drawn in its shown half: the terminal is written
   // only when the screen changes.
-  if (CursorVisible(machine.Console.CursorFormWord, 0)) {
-    DrawTextCursor(machine, *frame_, pixels_.data());
+  if (cursor && CursorVisible(machine.Console.CursorFormWord, 0)) {
+    DrawTextCursorInFrame(machine, *frame_);
   }
+  FrameToArgb(*frame_, pixels_.data());
   return !drawn_ || std::memcmp(pixels_.data(), shown_.data(), pixels_.size() * 4) != 0;
 }
 
 void TerminalHost::Draw() {
-  Write(encoder_.Encode(pixels_.data(), place_, true));
+  Write(encoder_.Encode(*frame_, pixels_.data(), place_, true));
   shown_ = pixels_;
   drawn_ = true;
   last_draw_ms_ = NowMs();
@@ -125,9 +142,11 @@ void TerminalHost::Draw() {
 void TerminalHost::ShowChanges(Machine& machine, bool waiting) {
   if (!on_screen_ || broken_ || away_) return;
   const uint64_t now = NowMs();
-  if (!waiting && now - last_check_ms_ < kTerminalFrameMs) return;
+  if (!waiting &&
+      (now - last_check_ms_ < kTerminalFrameMs || now - busy_since_ms_ < kTerminalBusyMs))
+    return;
   last_check_ms_ = now;
-  if (!Compose(machine)) return;
+  if (!Compose(machine, true)) return;
   // Only a wait comes here within a frame time of the last drawing.
   const uint64_t since = now - last_draw_ms_;
   if (drawn_ && since < kTerminalFrameMs) SleepMs(kTerminalFrameMs - since);
@@ -148,10 +167,11 @@ void TerminalHost::TakeSignals(Machine& machine) {
   }
   if ((resized || continued) && !away_) {
     Measure();
-    if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
+    // The picture moves: the cells it leaves are cleared (a kitty image drawn
+    // before goes once the new one is there).
     Write(kClearScreen);
     drawn_ = false;
-    Compose(machine);
+    Compose(machine, true);
     Draw();
   }
 }
@@ -160,14 +180,16 @@ void TerminalHost::WaitForKey(Machine& machine) {
   transcript_.Flush();  // held while the screen is shown
   if (script_ != nullptr) {
     TakeSignals(machine);
-    ShowChanges(machine, false);
+    ShowChanges(machine, true);
     TypeNextGroup(machine, *script_);  // nothing left: the wait acts as STOP
+    busy_since_ms_ = NowMs();
     return;
   }
   for (;;) {
     TakeSignals(machine);
     ShowChanges(machine, true);
     keyboard_->Wait(machine);
+    busy_since_ms_ = NowMs();
     // The wait ended without keys for one of the signals: it goes on.
     if (InputPending(machine) || !signals_.Pending()) return;
   }
@@ -198,9 +220,13 @@ std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& en
   if (on_screen_) {
     LeaveScreen();
     if (ending.ScreenLeft && !broken_) {
+      // The screen as the screenshot has it, where it was, in a row fewer:
+      // the prompt that follows leaves its top in sight.
       Measure();
-      Compose(machine);
-      Write(encoder_.Encode(pixels_.data(), place_, false));
+      TerminalSize room = size_;
+      room.Rows -= 1;
+      Compose(machine, false);
+      Write(encoder_.Encode(*frame_, pixels_.data(), Fit(room), false));
     }
   }
   transcript_.Hold(false);

@@ -22,7 +22,9 @@
 #include "host/transcript.h"
 #include "terminal/screen_encoder.h"
 #include "terminal/screen_signals.h"
+#include "terminal/terminal_form.h"
 #include "terminal/terminal_layout.h"
+#include "terminal/terminal_query.h"
 
 namespace pavo {
 
@@ -30,10 +32,17 @@ struct Frame;
 
 // How often the screen is drawn at most: about a monitor's 60 Hz.
 inline constexpr uint64_t kTerminalFrameMs = 16;
+// The screen is drawn when the program waits for a key; while it works on
+// after a key, only once it has worked this long (a loading shown as it
+// goes), so that a key's screen comes as one drawing.
+inline constexpr uint64_t kTerminalBusyMs = 250;
 
 class TerminalHost final : public FrontEnd {
  public:
-  TerminalHost(FrontEndSetup& setup, TerminalForm form);
+  // The form chosen, what the terminal said when asked, and the keys typed
+  // while it was asked.
+  TerminalHost(FrontEndSetup& setup, const TerminalChoice& choice,
+               const TerminalAnswers& answers = {}, std::string_view typed = {});
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -49,9 +58,12 @@ class TerminalHost final : public FrontEnd {
   void EnterScreen();
   void LeaveScreen();
   void Measure();
-  // Composes the screen (with the cursor) into pixels_; true when it differs
-  // from what the terminal shows.
-  bool Compose(const Machine& machine);
+  // The place for a terminal of the size.
+  PicturePlace Fit(const TerminalSize& size) const;
+  // Composes the screen (with the cursor when it shows and is asked for)
+  // into frame_ and pixels_; true when it differs from what the terminal
+  // shows.
+  bool Compose(const Machine& machine, bool cursor);
   void Draw();
   // Draws the screen when it changed, at most once a frame time; a wait for a
   // key first sleeps out the rest of the frame time.
@@ -62,6 +74,8 @@ class TerminalHost final : public FrontEnd {
   void Write(std::string_view bytes);
 
   TranscriptOutput& transcript_;
+  TerminalChoice choice_;
+  TerminalAnswers answers_;
   std::deque<KeyGroup>* script_;
   int screen_fd_;
   ScreenSignals signals_;
@@ -78,6 +92,7 @@ class TerminalHost final : public FrontEnd {
   bool away_ = false;    // continued in the background: the shell has the terminal
   uint64_t last_draw_ms_ = 0;
   uint64_t last_check_ms_ = 0;  // the last compose that looked for changes
+  uint64_t busy_since_ms_ = 0;  // when the program last went on from a key wait
 };
 
 // The terminal's size from TIOCGWINSZ, 80 x 24 cells of no known pixels
