@@ -360,6 +360,46 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
                            return std::string(test.param.Name);
                          });
 
+// pavo as its terminal's session leader (`xterm -e pavo`, `ssh -t host pavo`):
+// no shell would take the job, so Ctrl+Z is ignored and the picture stays.
+TEST(TerminalEnding, CtrlZWithoutAShellKeepsThePicture) {
+  Fixture fixture;
+  PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal());
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  const termios running = process.TerminalModes();
+  TypeAtKeyWait(process, "\x1A");
+  process.Pump(300);
+  EXPECT_EQ(process.Out().find(kLeaveScreen), std::string::npos);
+  EXPECT_TRUE(SameModes(process.TerminalModes(), running));
+  TypeAtKeyWait(process, "\t");
+  const PavoRun run = process.Finish();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Count(run.Out, kLeaveScreen), 1u);
+  EXPECT_TRUE(SameModes(run.TerminalBefore, run.TerminalAfter));
+}
+
+// Ctrl+Z, bg, fg: the screen is taken and drawn again at fg, with no key.
+TEST(TerminalEnding, FgAfterBgDrawsAtOnce) {
+  Fixture fixture;
+  PavoRunOptions options = fixture.OnTerminal();
+  options.JobControl = true;
+  options.BackgroundFirst = true;
+  PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "PIC.CEL", "PIC.KCF"},
+                      options);
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+  TypeAtKeyWait(process, "\x1A");
+  ASSERT_TRUE(process.WaitForStops(1));
+  ASSERT_TRUE(process.WaitFor(kLeaveScreen));
+  const size_t left = process.Out().rfind(kLeaveScreen);
+  ASSERT_TRUE(process.WaitForQuiet(kKittyEnd, left));
+  EXPECT_NE(process.Out().find(kEnterScreen, left), std::string::npos);
+  TypeAtKeyWait(process, "\t");
+  const PavoRun run = process.Finish();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(SameModes(run.TerminalBefore, run.TerminalAfter));
+}
+
 // STOP and BS leave nothing on the screen: it is not drawn again at the end.
 TEST(TerminalEnding, StopAndBsDrawNoFinalScreen) {
   Fixture fixture;
