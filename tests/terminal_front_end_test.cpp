@@ -218,6 +218,51 @@ TEST(TerminalSymbols, FillTheTerminalInTheScreensShape) {
   EXPECT_EQ(shown.find("\x1B[25;"), std::string_view::npos);
 }
 
+// The bytes without their colour settings (CSI ... m).
+std::string WithoutColours(std::string_view bytes) {
+  std::string kept;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.substr(i, 2) == "\x1B[") {
+      size_t end = i + 2;
+      while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
+        ++end;
+      if (end < bytes.size() && bytes[end] == 'm') {
+        i = end;
+        continue;
+      }
+    }
+    kept += bytes[i];
+  }
+  return kept;
+}
+
+// In symbols the console's text is the terminal's own text over the
+// symbols: HELP's screen reads as the transcript has it, at 100 columns and at
+// 40 (where runs are cut at the next one), and the last row is not passed.
+TEST(TerminalSymbols, TextIsWrittenAsText) {
+  Fixture fixture;
+  for (const int columns : {100, 40}) {
+    PavoProcess process({"--display=terminal", "--terminal-graphics=symbols", "PIC.CEL", "PIC.KCF"},
+                        fixture.OnTerminal(columns, 31));
+    ASSERT_TRUE(process.WaitForQuiet("\x1B[0m"));
+    TypeAtKeyWait(process, "\x1B[F");  // End: HELP
+    process.Pump(300);
+    ASSERT_TRUE(process.WaitForQuiet("", process.Out().size()));
+    const std::string shown = WithoutColours(process.Out());
+    const std::vector<std::string> texts =
+        columns == 100 ? std::vector<std::string>{"<HELP>", ": ヘルプ表示", "キー操作", "<TAB>"}
+                       : std::vector<std::string>{": ヘルプ表示", "<TAB>"};
+    for (const std::string& text : texts) {
+      EXPECT_NE(shown.find(text), std::string::npos) << text << " at " << columns;
+    }
+    EXPECT_EQ(shown.find("\x1B[32;"), std::string::npos);
+    TypeAtKeyWait(process, " ");
+    TypeAtKeyWait(process, "\t");
+    const PavoRun run = process.Finish();
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  }
+}
+
 TEST(TerminalResize, DrawsAnewAtTheNewSize) {
   Fixture fixture;
   PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "--screenshot=shot.png",

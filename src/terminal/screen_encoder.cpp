@@ -89,7 +89,8 @@ bool CanDraw(TerminalForm form, const PicturePlace& place) {
 }
 
 std::string ScreenEncoder::Encode(const Frame& frame, const uint32_t* argb,
-                                  const PicturePlace& place, bool in_place) {
+                                  const PicturePlace& place, bool in_place,
+                                  const ConsoleText* text) {
   if (!CanDraw(form_, place)) return {};
   std::string out;
   // Not in place the picture starts at the cursor's line, as far in as the
@@ -130,6 +131,7 @@ std::string ScreenEncoder::Encode(const Frame& frame, const uint32_t* argb,
     if (!in_place) out += "\r\n";
     start = end + 1;
   }
+  if (text != nullptr) out += TextOverSymbols(*text, frame, place, form_, in_place);
   return out;
 }
 

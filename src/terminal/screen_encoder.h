@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/console_text.h"
 #include "terminal/terminal_form.h"
 #include "terminal/terminal_layout.h"
 
@@ -44,9 +45,10 @@ class ScreenEncoder {
   // goes and a kitty image replaces the one drawn before; otherwise the
   // picture is drawn from the cursor's line down, its rows on lines of their
   // own, indented to the place's column, and the cursor ends on the line
-  // after it. Nothing for a place too small to draw.
+  // after it. Nothing for a place too small to draw. In the symbols forms
+  // the console's text, when given, is written over the symbols as text.
   std::string Encode(const Frame& frame, const uint32_t* argb, const PicturePlace& place,
-                     bool in_place);
+                     bool in_place, const ConsoleText* text = nullptr);
 
  private:
   void Prepare(const PicturePlace& place);

@@ -128,11 +128,12 @@ bool TerminalHost::Compose(const Machine& machine, bool cursor) {
     DrawTextCursorInFrame(machine, *frame_);
   }
   FrameToArgb(*frame_, pixels_.data());
+  if (!IsImageForm(encoder_.Form())) text_ = ReadConsoleText(machine);
   return !drawn_ || std::memcmp(pixels_.data(), shown_.data(), pixels_.size() * 4) != 0;
 }
 
 void TerminalHost::Draw() {
-  Write(encoder_.Encode(*frame_, pixels_.data(), place_, true));
+  Write(encoder_.Encode(*frame_, pixels_.data(), place_, true, &text_));
   shown_ = pixels_;
   drawn_ = true;
   last_draw_ms_ = NowMs();
@@ -226,7 +227,7 @@ std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& en
       TerminalSize room = size_;
       room.Rows -= 1;
       Compose(machine, false);
-      Write(encoder_.Encode(*frame_, pixels_.data(), Fit(room), false));
+      Write(encoder_.Encode(*frame_, pixels_.data(), Fit(room), false, &text_));
     }
   }
   transcript_.Hold(false);

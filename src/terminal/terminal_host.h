@@ -84,6 +84,7 @@ class TerminalHost final : public FrontEnd {
   std::unique_ptr<Frame> frame_;
   std::vector<uint32_t> pixels_;
   std::vector<uint32_t> shown_;  // what the terminal shows, when drawn_
+  ConsoleText text_;             // the console's text, for the symbols forms
   TerminalSize size_;
   PicturePlace place_;
   bool on_screen_ = false;  // on the alternate screen
