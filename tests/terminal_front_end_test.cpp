@@ -350,6 +350,56 @@ TEST(TerminalAsked, SixelStaysWithinTheTerminalsLimits) {
   EXPECT_NE(AlternateScreen(run.Out).find("\x1B[10;51H\x1BP"), std::string_view::npos);
 }
 
+// ---- Any size ---------------------------------------------------------------
+
+// Sixel and symbols at every kind of size, down to 1 x 1 cells and a block
+// too small for a sixel band, up to pixels and cells past the largest
+// drawing: the run ends as it should, the terminal is given back, the
+// screenshot is written.
+TEST(TerminalSizes, EveryKindOfSizeEndsWell) {
+  Fixture fixture;
+  struct Size {
+    int Columns, Rows, WidthPixels, HeightPixels;
+  };
+  for (const char* graphics : {"sixel", "symbols"}) {
+    for (const Size& size : {Size{1, 1, 0, 0}, Size{1, 1, 1, 1}, Size{2, 2, 5, 5},
+                             Size{3, 3, 30, 15}, Size{1, 2, 65535, 65535},
+                             Size{80, 24, 65535, 65535}, Size{3000, 2000, 0, 0}}) {
+      std::filesystem::remove(fixture.Dir / "shot.png");
+      const std::string name = std::string(graphics) + " " + std::to_string(size.Columns) + "x" +
+                               std::to_string(size.Rows) + " " + std::to_string(size.WidthPixels) +
+                               "x" + std::to_string(size.HeightPixels);
+      const PavoRun run =
+          RunPavo({"--display=terminal", std::string("--terminal-graphics=") + graphics,
+                   "--keys=TAB", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+                  fixture.OnTerminal(size.Columns, size.Rows, size.WidthPixels, size.HeightPixels));
+      EXPECT_EQ(run.ExitCode, 0) << name << run.Err;
+      EXPECT_TRUE(SameModes(run.TerminalBefore, run.TerminalAfter)) << name;
+      EXPECT_TRUE(fixture.Screenshot().Ok()) << name;
+      EXPECT_GT(run.Out.rfind("\x1B[?25h"), run.Out.rfind("\x1B[?25l")) << name;
+    }
+  }
+}
+
+// A storm of sizes while the picture is shown, tiny ones among them.
+TEST(TerminalSizes, ResizeStormEndsWell) {
+  Fixture fixture;
+  PavoProcess process({"--display=terminal", "--terminal-graphics=sixel", "--screenshot=shot.png",
+                       "PIC.CEL", "PIC.KCF"},
+                      fixture.OnTerminal(80, 24, 800, 480));
+  ASSERT_TRUE(process.WaitForQuiet(kSixelEnd));
+  for (int i = 0; i < 60; ++i) {
+    const int columns = 1 + (i * 7) % 90, rows = 1 + (i * 5) % 30;
+    process.Resize(columns, rows, columns * (1 + i % 11), rows * (1 + i % 13));
+    process.Pump(5);
+  }
+  TypeAtKeyWait(process, "\t");
+  const PavoRun run = process.Finish();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(SameModes(run.TerminalBefore, run.TerminalAfter));
+  EXPECT_TRUE(fixture.Screenshot().Ok());
+}
+
 // ---- Endings -----------------------------------------------------------------
 
 struct EndingCase {
