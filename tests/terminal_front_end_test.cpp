@@ -350,6 +350,32 @@ TEST(TerminalAsked, SixelStaysWithinTheTerminalsLimits) {
   EXPECT_NE(AlternateScreen(run.Out).find("\x1B[10;51H\x1BP"), std::string_view::npos);
 }
 
+// Inside tmux, tmux itself is asked whether it passes images on: with
+// allow-passthrough on and kitty outside, kitty's image wrapped for tmux;
+// with it off, symbols. (A tmux of the test's own answers the question.)
+TEST(TerminalAsked, TmuxPassesImagesOnlyWhenAllowed) {
+  Fixture fixture;
+  std::filesystem::create_directory(fixture.Dir / "bin");
+  for (const bool on : {true, false}) {
+    const std::string tmux = fixture.Dir / "bin/tmux";
+    const std::string script =
+        std::string("#!/bin/sh\necho '") + (on ? "1" : "0") + "|xterm-kitty|kitty(0.26.5)|'\n";
+    fixture.Dir.Write("bin/tmux", std::vector<uint8_t>(script.begin(), script.end()));
+    std::filesystem::permissions(tmux, std::filesystem::perms::owner_all);
+    PavoRunOptions options = fixture.OnTerminal(100, 31, 800, 496);
+    options.Environment = {{"TERM", "tmux-256color"},
+                           {"TMUX", "/tmp/tmux-0/default,1,0"},
+                           {"PATH", fixture.Dir / "bin:/usr/bin:/bin"}};
+    const PavoRun run =
+        RunPavo({"--display=terminal", "--keys=TAB", "PIC.CEL", "PIC.KCF"}, options);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string_view shown = AlternateScreen(run.Out);
+    EXPECT_EQ(shown.find("\x1BPtmux;\x1B\x1B_Ga=T,f=100") != std::string_view::npos, on);
+    EXPECT_EQ(shown.find("\x1B_Ga=T") != std::string_view::npos, on);
+    EXPECT_EQ(shown.find("\x1B[38;") != std::string_view::npos, !on);
+  }
+}
+
 // ---- Any size ---------------------------------------------------------------
 
 // Sixel and symbols at every kind of size, down to 1 x 1 cells and a block
@@ -362,9 +388,9 @@ TEST(TerminalSizes, EveryKindOfSizeEndsWell) {
     int Columns, Rows, WidthPixels, HeightPixels;
   };
   for (const char* graphics : {"sixel", "symbols"}) {
-    for (const Size& size : {Size{1, 1, 0, 0}, Size{1, 1, 1, 1}, Size{2, 2, 5, 5},
-                             Size{3, 3, 30, 15}, Size{1, 2, 65535, 65535},
-                             Size{80, 24, 65535, 65535}, Size{3000, 2000, 0, 0}}) {
+    for (const Size& size :
+         {Size{1, 1, 0, 0}, Size{1, 1, 1, 1}, Size{2, 2, 5, 5}, Size{3, 3, 30, 15},
+          Size{1, 2, 65535, 65535}, Size{80, 24, 65535, 65535}, Size{3000, 2000, 0, 0}}) {
       std::filesystem::remove(fixture.Dir / "shot.png");
       const std::string name = std::string(graphics) + " " + std::to_string(size.Columns) + "x" +
                                std::to_string(size.Rows) + " " + std::to_string(size.WidthPixels) +

@@ -63,8 +63,41 @@ bool ShouldAskTerminal(TerminalGraphics choice, const char* const* environment) 
   return !IsImageForm(known.Form) || known.Form == TerminalForm::Sixel;
 }
 
+bool InsideTmux(const char* const* environment) {
+  return !Variable(environment, "TMUX").empty();
+}
+
+namespace {
+
+// The image form of the terminal outside tmux, by what tmux knows of it;
+// false when it has none.
+bool FormOutsideTmux(const TmuxFacts& tmux, TerminalForm& form) {
+  const auto starts = [](const std::string& text, std::string_view start) {
+    return text.rfind(start, 0) == 0;
+  };
+  if (tmux.TermName == "xterm-kitty" || tmux.TermName == "xterm-ghostty" ||
+      starts(tmux.TermType, "kitty") || starts(tmux.TermType, "ghostty")) {
+    form = TerminalForm::Kitty;
+    return true;
+  }
+  if (starts(tmux.TermType, "iTerm2")) {
+    form = TerminalForm::Iterm;
+    return true;
+  }
+  std::string term = "TERM=" + tmux.TermName;
+  gchar* outside[] = {term.data(), nullptr};
+  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), outside);
+  const bool sixel = tmux.Features.find("sixel") != std::string::npos ||
+                     chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
+  chafa_term_info_unref(info);
+  if (sixel) form = TerminalForm::Sixel;
+  return sixel;
+}
+
+}  // namespace
+
 TerminalChoice ChooseTerminal(TerminalGraphics choice, const char* const* environment,
-                              const TerminalAnswers& answers) {
+                              const TerminalAnswers& answers, const TmuxFacts& tmux) {
   switch (choice) {
     case TerminalGraphics::Kitty:
       return {TerminalForm::Kitty, "--terminal-graphics=kitty"};
@@ -90,6 +123,15 @@ TerminalChoice ChooseTerminal(TerminalGraphics choice, const char* const* enviro
     chosen.Why = "--terminal-graphics=symbols";
   } else if (Multiplexed(environment)) {
     chosen.Why = "inside tmux or screen, which pass no images on";
+    TerminalForm outside = chosen.Form;
+    if (InsideTmux(environment) && tmux.Passthrough && FormOutsideTmux(tmux, outside)) {
+      chosen = {outside,
+                "tmux with allow-passthrough on, outside it TERM=" + tmux.TermName +
+                    (tmux.TermType.empty() ? "" : ", " + tmux.TermType),
+                true};
+    } else if (InsideTmux(environment) && tmux.Asked && !tmux.Passthrough) {
+      chosen.Why = "inside tmux, whose allow-passthrough is off";
+    }
   } else if (KittyGraphicsByName(environment) ||
              chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
     chosen.Form = TerminalForm::Kitty;

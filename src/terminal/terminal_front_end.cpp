@@ -21,6 +21,11 @@ extern "C" pavo::FrontEnd* PavoOpenTerminalHost(pavo::FrontEndSetup& setup,
   if (pavo::ShouldAskTerminal(setup.Graphics, environ) && ::isatty(setup.KeyboardFd) != 0) {
     answers = pavo::AskTerminal(setup.KeyboardFd, setup.ScreenFd, pavo::kTerminalQueryMs, typed);
   }
-  return new pavo::TerminalHost(setup, pavo::ChooseTerminal(setup.Graphics, environ, answers),
+  // tmux is asked of itself whether it passes images on.
+  pavo::TmuxFacts tmux;
+  if (setup.Graphics == pavo::TerminalGraphics::Detect && pavo::InsideTmux(environ)) {
+    tmux = pavo::AskTmux();
+  }
+  return new pavo::TerminalHost(setup, pavo::ChooseTerminal(setup.Graphics, environ, answers, tmux),
                                 answers, typed);
 }

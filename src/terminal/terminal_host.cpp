@@ -68,6 +68,11 @@ TerminalHost::~TerminalHost() {
 }
 
 void TerminalHost::Write(std::string_view bytes) {
+  std::string wrapped;
+  if (choice_.ThroughTmux) {
+    wrapped = WrapImagesForTmux(bytes);
+    bytes = wrapped;
+  }
   while (!bytes.empty() && !broken_) {
     const ssize_t written = ::write(screen_fd_, bytes.data(), bytes.size());
     if (written < 0) {
