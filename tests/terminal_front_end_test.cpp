@@ -50,7 +50,7 @@ struct Fixture {
             .WidthPixels = width,
             .HeightPixels = height};
   }
-  RgbImage Screenshot() const { return ReadPngAsRgb(Dir / "shot.png"); }
+  PixelImage Screenshot() const { return ReadPngAsRgb(Dir / "shot.png"); }
 };
 
 size_t Count(std::string_view text, std::string_view part) {
@@ -111,7 +111,7 @@ std::string_view ImageEnd(std::string_view graphics) {
   return kSixelEnd;
 }
 
-RgbImage DrawnImage(std::string_view graphics, std::string_view bytes) {
+PixelImage DrawnImage(std::string_view graphics, std::string_view bytes) {
   if (graphics == "kitty") return LastKittyImage(bytes).Image;
   if (graphics == "iterm") return LastItermImage(bytes).Image;
   return LastSixelImage(bytes);
@@ -128,12 +128,12 @@ TEST_P(TerminalImage, IsTheScreenScaledToTheTerminal) {
                       fixture.OnTerminal(c.Columns, c.Rows, c.WidthPixels, c.HeightPixels));
   const PavoRun run = ShowThenTab(process, ImageEnd(graphics));
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  const RgbImage screen = fixture.Screenshot();
+  const PixelImage screen = fixture.Screenshot();
   ASSERT_TRUE(screen.Ok());
 
   const std::string_view shown = AlternateScreen(run.Out);
   ASSERT_FALSE(shown.empty());
-  const RgbImage drawn = DrawnImage(graphics, shown);
+  const PixelImage drawn = DrawnImage(graphics, shown);
   ASSERT_TRUE(drawn.Ok());
   EXPECT_EQ(drawn.Width, c.ImageWidth);
   EXPECT_EQ(drawn.Height, c.ImageHeight);
@@ -154,7 +154,7 @@ TEST_P(TerminalImage, IsTheScreenScaledToTheTerminal) {
   // in a row fewer, and the transcript follows it.
   const size_t left = run.Out.rfind(kLeaveScreen);
   const std::string_view after = std::string_view(run.Out).substr(left);
-  const RgbImage final_screen = DrawnImage(graphics, after);
+  const PixelImage final_screen = DrawnImage(graphics, after);
   EXPECT_GT(final_screen.Width, 0);
   EXPECT_LE(final_screen.Width, drawn.Width);
   const size_t transcript = after.find("pixcel");
@@ -273,7 +273,7 @@ TEST(TerminalResize, DrawsAnewAtTheNewSize) {
   process.Resize(60, 16, 600, 320);
   const PavoRun run = ShowThenTab(process, "c=48,r=15");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  const RgbImage drawn = LastKittyImage(AlternateScreen(run.Out)).Image;
+  const PixelImage drawn = LastKittyImage(AlternateScreen(run.Out)).Image;
   EXPECT_TRUE(SamePixels(drawn, fixture.Screenshot()));
   EXPECT_NE(AlternateScreen(run.Out).rfind("\x1B[1;7H"), std::string_view::npos);
 }
@@ -342,7 +342,7 @@ TEST(TerminalAsked, SixelStaysWithinTheTerminalsLimits) {
   TypeAtKeyWait(process, "\t");
   const PavoRun run = process.Finish();
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  const RgbImage drawn = LastSixelImage(AlternateScreen(run.Out));
+  const PixelImage drawn = LastSixelImage(AlternateScreen(run.Out));
   ASSERT_TRUE(drawn.Ok());
   EXPECT_LE(drawn.Width, 1000);
   EXPECT_LE(drawn.Height, 49 * 20);

@@ -25,7 +25,7 @@ case "$kind" in
       clang-format clang-tidy
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-dev
-      xvfb xdotool imagemagick xterm kitty
+      xvfb xdotool imagemagick xterm kitty fonts-dejavu-core
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
       bash-completion dpkg-dev file lintian
       emscripten chromium

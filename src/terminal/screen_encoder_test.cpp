@@ -21,7 +21,7 @@ namespace {
 
 using testing::LastItermImage;
 using testing::LastKittyImage;
-using testing::RgbImage;
+using testing::PixelImage;
 
 // Bands of the sixteen palette colours, 40 pixels wide, and text white in
 // the corner: the frame and its pixels.
@@ -42,8 +42,8 @@ struct Screen {
     }
     FrameToArgb(*Shown, Argb.data());
   }
-  RgbImage Rgb() const {
-    RgbImage image;
+  PixelImage Rgb() const {
+    PixelImage image;
     image.Resize(kFrameWidth, kFrameHeight);
     for (size_t i = 0; i < Argb.size(); ++i) {
       image.Set(static_cast<int>(i % kFrameWidth), static_cast<int>(i / kFrameWidth),

@@ -18,7 +18,7 @@
 
 namespace pavo::testing {
 
-struct RgbImage {
+struct PixelImage {
   int Width = 0;
   int Height = 0;
   std::vector<uint8_t> Rgb;  // width x height x 3; a pixel never drawn is (1, 2, 3)
@@ -44,27 +44,27 @@ struct RgbImage {
 };
 
 // A PNG file's bytes as 8-bit RGB, by libpng's simplified interface.
-inline RgbImage DecodePngAsRgb(const std::vector<uint8_t>& bytes) {
-  RgbImage image;
+inline PixelImage DecodePngAsRgb(const std::vector<uint8_t>& bytes) {
+  PixelImage image;
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) return image;
   png.format = PNG_FORMAT_RGB;
   image.Resize(static_cast<int>(png.width), static_cast<int>(png.height));
-  if (png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) == 0) return RgbImage{};
+  if (png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) == 0) return PixelImage{};
   image.Drawn.assign(image.Drawn.size(), true);
   return image;
 }
 
 // Any PNG file as 8-bit RGB.
-inline RgbImage ReadPngAsRgb(const std::string& path) {
-  RgbImage image;
+inline PixelImage ReadPngAsRgb(const std::string& path) {
+  PixelImage image;
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return image;
   png.format = PNG_FORMAT_RGB;
   image.Resize(static_cast<int>(png.width), static_cast<int>(png.height));
-  if (png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) == 0) return RgbImage{};
+  if (png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) == 0) return PixelImage{};
   image.Drawn.assign(image.Drawn.size(), true);
   return image;
 }
@@ -77,7 +77,7 @@ struct KittyImage {
   std::vector<uint8_t> Png;
   size_t Chunks = 0;
   size_t LongestChunk = 0;  // base64 characters
-  RgbImage Image;
+  PixelImage Image;
 };
 
 inline KittyImage LastKittyImage(std::string_view bytes, size_t from = 0) {
@@ -105,7 +105,7 @@ inline KittyImage LastKittyImage(std::string_view bytes, size_t from = 0) {
 struct ItermImage {
   std::string Keys;
   std::vector<uint8_t> Png;
-  RgbImage Image;
+  PixelImage Image;
 };
 
 inline ItermImage LastItermImage(std::string_view bytes, size_t from = 0) {
@@ -122,15 +122,15 @@ inline ItermImage LastItermImage(std::string_view bytes, size_t from = 0) {
 }
 
 // Whether two images are the same pixel for pixel.
-inline bool SamePixels(const RgbImage& a, const RgbImage& b) {
+inline bool SamePixels(const PixelImage& a, const PixelImage& b) {
   return a.Ok() && a.Width == b.Width && a.Height == b.Height && a.Rgb == b.Rgb;
 }
 
 // The last sixel image (ESC P ... q ... ESC \) in the bytes from `from` on,
 // decoded: its raster size, colour registers in RGB percent, repeats, and
 // the bands of six rows.
-inline RgbImage LastSixelImage(std::string_view bytes, size_t from = 0) {
-  RgbImage image;
+inline PixelImage LastSixelImage(std::string_view bytes, size_t from = 0) {
+  PixelImage image;
   size_t start = bytes.rfind("\x1BP");
   while (start != std::string_view::npos && start >= from) {
     const size_t q = bytes.find('q', start);
@@ -207,7 +207,7 @@ struct ScaledComparison {
 // way, for the scaling filters) is of one colour, the drawn pixel must be
 // that colour within flat_tolerance; elsewhere each component must lie
 // within the area's range, edge_tolerance beside it.
-inline ScaledComparison CompareWithScaledScreen(const RgbImage& screen, const RgbImage& drawn,
+inline ScaledComparison CompareWithScaledScreen(const PixelImage& screen, const PixelImage& drawn,
                                                 int flat_tolerance, int edge_tolerance) {
   ScaledComparison result;
   for (int y = 0; y < drawn.Height; ++y) {
