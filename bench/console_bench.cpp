@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_ratio.h"
-#include "host/transcript.h"
+#include "common/transcript.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "viewer/texts.h"

@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/transcript.h"
 #include "fuzz/harness.h"
 #include "host/terminal_keys.h"
-#include "host/transcript.h"
 #include "platform/keys.h"
 
 namespace pavo::fuzz {

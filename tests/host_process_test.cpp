@@ -14,6 +14,7 @@
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
 #include "support/test_machine.h"
+#include "viewer/texts.h"
 
 namespace pavo::testing {
 namespace {
@@ -109,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"--scale", "0", "PIC.CEL"}, "\"0\""},
                       Refusal{{"--display=tv", "PIC.CEL"}, "\"tv\""},
                       Refusal{{"--sjis=yes", "PIC.CEL"}, "--sjis"},
+                      Refusal{{"--bogus=1", "PIC.CEL"}, "unknown host option \"--bogus\""},
                       Refusal{{"--screenshot=", "PIC.CEL"}, "--screenshot"},
                       Refusal{{"--\x1b]0;owned\x07", "PIC.CEL"}, "\"--^[]0;owned^G\""}),
     PrintedName());
@@ -167,6 +169,48 @@ TEST(HostProcess, OptionValuesAsTheNextArgument) {
   EXPECT_EQ(apart.Out, joined.Out);
   EXPECT_EQ(ReadWhole(fixture.Dir / "b.png"), ReadWhole(fixture.Dir / "a.png"));
 }
+
+// What of the command line reaches the viewer: everything after "--", and
+// option words counted in characters (a UTF-8 sequence is one), so that "/"
+// and one character is an ignored option word and a longer word a path.
+struct ViewerWordsCase {
+  const char* Name;
+  std::vector<std::string> Args;  // after --display=headless --keys=TAB
+  bool AsPictureAlone;            // the run is that of PIC.CEL alone; else no KCF is found
+};
+
+class ViewerWords : public ::testing::TestWithParam<ViewerWordsCase> {};
+
+TEST_P(ViewerWords, ReachTheViewer) {
+  Fixture fixture;
+  const std::vector<std::string> head = {"--display=headless", "--keys=TAB"};
+  std::vector<std::string> args = head;
+  args.insert(args.end(), GetParam().Args.begin(), GetParam().Args.end());
+  std::vector<std::string> alone = head;
+  alone.push_back("PIC.CEL");
+  const PavoRun run = fixture.Run(args);
+  if (GetParam().AsPictureAlone) {
+    const PavoRun picture_alone = fixture.Run(alone);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, picture_alone.Out);
+    EXPECT_EQ(run.Err, picture_alone.Err);
+  } else {
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(EndsWith(run.Out, std::string(texts::kKcfNotFound) + "\n")) << run.Out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ViewerWords,
+    ::testing::Values(
+        // "--help" after "--" is the viewer's: an option word it ignores.
+        ViewerWordsCase{"HelpAfterTheEndOfHostOptions", {"--", "--help", "PIC.CEL"}, true},
+        ViewerWordsCase{"HostOptionAfterTheEnd", {"--", "--display=window", "PIC.CEL"}, true},
+        ViewerWordsCase{"SlashAndATwoByteCharacter", {"PIC.CEL", "/\xC3\xA9"}, true},
+        ViewerWordsCase{"SlashAndAThreeByteCharacter", {"/\xE8\xAA\xAD", "PIC.CEL"}, true},
+        ViewerWordsCase{"SlashAndTwoCharacters", {"PIC.CEL", "/\xC3\xA9x"}, false},
+        ViewerWordsCase{"SlashAndTwoBytesNotUtf8", {"PIC.CEL", "/\xC3x"}, false}),
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 TEST(HostProcess, AScreenshotNeverOverwritesAFileThatIsNotAPng) {
   Fixture fixture;

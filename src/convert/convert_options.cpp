@@ -1,156 +1,157 @@
 #include "convert/convert_options.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pavo {
 
-const char kConvertHelp[] =
-    "Usage: pavo-convert [OPTIONS] PICTURE.CEL... [-o OUT.png | -d DIR]\n"
-    "       pavo-convert [OPTIONS] IMAGE.png... [-o OUT.CEL | -d DIR]\n"
-    "       pavo-convert [OPTIONS] --thumbnail SIZE PICTURE.CEL OUT.png\n"
-    "\n"
-    "CEL pictures become 4-bit indexed PNG images in the colours the screen shows;\n"
-    "PNG images become a CEL picture and a KCF palette of at most 16 colours.\n"
-    "Which way each input goes is told by its contents. Without -o or -d every\n"
-    "output goes beside its input (NAME.png, or NAME.CEL and NAME.KCF).\n"
-    "\n"
-    "CEL to PNG:\n"
-    "  --kcf FILE         the palette file (any name); without it and --mono, the\n"
-    "                     first *.KCF, else *.CCB, beside the picture, else grey\n"
-    "  --mono             the grey ramp\n"
-    "  --group N          palette group N (0-9, default 0)\n"
-    "  --half             half brightness\n"
-    "  --transparent      colour 0 fully transparent\n"
-    "  --sheet            all ten groups in one 8-bit PNG, two rows of five\n"
-    "  --thumbnail SIZE   the picture scaled to fit SIZE x SIZE (1-4096), 8-bit RGB\n"
-    "\n"
-    "PNG to CEL and KCF:\n"
-    "  --kcf-out FILE     the KCF written (default: the CEL's name with .KCF)\n"
-    "  --colors N         at most N colours (2-16, default 16)\n"
-    "  --dither           Floyd-Steinberg dithering\n"
-    "  --palette FILE[:G] map onto group G (default 0) of a KCF file; no KCF written\n"
-    "  --transparent      pixels with alpha below half become colour 0, kept for them\n"
-    "\n"
-    "Both:\n"
-    "  -o, --output FILE  the output of the one input\n"
-    "  -d, --directory DIR  every output in DIR, named after its input\n"
-    "  -j, --jobs N       convert N inputs at a time (default: one a processor)\n"
-    "  -q, --quiet        no notices and no progress line\n"
-    "  -h, --help         this help\n"
-    "      --version      the version\n"
-    "\n"
-    "Exit code: 0 when every input gave its output, 1 otherwise, 2 for a usage error.\n";
-
 namespace {
 
-enum class Takes { Nothing, Value };
+using ConvertOptionRow = OptionRow<ConvertOptions>;
 
-struct OptionRule {
-  std::string_view Long;
-  char Short;
-  Takes Argument;
+// The parts of the help the options are shown in.
+constexpr int kCelToPng = 0;
+constexpr int kPngToCel = 1;
+constexpr int kBoth = 2;
+
+constexpr std::string_view kSectionTitles[] = {"CEL to PNG:", "PNG to CEL and KCF:", "Both:"};
+
+// Every option, in the order of the help.
+constexpr ConvertOptionRow kConvertOptionRows[] = {
+    {.Long = "--kcf",
+     .Takes = OptionTakes::Text,
+     .ValueName = "FILE",
+     .Help = {{kCelToPng,
+               "the palette file (any name); without it and --mono, the\n"
+               "first *.KCF, else *.CCB, beside the picture, else grey"}},
+     .Take = KeepText<ConvertOptions, &ConvertOptions::Kcf>},
+    {.Long = "--mono",
+     .Help = {{kCelToPng, "the grey ramp"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Mono>},
+    {.Long = "--group",
+     .Takes = OptionTakes::Number,
+     .ValueName = "N",
+     .Low = 0,
+     .High = 9,
+     .Help = {{kCelToPng, "palette group N (0-9, default 0)"}},
+     .Take =
+         [](ConvertOptions& options, const OptionValue& value, std::string&) {
+           options.Group = value.Number;
+           options.GroupGiven = true;
+           return true;
+         }},
+    {.Long = "--half",
+     .Help = {{kCelToPng, "half brightness"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Half>},
+    {.Long = "--transparent",
+     .Help = {{kCelToPng, "colour 0 fully transparent"},
+              {kPngToCel, "pixels with alpha below half become colour 0, kept for them"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Transparent>},
+    {.Long = "--sheet",
+     .Help = {{kCelToPng, "all ten groups in one 8-bit PNG, two rows of five"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Sheet>},
+    {.Long = "--thumbnail",
+     .Takes = OptionTakes::Number,
+     .ValueName = "SIZE",
+     .Low = 1,
+     .High = kMaxThumbnailSize,
+     .Help = {{kCelToPng, "the picture scaled to fit SIZE x SIZE (1-4096), 8-bit RGB"}},
+     .Take = KeepNumber<ConvertOptions, &ConvertOptions::ThumbnailSize>},
+    {.Long = "--kcf-out",
+     .Takes = OptionTakes::Text,
+     .ValueName = "FILE",
+     .Help = {{kPngToCel, "the KCF written (default: the CEL's name with .KCF)"}},
+     .Take = KeepText<ConvertOptions, &ConvertOptions::KcfOut>},
+    {.Long = "--colors",
+     .Takes = OptionTakes::Number,
+     .ValueName = "N",
+     .Low = 2,
+     .High = 16,
+     .Help = {{kPngToCel, "at most N colours (2-16, default 16)"}},
+     .Take =
+         [](ConvertOptions& options, const OptionValue& value, std::string&) {
+           options.Colours = value.Number;
+           options.ColoursGiven = true;
+           return true;
+         }},
+    {.Long = "--dither",
+     .Help = {{kPngToCel, "Floyd-Steinberg dithering"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Dither>},
+    {.Long = "--palette",
+     .Takes = OptionTakes::Text,
+     .ValueName = "FILE[:G]",
+     .Help = {{kPngToCel, "map onto group G (default 0) of a KCF file; no KCF written"}},
+     .Take =
+         [](ConvertOptions& options, const OptionValue& value, std::string& error) {
+           // FILE:G names group G; a colon followed by anything else is part of the name.
+           options.Palette = value.Text;
+           options.PaletteGroup = 0;
+           const std::size_t colon = value.Text.rfind(':');
+           if (colon != std::string_view::npos && colon + 2 == value.Text.size() &&
+               value.Text[colon + 1] >= '0' && value.Text[colon + 1] <= '9') {
+             options.Palette = value.Text.substr(0, colon);
+             options.PaletteGroup = value.Text[colon + 1] - '0';
+           }
+           if (!options.Palette.empty()) return true;
+           error = "--palette takes FILE or FILE:GROUP";
+           return false;
+         }},
+    {.Long = "--output",
+     .Short = 'o',
+     .Takes = OptionTakes::Text,
+     .ValueName = "FILE",
+     .Help = {{kBoth, "the output of the one input"}},
+     .Take = KeepText<ConvertOptions, &ConvertOptions::Output>},
+    {.Long = "--directory",
+     .Short = 'd',
+     .Takes = OptionTakes::Text,
+     .ValueName = "DIR",
+     .Help = {{kBoth, "every output in DIR, named after its input"}},
+     .Take = KeepText<ConvertOptions, &ConvertOptions::Directory>},
+    {.Long = "--jobs",
+     .Short = 'j',
+     .Takes = OptionTakes::Number,
+     .ValueName = "N",
+     .Low = 1,
+     .High = 1024,
+     .Help = {{kBoth, "convert N inputs at a time (default: one a processor)"}},
+     .Take = KeepNumber<ConvertOptions, &ConvertOptions::Jobs>},
+    {.Long = "--quiet",
+     .Short = 'q',
+     .Help = {{kBoth, "no notices and no progress line"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Quiet>},
+    {.Long = "--help",
+     .Short = 'h',
+     .Help = {{kBoth, "this help"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Help>},
+    {.Long = "--version",
+     .Help = {{kBoth, "the version"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Version>},
 };
 
-constexpr OptionRule kOptions[] = {
-    {"kcf", 0, Takes::Value},           {"mono", 0, Takes::Nothing},
-    {"group", 0, Takes::Value},         {"half", 0, Takes::Nothing},
-    {"transparent", 0, Takes::Nothing}, {"sheet", 0, Takes::Nothing},
-    {"thumbnail", 0, Takes::Value},     {"kcf-out", 0, Takes::Value},
-    {"colors", 0, Takes::Value},        {"dither", 0, Takes::Nothing},
-    {"palette", 0, Takes::Value},       {"output", 'o', Takes::Value},
-    {"directory", 'd', Takes::Value},   {"jobs", 'j', Takes::Value},
-    {"quiet", 'q', Takes::Nothing},     {"help", 'h', Takes::Nothing},
-    {"version", 0, Takes::Nothing},
-};
-
-const OptionRule* FindLong(std::string_view name) {
-  for (const OptionRule& rule : kOptions) {
-    if (rule.Long == name) return &rule;
+// The option with its value in the help: "--kcf FILE"; with its short form
+// before it, "-o, --output FILE", and lined up under those where a section
+// has them.
+std::string Synopsis(const ConvertOptionRow& row, bool shorts_in_section) {
+  std::string synopsis;
+  if (row.Short != 0) {
+    synopsis = std::string("-") + row.Short + ", ";
+  } else if (shorts_in_section) {
+    synopsis = "    ";
   }
-  return nullptr;
+  synopsis += row.Long;
+  if (row.Takes != OptionTakes::Nothing) synopsis += " " + std::string(row.ValueName);
+  return synopsis;
 }
 
-const OptionRule* FindShort(char letter) {
-  for (const OptionRule& rule : kOptions) {
-    if (rule.Short != 0 && rule.Short == letter) return &rule;
-  }
-  return nullptr;
-}
-
-// A decimal number from low to high, or nothing.
-std::optional<int> Number(std::string_view text, int low, int high) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-std::string Range(std::string_view name, int low, int high) {
-  return "--" + std::string(name) + " takes a number from " + std::to_string(low) + " to " +
-         std::to_string(high);
-}
-
-// Takes one option's value into the options; an error text when it is bad.
-std::string Take(const OptionRule& rule, const std::string& value, ConvertOptions& options) {
-  const std::string_view name = rule.Long;
-  auto number = [&](int low, int high, int& into) -> std::string {
-    const std::optional<int> n = Number(value, low, high);
-    if (!n) return Range(name, low, high) + ", not \"" + value + "\"";
-    into = *n;
-    return {};
-  };
-  if (name == "kcf") {
-    options.Kcf = value;
-  } else if (name == "mono") {
-    options.Mono = true;
-  } else if (name == "group") {
-    options.GroupGiven = true;
-    return number(0, 9, options.Group);
-  } else if (name == "half") {
-    options.Half = true;
-  } else if (name == "transparent") {
-    options.Transparent = true;
-  } else if (name == "sheet") {
-    options.Sheet = true;
-  } else if (name == "thumbnail") {
-    return number(1, kMaxThumbnailSize, options.ThumbnailSize);
-  } else if (name == "kcf-out") {
-    options.KcfOut = value;
-  } else if (name == "colors") {
-    options.ColoursGiven = true;
-    return number(2, 16, options.Colours);
-  } else if (name == "dither") {
-    options.Dither = true;
-  } else if (name == "palette") {
-    // FILE:G names group G; a colon followed by anything else is part of the name.
-    options.Palette = value;
-    options.PaletteGroup = 0;
-    const std::size_t colon = value.rfind(':');
-    if (colon != std::string::npos && colon + 2 == value.size() && value[colon + 1] >= '0' &&
-        value[colon + 1] <= '9') {
-      options.Palette = value.substr(0, colon);
-      options.PaletteGroup = value[colon + 1] - '0';
-    }
-    if (options.Palette.empty()) return "--palette takes FILE or FILE:GROUP";
-  } else if (name == "output") {
-    options.Output = value;
-  } else if (name == "directory") {
-    options.Directory = value;
-  } else if (name == "jobs") {
-    return number(1, 1024, options.Jobs);
-  } else if (name == "quiet") {
-    options.Quiet = true;
-  } else if (name == "help") {
-    options.Help = true;
-  } else if (name == "version") {
-    options.Version = true;
-  }
-  return {};
+// Why the value is none that the row takes.
+std::string BadValue(const ConvertOptionRow& row, std::string_view value) {
+  const std::string takes =
+      row.Takes == OptionTakes::Word
+          ? ListOptionWords(row.Words)
+          : "a number from " + std::to_string(row.Low) + " to " + std::to_string(row.High);
+  return std::string(row.Long) + " takes " + takes + ", not \"" + std::string(value) + "\"";
 }
 
 // What the options say together, once every one is taken.
@@ -197,6 +198,44 @@ std::string CheckTogether(ConvertOptions& options) {
 
 }  // namespace
 
+std::span<const OptionRow<ConvertOptions>> ConvertOptionRows() {
+  return kConvertOptionRows;
+}
+
+std::string ConvertHelp() {
+  std::string help =
+      "Usage: pavo-convert [OPTIONS] PICTURE.CEL... [-o OUT.png | -d DIR]\n"
+      "       pavo-convert [OPTIONS] IMAGE.png... [-o OUT.CEL | -d DIR]\n"
+      "       pavo-convert [OPTIONS] --thumbnail SIZE PICTURE.CEL OUT.png\n"
+      "\n"
+      "CEL pictures become 4-bit indexed PNG images in the colours the screen shows;\n"
+      "PNG images become a CEL picture and a KCF palette of at most 16 colours.\n"
+      "Which way each input goes is told by its contents. Without -o or -d every\n"
+      "output goes beside its input (NAME.png, or NAME.CEL and NAME.KCF).\n";
+  for (int section = kCelToPng; section <= kBoth; ++section) {
+    bool shorts = false;
+    for (const ConvertOptionRow& row : kConvertOptionRows) {
+      for (const OptionHelp& part : row.Help) {
+        if (part.Section == section && !part.Text.empty() && row.Short != 0) shorts = true;
+      }
+    }
+    help += "\n";
+    help += kSectionTitles[section];
+    help += "\n";
+    // The section's own options first, then those shown there a second time.
+    for (const int part : {0, 1}) {
+      for (const ConvertOptionRow& row : kConvertOptionRows) {
+        const OptionHelp& help_part = row.Help[part];
+        if (help_part.Section == section && !help_part.Text.empty()) {
+          help += OptionHelpEntry(Synopsis(row, shorts), help_part.Text);
+        }
+      }
+    }
+  }
+  help += "\nExit code: 0 when every input gave its output, 1 otherwise, 2 for a usage error.\n";
+  return help;
+}
+
 ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
   ParsedConvertLine parsed;
   ConvertOptions& options = parsed.Options;
@@ -211,26 +250,24 @@ ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
       options_ended = true;
       continue;
     }
-    const OptionRule* rule = nullptr;
+    const ConvertOptionRow* row = nullptr;
     std::optional<std::string> value;
     std::string shown;
     if (argument[1] == '-') {
       const std::size_t equals = argument.find('=');
-      const std::string name =
-          argument.substr(2, equals == std::string::npos ? equals : equals - 2);
-      rule = FindLong(name);
-      shown = "--" + name;
+      shown = argument.substr(0, equals);
+      row = FindLongOption<ConvertOptions>(kConvertOptionRows, shown);
       if (equals != std::string::npos) value = argument.substr(equals + 1);
     } else {
-      rule = FindShort(argument[1]);
+      row = FindShortOption<ConvertOptions>(kConvertOptionRows, argument[1]);
       shown = argument.substr(0, 2);
       if (argument.size() > 2) value = argument.substr(2);
     }
-    if (rule == nullptr) {
+    if (row == nullptr) {
       parsed.Error = "unknown option " + shown;
       return parsed;
     }
-    if (rule->Argument == Takes::Nothing && value) {
+    if (row->Takes == OptionTakes::Nothing && value) {
       if (argument[1] != '-') {
         parsed.Error = "unknown option " + argument;  // -qx: short flags are not joined
       } else {
@@ -238,16 +275,16 @@ ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
       }
       return parsed;
     }
-    if (rule->Argument == Takes::Value && !value) {
+    if (row->Takes != OptionTakes::Nothing && !value) {
       if (i + 1 >= arguments.size()) {
         parsed.Error = shown + " needs a value";
         return parsed;
       }
       value = arguments[++i];
     }
-    const std::string error = Take(*rule, value.value_or(std::string()), options);
-    if (!error.empty()) {
-      parsed.Error = error;
+    const std::string text = value.value_or(std::string());
+    if (!TakeOptionValue(*row, text, options, parsed.Error)) {
+      if (parsed.Error.empty()) parsed.Error = BadValue(*row, text);
       return parsed;
     }
   }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "common/option_table.h"
 
 namespace pavo {
 
@@ -48,6 +51,12 @@ struct ParsedConvertLine {
 
 ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments);
 
-extern const char kConvertHelp[];
+// The help, made from the options.
+std::string ConvertHelp();
+
+// The options, each once: the parsing, the help and the messages about
+// values are made from them, and the completion and the man page are checked
+// against them.
+std::span<const OptionRow<ConvertOptions>> ConvertOptionRows();
 
 }  // namespace pavo

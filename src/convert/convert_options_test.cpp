@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/option_documents.h"
+
 namespace pavo {
 namespace {
 
@@ -100,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UsageCase>& param_info) {
       return std::string(param_info.param.Name);
     });
+
+TEST(ConvertOptionTable, TheCompletionAndTheManPageHaveEveryOptionAndValue) {
+  testing::ExpectDocumented(ConvertOptionRows(), PAVO_SOURCE_DIR "/completions/pavo-convert",
+                            PAVO_SOURCE_DIR "/man/pavo-convert.1.scd");
+}
 
 }  // namespace
 }  // namespace pavo

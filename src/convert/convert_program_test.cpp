@@ -255,6 +255,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--kcf", "NONE.KCF", "A.CEL"},
                     1,
                     "pavo-convert: --kcf NONE.KCF: no such file\n"},
+        // Names from the command line reach standard error with the control
+        // characters a terminal would act on shown, not sent.
+        RefusedCase{"MissingNamedWithControlCharacters",
+                    {"\x1b]0;owned\x07\xc2\x9b"
+                     "1m\r.CEL"},
+                    1,
+                    "pavo-convert: ^[]0;owned^G<U+009B>1m^M.CEL: no such file\n"},
+        RefusedCase{"NamedPaletteWithControlCharacters",
+                    {"--kcf", "\x1b]0;owned\x07\r.KCF", "A.CEL"},
+                    1,
+                    "pavo-convert: --kcf ^[]0;owned^G^M.KCF: no such file\n"},
+        RefusedCase{"DirectoryWithControlCharacters",
+                    {"A.CEL", "-d", "\x1b]0;owned\x07\xc2\x9b\r"},
+                    2,
+                    "pavo-convert: -d ^[]0;owned^G<U+009B>^M: no such directory\n"
+                    "pavo-convert: see pavo-convert --help\n"},
+        RefusedCase{"OptionWithControlCharacters",
+                    {"--\x1b]0;owned\x07"},
+                    2,
+                    "pavo-convert: unknown option --^[]0;owned^G\n"
+                    "pavo-convert: see pavo-convert --help\n"},
         RefusedCase{"NoArguments",
                     {},
                     2,

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/exit_codes.h"
+#include "common/visible_text.h"
 #include "convert/cel_to_png.h"
 #include "convert/conversion.h"
 #include "convert/convert_options.h"
@@ -48,8 +50,8 @@ struct Plan {
 };
 
 void Refuse(const std::string& message) {
-  std::fprintf(stderr, "pavo-convert: %s\npavo-convert: see pavo-convert --help\n",
-               message.c_str());
+  WriteMessage(STDERR_FILENO, kConvertName, message);
+  WriteMessage(STDERR_FILENO, kConvertName, "see pavo-convert --help");
 }
 
 // The name's last part, its directory part ("" or ending in "/"), and its
@@ -139,8 +141,8 @@ bool ReadNamedPalette(const std::string& option, const std::string& path, Palett
                       std::vector<FileIdentity>& inputs) {
   const auto error = static_cast<uint8_t>(ReadKcf(table, path));
   if (error != 0) {
-    std::fprintf(stderr, "pavo-convert: %s %s: %s\n", option.c_str(), path.c_str(),
-                 WhyUnreadable(path, error).c_str());
+    WriteMessage(STDERR_FILENO, kConvertName,
+                 option + " " + path + ": " + WhyUnreadable(path, error));
     return false;
   }
   if (const auto identity = IdentityOf(path)) inputs.push_back(*identity);
@@ -277,12 +279,12 @@ int RunConvert(int argc, char** argv) {
   }
   const ConvertOptions& options = parsed.Options;
   if (options.Help) {
-    std::fputs(kConvertHelp, stdout);
-    return 0;
+    std::fputs(ConvertHelp().c_str(), stdout);
+    return kConvertExitSuccess;
   }
   if (options.Version) {
     std::fputs(kVersion, stdout);
-    return 0;
+    return kConvertExitSuccess;
   }
 
   std::vector<Plan> plans;
@@ -384,7 +386,7 @@ int RunConvert(int argc, char** argv) {
   for (const Plan& plan : plans) {
     if (!plan.Report.Written) return kConvertExitFailed;
   }
-  return 0;
+  return kConvertExitSuccess;
 }
 
 }  // namespace pavo

@@ -5,9 +5,6 @@
 
 namespace pavo {
 
-inline constexpr int kConvertExitFailed = 1;  // some input gave no output
-inline constexpr int kConvertExitUsage = 2;
-
 int RunConvert(int argc, char** argv);
 
 }  // namespace pavo

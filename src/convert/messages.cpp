@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "common/visible_text.h"
+
 namespace pavo {
 
 namespace {
@@ -37,7 +39,7 @@ void Messages::DrawProgress() {
 
 void Messages::Line(const std::string& text) {
   std::lock_guard<std::mutex> hold(lock_);
-  Write(std::string(shown_ ? kClearLine : "") + "pavo-convert: " + text + "\n");
+  Write(std::string(shown_ ? kClearLine : "") + MessageLine(kConvertName, text));
   shown_ = false;
   if (progress_) DrawProgress();
 }

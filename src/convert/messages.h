@@ -17,7 +17,7 @@ class Messages {
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
 
-  // "pavo-convert: " and the text, on a line of its own.
+  // "pavo-convert: " and the text in its visible form, on a line of its own.
   void Line(const std::string& text);
   // One more input done; the progress line follows, at most ten times a second.
   void Done();

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "common/transcript.h"
 #include "host/key_script.h"
-#include "host/transcript.h"
 #include "platform/machine.h"
 
 namespace pavo {

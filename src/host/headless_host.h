@@ -6,10 +6,10 @@
 #include <deque>
 #include <memory>
 
+#include "common/transcript.h"
 #include "host/front_end.h"
 #include "host/key_script.h"
 #include "host/terminal_keys.h"
-#include "host/transcript.h"
 #include "platform/machine.h"
 
 namespace pavo {

@@ -1,46 +1,195 @@
 #include "host/host_options.h"
 
+#include <iterator>
+#include <string>
 #include <string_view>
 
 namespace pavo {
 
-const char kHostOptionsHelp[] =
-    "Host options (before or among the viewer's arguments; a value follows its\n"
-    "option after \"=\" or as the next argument: --display headless):\n"
-    "  --display=auto|headless|window|terminal\n"
-    "                     where the screen is shown; auto (the default) opens a window\n"
-    "                     when one can be opened, else draws in the terminal when\n"
-    "                     standard input and output are both terminals, else runs\n"
-    "                     headless, which shows the picture nowhere but in --screenshot\n"
-    "  --keys=SCRIPT      keys typed in turn, one token at each wait for a key; when the\n"
-    "                     script is used up, the next wait acts as STOP (in a window the\n"
-    "                     user's keys follow). Tokens: BS TAB RET ESC SPACE INS DEL UP\n"
-    "                     DOWN LEFT RIGHT HOME HELP ROLLUP ROLLDOWN STOP F1..F10 (any\n"
-    "                     case) or one printable character; RET+INS types keys together.\n"
-    "                     Headless without --keys, keys are read from standard input\n"
-    "  --screenshot=FILE.png\n"
-    "                     at the end, the screen as shown, as a 640 x 400 PNG; the\n"
-    "                     directory must exist and be writable\n"
-    "  --scale=N          the window shows each screen pixel as N x N (default 2, or 1\n"
-    "                     when 2 does not fit the display)\n"
-    "  --fullscreen       the window starts full screen (F11 switches)\n"
-    "  --integer-scale    the window shows the screen only in whole multiples of its\n"
-    "                     size, with black around it\n"
-    "  --aspect=16:10|4:3 the screen's shape in the window: square pixels (16:10, the\n"
-    "                     default) or the PC-9801's 4:3 monitor (each pixel 1.2 times\n"
-    "                     as tall as wide)\n"
-    "  --close-at-end     the window closes when the program ends; otherwise, when the\n"
-    "                     program leaves something on the screen (ESC, TAB, a message),\n"
-    "                     it stays until a key is pressed or it is closed\n"
-    "  --terminal-graphics=kitty|iterm|sixel|symbols\n"
-    "                     the form the terminal draws the screen in: kitty graphics,\n"
-    "                     iTerm2 inline images, sixel or coloured Unicode symbols\n"
-    "                     (default: what the terminal is found to support)\n"
-    "  --sjis             standard output in Shift-JIS (CP932) with CR LF line ends\n"
-    "  --help             this help\n"
-    "  --version          the version\n"
-    "  --                 the arguments after it all go to the viewer\n"
-    "\n"
+namespace {
+
+using HostOptionRow = OptionRow<HostOptions>;
+
+constexpr std::string_view kDisplayWords[] = {"auto", "headless", "window", "terminal"};
+constexpr DisplayChoice kDisplayChoices[] = {DisplayChoice::Auto, DisplayChoice::Headless,
+                                             DisplayChoice::Window, DisplayChoice::Terminal};
+static_assert(std::size(kDisplayWords) == std::size(kDisplayChoices));
+
+constexpr std::string_view kGraphicsWords[] = {"kitty", "iterm", "sixel", "symbols"};
+constexpr TerminalGraphics kGraphicsChoices[] = {TerminalGraphics::Kitty, TerminalGraphics::Iterm,
+                                                 TerminalGraphics::Sixel,
+                                                 TerminalGraphics::Symbols};
+static_assert(std::size(kGraphicsWords) == std::size(kGraphicsChoices));
+
+constexpr std::string_view kAspectWords[] = {"16:10", "4:3"};
+constexpr ScreenAspect kAspectChoices[] = {ScreenAspect::SquarePixels, ScreenAspect::FourByThree};
+static_assert(std::size(kAspectWords) == std::size(kAspectChoices));
+
+// Every host option, in the order of the help.
+constexpr HostOptionRow kHostOptionRows[] = {
+    {.Long = "--display",
+     .Takes = OptionTakes::Word,
+     .Named = "display",
+     .Words = kDisplayWords,
+     .Help = {{0,
+               "where the screen is shown; auto (the default) opens a window\n"
+               "when one can be opened, else draws in the terminal when\n"
+               "standard input and output are both terminals, else runs\n"
+               "headless, which shows the picture nowhere but in --screenshot"}},
+     .Take =
+         [](HostOptions& options, const OptionValue& value, std::string&) {
+           options.Display = kDisplayChoices[value.Number];
+           return true;
+         }},
+    {.Long = "--keys",
+     .Takes = OptionTakes::Text,
+     .ValueName = "SCRIPT",
+     .Help = {{0,
+               "keys typed in turn, one token at each wait for a key; when the\n"
+               "script is used up, the next wait acts as STOP (in a window the\n"
+               "user's keys follow). Tokens: BS TAB RET ESC SPACE INS DEL UP\n"
+               "DOWN LEFT RIGHT HOME HELP ROLLUP ROLLDOWN STOP F1..F10 (any\n"
+               "case) or one printable character; RET+INS types keys together.\n"
+               "Headless without --keys, keys are read from standard input"}},
+     .Take =
+         [](HostOptions& options, const OptionValue& value, std::string& error) {
+           ParsedKeyScript parsed = ParseKeyScript(value.Text);
+           if (!parsed.Error.empty()) {
+             error = "bad key script: " + parsed.Error + " (keys are " + std::string(kKeyNames) +
+                     " or one printable character)";
+             return false;
+           }
+           options.HasScript = true;
+           options.Script = std::move(parsed.Groups);
+           return true;
+         }},
+    {.Long = "--screenshot",
+     .Takes = OptionTakes::Text,
+     .ValueName = "FILE.png",
+     .Help = {{0,
+               "at the end, the screen as shown, as a 640 x 400 PNG; the\n"
+               "directory must exist and be writable"}},
+     .Take =
+         [](HostOptions& options, const OptionValue& value, std::string& error) {
+           if (value.Text.empty()) {
+             error = "the host option \"--screenshot\" needs a file name";
+             return false;
+           }
+           options.Screenshot = value.Text;
+           return true;
+         }},
+    {.Long = "--scale",
+     .Takes = OptionTakes::Number,
+     .ValueName = "N",
+     .Named = "window scale",
+     .Low = 1,
+     .High = kMaxWindowScale,
+     .Help = {{0,
+               "the window shows each screen pixel as N x N (default 2, or 1\n"
+               "when 2 does not fit the display)"}},
+     .Take = KeepNumber<HostOptions, &HostOptions::WindowScale>},
+    {.Long = "--fullscreen",
+     .Help = {{0, "the window starts full screen (F11 switches)"}},
+     .Take = SetFlag<HostOptions, &HostOptions::FullScreen>},
+    {.Long = "--integer-scale",
+     .Help = {{0,
+               "the window shows the screen only in whole multiples of its\n"
+               "size, with black around it"}},
+     .Take = SetFlag<HostOptions, &HostOptions::IntegerScale>},
+    {.Long = "--aspect",
+     .Takes = OptionTakes::Word,
+     .Named = "aspect",
+     .Words = kAspectWords,
+     .Help = {{0,
+               "the screen's shape in the window: square pixels (16:10, the\n"
+               "default) or the PC-9801's 4:3 monitor (each pixel 1.2 times\n"
+               "as tall as wide)"}},
+     .Take =
+         [](HostOptions& options, const OptionValue& value, std::string&) {
+           options.Aspect = kAspectChoices[value.Number];
+           return true;
+         }},
+    {.Long = "--close-at-end",
+     .Help = {{0,
+               "the window closes when the program ends; otherwise, when the\n"
+               "program leaves something on the screen (ESC, TAB, a message),\n"
+               "it stays until a key is pressed or it is closed"}},
+     .Take = SetFlag<HostOptions, &HostOptions::CloseAtEnd>},
+    {.Long = "--terminal-graphics",
+     .Takes = OptionTakes::Word,
+     .Named = "terminal graphics",
+     .Words = kGraphicsWords,
+     .Help = {{0,
+               "the form the terminal draws the screen in: kitty graphics,\n"
+               "iTerm2 inline images, sixel or coloured Unicode symbols\n"
+               "(default: what the terminal is found to support)"}},
+     .Take =
+         [](HostOptions& options, const OptionValue& value, std::string&) {
+           options.Graphics = kGraphicsChoices[value.Number];
+           return true;
+         }},
+    {.Long = "--sjis",
+     .Help = {{0, "standard output in Shift-JIS (CP932) with CR LF line ends"}},
+     .Take = SetFlag<HostOptions, &HostOptions::Sjis>},
+    {.Long = "--help",
+     .Help = {{0, "this help"}},
+     .Take = SetFlag<HostOptions, &HostOptions::Help>},
+    {.Long = "--version",
+     .Help = {{0, "the version"}},
+     .Take = SetFlag<HostOptions, &HostOptions::Version>},
+};
+
+// The argument that ends the host options.
+constexpr std::string_view kHostOptionsEnd = "--";
+
+// The option with its value in the help and the messages:
+// "--display=auto|headless|window|terminal", "--keys=SCRIPT".
+std::string Synopsis(const HostOptionRow& row) {
+  std::string synopsis(row.Long);
+  if (row.Takes == OptionTakes::Word) {
+    synopsis += "=" + JoinOptionWords(row.Words, "|");
+  } else if (row.Takes != OptionTakes::Nothing) {
+    synopsis += "=" + std::string(row.ValueName);
+  }
+  return synopsis;
+}
+
+// Why the value is none that the row takes.
+std::string BadValue(const HostOptionRow& row, std::string_view value) {
+  if (row.Takes == OptionTakes::Number) {
+    return "bad " + std::string(row.Named) + " \"" + std::string(value) +
+           "\" (use a whole number from " + std::to_string(row.Low) + " to " +
+           std::to_string(row.High) + ")";
+  }
+  return "unknown " + std::string(row.Named) + " \"" + std::string(value) + "\" (use " +
+         ListOptionWords(row.Words) + ")";
+}
+
+// Takes one "--" option with its value (has_value false: none was given);
+// false with a message for a bad one.
+bool TakeOption(std::string_view name, bool has_value, std::string_view value, HostOptions& options,
+                std::string& error) {
+  const HostOptionRow* row = FindLongOption<HostOptions>(kHostOptionRows, name);
+  if (row == nullptr) {
+    error = "unknown host option \"" + std::string(name) + "\"";
+    return false;
+  }
+  if (row->Takes != OptionTakes::Nothing && !has_value) {
+    error = "the host option \"" + std::string(name) + "\" needs a value (" +
+            (row->Takes == OptionTakes::Word ? Synopsis(*row) : std::string(name) + "=...") + ")";
+    return false;
+  }
+  if (row->Takes == OptionTakes::Nothing && has_value) {
+    error = "the host option \"" + std::string(name) + "\" takes no value";
+    return false;
+  }
+  if (TakeOptionValue(*row, value, options, error)) return true;
+  if (error.empty()) error = BadValue(*row, value);
+  return false;
+}
+
+// The help's lines after the options.
+constexpr char kHelpAfterOptions[] =
     "Keys while the picture is shown, by the help screen's names:\n"
     "  <0>..<9>           apply palette group 0 to 9\n"
     "  <INS>              switch the palette between 100% and 50% brightness\n"
@@ -83,125 +232,23 @@ const char kHostOptionsHelp[] =
     "  203  memory ran out\n"
     "  255  STOP, also by SIGINT, SIGTERM, SIGHUP or SIGQUIT\n";
 
-namespace {
-
-// The host options that take a value, given as --name=VALUE or as --name
-// VALUE (the next argument, whatever it is).
-constexpr std::string_view kOptionsWithValue[] = {"--display", "--keys",   "--screenshot",
-                                                  "--scale",   "--aspect", "--terminal-graphics"};
-
-bool TakesValue(std::string_view name) {
-  for (std::string_view option : kOptionsWithValue) {
-    if (name == option) return true;
-  }
-  return false;
-}
-
-// Takes one "--" option with its value (has_value false: none was given);
-// false with a message for a bad one.
-bool TakeOption(std::string_view name, bool has_value, std::string_view value, HostOptions& options,
-                std::string& error) {
-  if (TakesValue(name)) {
-    if (!has_value) {
-      error = "the host option \"" + std::string(name) + "\" needs a value (" + std::string(name) +
-              (name == "--display"             ? "=auto|headless|window|terminal)"
-               : name == "--aspect"            ? "=16:10|4:3)"
-               : name == "--terminal-graphics" ? "=kitty|iterm|sixel|symbols)"
-                                               : "=...)");
-      return false;
-    }
-  } else if (has_value) {
-    error = "the host option \"" + std::string(name) + "\" takes no value";
-    return false;
-  }
-
-  if (name == "--display") {
-    if (value == "auto") {
-      options.Display = DisplayChoice::Auto;
-    } else if (value == "headless") {
-      options.Display = DisplayChoice::Headless;
-    } else if (value == "window") {
-      options.Display = DisplayChoice::Window;
-    } else if (value == "terminal") {
-      options.Display = DisplayChoice::Terminal;
-    } else {
-      error =
-          "unknown display \"" + std::string(value) + "\" (use auto, headless, window or terminal)";
-      return false;
-    }
-  } else if (name == "--terminal-graphics") {
-    if (value == "kitty") {
-      options.Graphics = TerminalGraphics::Kitty;
-    } else if (value == "iterm") {
-      options.Graphics = TerminalGraphics::Iterm;
-    } else if (value == "sixel") {
-      options.Graphics = TerminalGraphics::Sixel;
-    } else if (value == "symbols") {
-      options.Graphics = TerminalGraphics::Symbols;
-    } else {
-      error = "unknown terminal graphics \"" + std::string(value) +
-              "\" (use kitty, iterm, sixel or symbols)";
-      return false;
-    }
-  } else if (name == "--keys") {
-    ParsedKeyScript parsed = ParseKeyScript(value);
-    if (!parsed.Error.empty()) {
-      error = "bad key script: " + parsed.Error + " (keys are " + std::string(kKeyNames) +
-              " or one printable character)";
-      return false;
-    }
-    options.HasScript = true;
-    options.Script = std::move(parsed.Groups);
-  } else if (name == "--screenshot") {
-    if (value.empty()) {
-      error = "the host option \"--screenshot\" needs a file name";
-      return false;
-    }
-    options.Screenshot = value;
-  } else if (name == "--scale") {
-    int scale = 0;
-    for (char c : value) {
-      if (c < '0' || c > '9' || scale > kMaxWindowScale) {
-        scale = 0;
-        break;
-      }
-      scale = scale * 10 + (c - '0');
-    }
-    if (scale < 1 || scale > kMaxWindowScale) {
-      error = "bad window scale \"" + std::string(value) + "\" (use a whole number from 1 to " +
-              std::to_string(kMaxWindowScale) + ")";
-      return false;
-    }
-    options.WindowScale = scale;
-  } else if (name == "--fullscreen") {
-    options.FullScreen = true;
-  } else if (name == "--integer-scale") {
-    options.IntegerScale = true;
-  } else if (name == "--aspect") {
-    if (value == "16:10") {
-      options.Aspect = ScreenAspect::SquarePixels;
-    } else if (value == "4:3") {
-      options.Aspect = ScreenAspect::FourByThree;
-    } else {
-      error = "unknown aspect \"" + std::string(value) + "\" (use 16:10 or 4:3)";
-      return false;
-    }
-  } else if (name == "--close-at-end") {
-    options.CloseAtEnd = true;
-  } else if (name == "--sjis") {
-    options.Sjis = true;
-  } else if (name == "--help") {
-    options.Help = true;
-  } else if (name == "--version") {
-    options.Version = true;
-  } else {
-    error = "unknown host option \"" + std::string(name) + "\"";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+std::span<const OptionRow<HostOptions>> HostOptionRows() {
+  return kHostOptionRows;
+}
+
+std::string HostOptionsHelp() {
+  std::string help =
+      "Host options (before or among the viewer's arguments; a value follows its\n"
+      "option after \"=\" or as the next argument: --display headless):\n";
+  for (const HostOptionRow& row : kHostOptionRows)
+    help += OptionHelpEntry(Synopsis(row), row.Help[0].Text);
+  help += OptionHelpEntry(kHostOptionsEnd, "the arguments after it all go to the viewer");
+  help += "\n";
+  help += kHelpAfterOptions;
+  return help;
+}
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
@@ -210,14 +257,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     const std::string_view argument = argv[i];
     if (host_options_end || argument.substr(0, 2) != "--") {
       parsed.ViewerArguments.emplace_back(argument);
-    } else if (argument == "--") {
+    } else if (argument == kHostOptionsEnd) {
       host_options_end = true;
     } else {
       const size_t equals = argument.find('=');
       const std::string_view name = argument.substr(0, equals);
       bool has_value = equals != std::string_view::npos;
       std::string_view value = has_value ? argument.substr(equals + 1) : std::string_view();
-      if (!has_value && TakesValue(name) && i + 1 < argc) {
+      const HostOptionRow* row = FindLongOption<HostOptions>(kHostOptionRows, name);
+      if (!has_value && row != nullptr && row->Takes != OptionTakes::Nothing && i + 1 < argc) {
         has_value = true;
         value = argv[++i];
       }

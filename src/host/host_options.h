@@ -4,9 +4,11 @@
 #pragma once
 
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/option_table.h"
 #include "host/front_end.h"
 #include "host/key_script.h"
 
@@ -43,6 +45,11 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The lines that --help adds after the viewer's help screen.
-extern const char kHostOptionsHelp[];
+std::string HostOptionsHelp();
+
+// The host options, each once: the parsing, the help and the messages about
+// values are made from them, and the completion and the man page are checked
+// against them.
+std::span<const OptionRow<HostOptions>> HostOptionRows();
 
 }  // namespace pavo

@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
+#include "common/transcript.h"
 #include "host/front_end.h"
 #include "host/headless_host.h"
+#include "host/host_message.h"
 #include "host/host_options.h"
 #include "host/palette_notice.h"
 #include "host/picture_browse.h"
 #include "host/stop_signals.h"
-#include "host/transcript.h"
-#include "host/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "png/png_check.h"
@@ -34,9 +35,6 @@ namespace pavo {
 namespace {
 
 constexpr char kVersion[] = "pavo " PAVO_VERSION "\r\n";  // the project's version, from the build
-constexpr int kExitRefused = 2;                           // a host option was refused
-constexpr int kExitInternal = 70;                         // the run failed inside the host
-constexpr int kExitStop = 255;                            // STOP, as the console ends a run on it
 
 void Refuse(const std::string& message, bool point_to_help = true) {
   HostMessage(message);
@@ -92,14 +90,14 @@ int CheckOutput(const TranscriptOutput& output, int code) {
   if (output.WriteError() == 0) return code;
   HostMessage(std::string("cannot write to standard output: ") +
               std::strerror(output.WriteError()));
-  return code == 0 ? 1 : code;
+  return code == kExitSuccess ? kExitError : code;
 }
 
 int ShowVersion() {
   TranscriptOutput output(STDOUT_FILENO, false);
   output.Write(kVersion);
   output.Finish();
-  return CheckOutput(output, 0);
+  return CheckOutput(output, kExitSuccess);
 }
 
 // --help: the viewer's help screen as the program shows it (an empty line,
@@ -119,13 +117,13 @@ int ShowHelpScreen(bool sjis) {
     machine.Host = nullptr;
   }
   std::string console_form;
-  for (const char* c = kHostOptionsHelp; *c != '\0'; ++c) {
-    if (*c == '\n') console_form += '\r';
-    console_form += *c;
+  for (const char c : HostOptionsHelp()) {
+    if (c == '\n') console_form += '\r';
+    console_form += c;
   }
   transcript.Write(console_form);
   transcript.Finish();
-  return CheckOutput(transcript, 0);
+  return CheckOutput(transcript, kExitSuccess);
 }
 
 // Writes the screenshot, never in place of one of the inputs. When its name
@@ -154,7 +152,7 @@ int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inpu
       HostMessage("cannot write the screenshot " + path + ": " + error);
       break;
   }
-  return code == 0 ? 1 : code;
+  return code == kExitSuccess ? kExitError : code;
 }
 
 // The files a run read: those named on its command line, the picture and
@@ -220,7 +218,7 @@ int RunProcess(int argc, char** argv) {
   ResetMachine(machine);
   std::vector<std::string> arguments = std::move(command_line.ViewerArguments);
 
-  int code = 0;
+  int code = kExitSuccess;
   std::vector<std::string> inputs;  // the files of every run so far
   {
     TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);

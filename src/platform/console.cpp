@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/exit_codes.h"
 #include "common/text_codec.h"
 
 namespace pavo {
@@ -318,7 +319,7 @@ void ShowPendingCharacter(ConsoleState& c) {
 void ActOnStop(Machine& machine) {
   machine.Console.StopPressed = 0;
   WriteBytes(machine, "^C\r\n");
-  ExitProcess(machine, 255);
+  ExitProcess(machine, kExitStop);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "platform/machine.h"
 
 namespace pavo {
@@ -105,10 +106,8 @@ uint8_t SeekFile(DosFile& file, uint32_t offset);
 uint8_t CloseFile(DosFile& file);
 
 // A heap block; a block the heap cannot supply ends the process with the
-// run time's heap-overflow exit code 203.
+// run time's heap-overflow exit code, kExitHeapOverflow.
 void* HeapAllocate(Machine& machine, std::size_t bytes);
 void HeapRelease(Machine& machine, void* block, std::size_t bytes);
-
-inline constexpr int kExitHeapOverflow = 203;
 
 }  // namespace pavo

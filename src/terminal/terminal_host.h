@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/transcript.h"
 #include "host/front_end.h"
 #include "host/key_script.h"
 #include "host/terminal_keys.h"
-#include "host/transcript.h"
 #include "terminal/screen_encoder.h"
 #include "terminal/screen_signals.h"
 #include "terminal/terminal_form.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/text_codec.h"
 #include "palette/palette.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -47,7 +48,11 @@ bool HasCelExtension(const std::string& path) {
 bool IsOptionWord(std::string_view argument) {
   if (argument.empty()) return false;
   if (argument[0] == '-') return true;
-  return argument[0] == '/' && argument.size() == 2;
+  if (argument[0] != '/' || argument.size() < 2) return false;
+  // The second character: a UTF-8 sequence, or any other byte alone.
+  const Utf8Char second = DecodeUtf8(argument.substr(1));
+  const std::size_t length = second.Status == Utf8Status::Valid ? second.Length : 1;
+  return argument.size() == 1 + length;
 }
 
 void TakeCommandLine(Machine& machine, Viewer& viewer) {

@@ -10,7 +10,8 @@
 namespace pavo {
 
 // "-" begins an option word. "/" does only in a word of exactly two
-// characters: on the host it also begins every absolute path.
+// characters (a UTF-8 sequence is one character, as is any other byte): on
+// the host it also begins every absolute path.
 bool IsOptionWord(std::string_view argument);
 
 // Takes machine.dos.arguments into the options and the two paths. Ends

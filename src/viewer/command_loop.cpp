@@ -1,5 +1,6 @@
 #include <string>
 
+#include "common/exit_codes.h"
 #include "palette/palette.h"
 #include "planar/canvas_scroll.h"
 #include "platform/console.h"
@@ -140,7 +141,7 @@ void CarryOutKey(Machine& machine, Viewer& viewer, uint8_t character) {
   }
   SetCursorForm(machine, kCursorShown);
   if (state.FunctionKeyLineOnExit) SetConsoleMode(machine, StartConsoleModeWithKeyLine(machine));
-  ExitProcess(machine, 0);
+  ExitProcess(machine, kExitSuccess);
 }
 
 }  // namespace pavo

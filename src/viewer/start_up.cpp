@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cel/cel_reader.h"
+#include "common/exit_codes.h"
 #include "palette/palette.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -95,7 +96,7 @@ void DrawFirstPicture(Machine& machine, Viewer& viewer) {
   }
   SetCursorForm(machine, kCursorShown);
   SetConsoleMode(machine, StartConsoleModeWithKeyLine(machine));
-  ExitProcess(machine, 1);
+  ExitProcess(machine, kExitError);
 }
 
 }  // namespace pavo

@@ -227,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"OnlySecondCharacterCounts", {"-3P", "CEL"}, BottomLeft, false},
                       OptionCase{"UnknownLetterIgnored", {"-x", "CEL"}, BottomLeft, false},
                       OptionCase{"DashAloneIgnored", {"-", "CEL"}, BottomLeft, false},
+                      // "/" and one character, whatever its length in UTF-8.
+                      OptionCase{"SlashAndOneCharacter", {"/\xC3\xA9", "CEL"}, BottomLeft, false},
                       OptionCase{"LastModeCounts", {"-2", "-4", "CEL"}, BottomRight, false},
                       OptionCase{"TwoPageStays", {"-p", "-1", "/2", "CEL"}, TopRight, true},
                       OptionCase{"OptionsAfterThePath", {"CEL", "-1", "/p"}, TopLeft, true}),

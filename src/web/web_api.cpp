@@ -3,13 +3,15 @@
 // makes their directory the current one before the run, so that the KCF
 // search runs among them.
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
+#include "common/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "screen/shown_pixels.h"
@@ -20,8 +22,6 @@
 namespace pavo {
 
 namespace {
-
-constexpr int kExitInternal = 70;  // the run failed inside the host
 
 // How the last run ended, for the page's status line.
 enum class Ending : int { None = 0, Clear = 1, HalfBrightness = 2, FullBrightness = 3 };
@@ -59,13 +59,13 @@ EMSCRIPTEN_KEEPALIVE int PavoRun() {
   WebHost host;
   machine.Host = &host;
   viewer = Viewer{};
-  int code = 0;
+  int code = kExitSuccess;
   try {
     StartUp(machine, viewer);
   } catch (const ProcessExit& exit) {
     code = exit.Code;
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "pavo: internal failure: %s\n", failure.what());
+    WriteMessage(STDERR_FILENO, kPavoName, std::string("internal failure: ") + failure.what());
     code = kExitInternal;
   }
   host.Finish();

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "host/transcript.h"
+#include "common/transcript.h"
 #include "platform/machine.h"
 
 namespace pavo {

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/visible_text.h"
+#include "common/exit_codes.h"
+#include "host/host_message.h"
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet other headers.
 #include <X11/Xlib.h>
@@ -13,8 +14,6 @@
 namespace pavo {
 
 namespace {
-
-constexpr int kExitHostFailure = 70;
 
 std::function<void(const std::string&)>& LostFunction() {
   static std::function<void(const std::string&)> lost;
@@ -25,7 +24,7 @@ std::function<void(const std::string&)>& LostFunction() {
 [[noreturn]] void DisplayGone(const std::string& why) {
   if (LostFunction()) LostFunction()(why);
   HostMessage("the display was lost (" + why + ")");
-  std::_Exit(kExitHostFailure);
+  std::_Exit(kExitInternal);
 }
 
 extern "C" int OnBrokenConnection(Display*) {

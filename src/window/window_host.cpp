@@ -10,8 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "common/exit_codes.h"
+#include "host/host_message.h"
 #include "host/picture_browse.h"
-#include "host/visible_text.h"
 #include "platform/console.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
@@ -197,7 +198,7 @@ void WindowHost::PollKeys(Machine& machine) {
 void WindowHost::WaitForKey(Machine& machine) {
   // A picture picked for the next run ends this one, at its key wait, as BS
   // would.
-  if (window_ != nullptr && !next_picture_.empty()) ExitProcess(machine, 0);
+  if (window_ != nullptr && !next_picture_.empty()) ExitProcess(machine, kExitSuccess);
   inner_->WaitForKey(machine);
   if (window_ == nullptr) return;  // no window yet: the wait is the inner host's alone
   if (InputPending(machine)) {
@@ -211,7 +212,7 @@ void WindowHost::WaitForKey(Machine& machine) {
   Present(machine, true);
   while (!InputPending(machine) && window_ != nullptr) {
     WaitForChange(machine);
-    if (!next_picture_.empty()) ExitProcess(machine, 0);
+    if (!next_picture_.empty()) ExitProcess(machine, kExitSuccess);
   }
 }
 

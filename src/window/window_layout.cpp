@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/text_codec.h"
-#include "host/visible_text.h"
+#include "common/visible_text.h"
 #include "platform/dos.h"
 #include "screen/frame.h"
 #include "viewer/texts.h"

@@ -1,11 +1,11 @@
-#include "host/transcript.h"
+#include "common/transcript.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "common/text_codec.h"
-#include "host/visible_text.h"
+#include "common/visible_text.h"
 
 namespace pavo {
 

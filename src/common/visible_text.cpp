@@ -1,4 +1,4 @@
-#include "host/visible_text.h"
+#include "common/visible_text.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "common/text_codec.h"
-#include "host/transcript.h"
 
 namespace pavo {
 
@@ -37,26 +36,19 @@ std::string VisibleText(std::string_view bytes) {
   return out;
 }
 
-namespace {
-
-TranscriptOutput* g_followed = nullptr;  // MessagesFollow's transcript
-
-}  // namespace
-
-MessagesFollow::MessagesFollow(TranscriptOutput& transcript) {
-  g_followed = &transcript;
+std::string MessageLine(std::string_view program, std::string_view message) {
+  std::string line(program);
+  line += ": ";
+  line += VisibleText(message);
+  line += '\n';
+  return line;
 }
 
-MessagesFollow::~MessagesFollow() {
-  g_followed = nullptr;
-}
-
-void HostMessage(std::string_view message) {
-  if (g_followed != nullptr) g_followed->Flush();
-  const std::string line = "pavo: " + VisibleText(message) + "\n";
+void WriteMessage(int fd, std::string_view program, std::string_view message) {
+  const std::string line = MessageLine(program, message);
   std::string_view left = line;
   while (!left.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, left.data(), left.size());
+    const ssize_t written = ::write(fd, left.data(), left.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     left.remove_prefix(static_cast<size_t>(written));
