@@ -309,20 +309,29 @@ TEST(TerminalAsked, AnswersChooseTheFormAndNeverReachTheProgram) {
     const char* Name;
     std::string Answers;
     std::string Drawn;  // what marks the form in the output
+    std::string Said;   // on standard error at the end
   };
   for (const Case& c :
-       {Case{"kitty", "\x1B_Gi=31;OK\x1B\\\x1BP>|kitty(0.26.5)\x1B\\\x1B[?62;c", "a=T,f=100"},
+       {Case{"kitty", "\x1B_Gi=31;OK\x1B\\\x1BP>|kitty(0.26.5)\x1B\\\x1B[?62;c", "a=T,f=100",
+             "pavo: the terminal drew the screen as kitty (the terminal's answer to kitty's "
+             "graphics query, kitty(0.26.5))\n"},
         Case{"sixel",
              "\x1BP>|XTerm(379)\x1B\\\x1B[?2;0;1000;896S\x1B[6;20;10t\x1B[?63;1;2;4;6;9;15;22c",
-             "\"1;1;"},
-        Case{"symbols", "", "\x1B[38;2;"}}) {
+             "\"1;1;",
+             "pavo: the terminal drew the screen as sixel (the terminal's device attributes "
+             "(sixel), XTerm(379))\n"},
+        Case{"symbols", "", "\x1B[38;2;",
+             "pavo: the terminal drew the screen as symbols-truecolor (no answer from the "
+             "terminal)\n"}}) {
     PavoRunOptions options = fixture.OnTerminal(100, 31, 0, 0);
     options.Input = c.Answers;
-    PavoProcess process({"--display=terminal", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
-                        options);
+    PavoProcess process(
+        {"--display=terminal", "--verbose", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+        options);
     TypeAtKeyWait(process, "\t");
     const PavoRun run = process.Finish();
     EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Err;
+    EXPECT_EQ(run.Err, c.Said);
     EXPECT_NE(run.Out.find("\x1B_Gi=31,s=1,v=1,a=q"), std::string::npos) << c.Name;
     EXPECT_NE(AlternateScreen(run.Out).find(c.Drawn), std::string_view::npos) << c.Name;
     EXPECT_TRUE(SamePixels(fixture.Screenshot(), ReadPngAsRgb(fixture.Dir / "base.png"))) << c.Name;

@@ -49,10 +49,11 @@ class RealTerminal {
       return;
     }
     // kitty says who it is in KITTY_WINDOW_ID: gone, as over SSH.
-    const std::string script =
-        "cd '" + dir_.Path().string() +
-        "' && env -u KITTY_WINDOW_ID TERM=xterm-256color '" PAVO_BINARY "' --display=terminal " +
-        pavo_arguments + " PIC.CEL PIC.KCF 2>err.txt; echo $? >code; sleep 60";
+    const std::string script = "cd '" + dir_.Path().string() +
+                               "' && env -u KITTY_WINDOW_ID TERM=xterm-256color '" PAVO_BINARY
+                               "' --display=terminal --verbose " +
+                               pavo_arguments +
+                               " PIC.CEL PIC.KCF 2>err.txt; echo $? >code; sleep 60";
     std::vector<std::string> argv(terminal.begin() + 1, terminal.end());
     argv.insert(argv.end(), {"sh", "-c", script});
     terminal_ = std::make_unique<PavoProcess>(
@@ -193,6 +194,9 @@ TEST(RealTerminal, KittyShowsTheScreenAndNeverAnEmptyPicture) {
   kitty.Key("Tab");
   for (int i = 0; i < 100 && kitty.Code() < 0; ++i) SleepMs(100);
   EXPECT_EQ(kitty.Code(), 0) << ReadWholeFile(kitty.Dir() / "err.txt");
+  EXPECT_NE(ReadWholeFile(kitty.Dir() / "err.txt").find(" as kitty (the terminal's answer"),
+            std::string::npos)
+      << ReadWholeFile(kitty.Dir() / "err.txt");
 }
 
 struct XtermCase {
@@ -223,6 +227,9 @@ TEST_P(RealXterm, ShowsTheSixelPicture) {
   xterm.Key("Tab");
   for (int i = 0; i < 100 && xterm.Code() < 0; ++i) SleepMs(100);
   EXPECT_EQ(xterm.Code(), 0) << ReadWholeFile(xterm.Dir() / "err.txt");
+  EXPECT_NE(ReadWholeFile(xterm.Dir() / "err.txt").find(" as sixel (the terminal's device"),
+            std::string::npos)
+      << "[" << ReadWholeFile(xterm.Dir() / "err.txt") << "] code " << xterm.Code();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RealXterm,

@@ -44,6 +44,7 @@ struct FrontEndSetup {
   int WakeFd;                    // readable once a signal pressed STOP, or -1
   WindowChoices Window;
   TerminalGraphics Graphics;  // the terminal front end's form
+  bool Verbose;               // the terminal front end says its form at the end
   // The viewer's records (its paths, palette group and brightness), read for
   // the window's title and for the pictures beside the one shown.
   const Viewer& Program;

@@ -235,6 +235,7 @@ int RunProcess(int argc, char** argv) {
                         {options.WindowScale, options.FullScreen, options.IntegerScale,
                          options.Aspect, options.CloseAtEnd},
                         options.Graphics,
+                        options.Verbose,
                         viewer};
     // Xlib gives the process no way back from a lost display: the run ends
     // here, with what it has.

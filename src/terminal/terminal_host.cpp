@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/host_message.h"
 #include "platform/console.h"
 #include "screen/frame.h"
 #include "screen/shown_pixels.h"
@@ -49,6 +50,7 @@ TerminalHost::TerminalHost(FrontEndSetup& setup, const TerminalChoice& choice,
                            const TerminalAnswers& answers, std::string_view typed)
     : transcript_(setup.Transcript),
       choice_(choice),
+      verbose_(setup.Verbose),
       answers_(answers),
       script_(setup.Script),
       screen_fd_(setup.ScreenFd),
@@ -237,6 +239,10 @@ std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& en
   }
   transcript_.Hold(false);
   transcript_.Flush();
+  if (verbose_) {
+    HostMessage("the terminal drew the screen as " +
+                std::string(TerminalFormName(encoder_.Form())) + " (" + choice_.Why + ")");
+  }
   return {};  // one picture a process
 }
 

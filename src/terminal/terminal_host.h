@@ -75,6 +75,7 @@ class TerminalHost final : public FrontEnd {
 
   TranscriptOutput& transcript_;
   TerminalChoice choice_;
+  bool verbose_;
   TerminalAnswers answers_;
   std::deque<KeyGroup>* script_;
   int screen_fd_;
