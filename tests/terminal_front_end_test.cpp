@@ -157,6 +157,11 @@ TEST_P(TerminalImage, IsTheScreenScaledToTheTerminal) {
   const PixelImage final_screen = DrawnImage(graphics, after);
   EXPECT_GT(final_screen.Width, 0);
   EXPECT_LE(final_screen.Width, drawn.Width);
+  // As the screenshot (no text cursor), centred across as during the run.
+  if (graphics != "sixel") {
+    EXPECT_TRUE(SamePixels(final_screen, screen));
+  }
+  EXPECT_NE(after.find("\r\x1B["), std::string_view::npos);
   const size_t transcript = after.find("pixcel");
   EXPECT_NE(transcript, std::string_view::npos);
   EXPECT_GT(transcript, after.rfind(ImageEnd(graphics)));
@@ -276,6 +281,27 @@ TEST(TerminalResize, DrawsAnewAtTheNewSize) {
   const PixelImage drawn = LastKittyImage(AlternateScreen(run.Out)).Image;
   EXPECT_TRUE(SamePixels(drawn, fixture.Screenshot()));
   EXPECT_NE(AlternateScreen(run.Out).rfind("\x1B[1;7H"), std::string_view::npos);
+}
+
+// A key's screen comes as one drawing: RET (the next corner), DEL (placing
+// by hand) and HELP each draw once, with no state between.
+TEST(TerminalRedraw, AKeyDrawsOnce) {
+  Fixture fixture;
+  fixture.Dir.Write("SMALL.CEL", CelBytes(320, 200, Blocks));
+  for (const char* key : {"\r", "\x1B[3~", "\x1B[F"}) {
+    PavoProcess process({"--display=terminal", "--terminal-graphics=kitty", "SMALL.CEL", "PIC.KCF"},
+                        fixture.OnTerminal(100, 31, 800, 496));
+    ASSERT_TRUE(process.WaitForQuiet(kKittyEnd));
+    process.Pump(500);
+    ASSERT_TRUE(process.WaitForQuiet("", process.Out().size()));
+    const size_t before = process.Out().size();
+    process.Type(key);
+    process.Pump(300);
+    ASSERT_TRUE(process.WaitForQuiet("", process.Out().size()));
+    EXPECT_EQ(Count(std::string_view(process.Out()).substr(before), "a=T,"), 1u) << key;
+    process.Signal(SIGTERM);
+    process.Finish();
+  }
 }
 
 TEST(TerminalIdle, WritesNothingWhileNothingChanges) {
