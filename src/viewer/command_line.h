@@ -14,7 +14,7 @@ namespace pavo {
 // the host it also begins every absolute path.
 bool IsOptionWord(std::string_view argument);
 
-// Takes machine.dos.arguments into the options and the two paths. Ends
+// Takes machine.Dos.Arguments into the options and the two paths. Ends
 // through ErrorExit for the help screen and for a missing or wrong CEL path.
 void TakeCommandLine(Machine& machine, Viewer& viewer);
 
