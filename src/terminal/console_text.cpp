@@ -14,6 +14,15 @@ bool Blank(char32_t ch) {
   return ch == 0 || ch == U' ';
 }
 
+// What the terminal is given for a character: a control character (C0, DEL,
+// C1) or what is no Unicode character at all would act on the terminal or
+// show as nothing, so it is written as '?'.
+char32_t Printable(char32_t ch) {
+  const bool control = ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
+  const bool no_character = (ch >= 0xD800 && ch < 0xE000) || ch > 0x10FFFF;
+  return control || no_character ? U'?' : ch;
+}
+
 // The runs of one row's cells.
 void AddRuns(const TextCell* cells, int row, std::vector<TextRun>& runs) {
   int column = 0;
@@ -30,7 +39,7 @@ void AddRuns(const TextCell* cells, int row, std::vector<TextRun>& runs) {
       }
       if (blanks == 1) run.Text += U' ';
       blanks = 0;
-      if (!cell.WideRight) run.Text += cell.Ch;
+      if (!cell.WideRight) run.Text += Printable(cell.Ch);
     }
     runs.push_back(std::move(run));
   }
