@@ -144,7 +144,7 @@ void ScreenEncoder::AppendKittyImage(const std::vector<uint8_t>& png, const Pict
   // shows the cells empty. C=1 leaves the cursor where it is.
   std::string control =
       "a=T,f=100,q=2,c=" + std::to_string(place.Columns) + ",r=" + std::to_string(place.Rows);
-  int drawn_id = 0;
+  uint32_t drawn_id = 0;
   if (in_place) {
     drawn_id = kitty_shown_id_ == kKittyImageIds[0] ? kKittyImageIds[1] : kKittyImageIds[0];
     control += ",i=" + std::to_string(drawn_id) + ",p=1,C=1";

@@ -22,9 +22,11 @@ struct Frame;
 // A sixel image is drawn in bands of six pixel rows: a block of fewer rows of
 // pixels gets no drawing.
 inline constexpr int kSixelBand = 6;
-// The two ids a kitty image is drawn under in turn, and the most base64
-// characters in one of its chunks.
-inline constexpr int kKittyImageIds[2] = {1, 2};
+// The two ids a kitty image is drawn under in turn (kitty's ids are the
+// window's, shared with whatever else draws there: these are the letters
+// "pavo" and the next, which nothing else is likely to take), and the most
+// base64 characters in one of its chunks.
+inline constexpr uint32_t kKittyImageIds[2] = {0x7061766F, 0x70617670};
 inline constexpr size_t kKittyChunk = 4096;
 
 class ScreenEncoder {
@@ -60,8 +62,8 @@ class ScreenEncoder {
   TerminalForm form_;
   ChafaTermInfo* term_info_ = nullptr;
   ChafaCanvas* canvas_ = nullptr;
-  PicturePlace canvas_place_;  // the place canvas_ was made for
-  int kitty_shown_id_ = 0;     // the kitty image on the screen, 0 for none
+  PicturePlace canvas_place_;    // the place canvas_ was made for
+  uint32_t kitty_shown_id_ = 0;  // the kitty image on the screen, 0 for none
 };
 
 }  // namespace pavo

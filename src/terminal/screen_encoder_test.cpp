@@ -62,7 +62,8 @@ TEST(ScreenEncoder, KittyImageIsTheScreensPngInOneBase64Stream) {
   ASSERT_EQ(out.rfind("\x1B[2;4H\x1B_G", 0), 0u);
   const testing::KittyImage kitty = LastKittyImage(out);
   EXPECT_TRUE(testing::SamePixels(kitty.Image, screen.Rgb()));
-  EXPECT_EQ(kitty.Control, "a=T,f=100,q=2,c=96,r=30,i=1,p=1,C=1,m=1");
+  EXPECT_EQ(kitty.Control,
+            "a=T,f=100,q=2,c=96,r=30,i=" + std::to_string(kKittyImageIds[0]) + ",p=1,C=1,m=1");
   EXPECT_LE(kitty.LongestChunk, kKittyChunk);
   EXPECT_GT(kitty.Chunks, 1u);
   // The whole redraw is within half as much again as the PNG file.
@@ -77,11 +78,12 @@ TEST(ScreenEncoder, KittyRedrawReplacesTheImageBeforeDeletingTheOld) {
   const PicturePlace place{0, 0, 64, 20, 10, 20};
   const std::string first = encoder.Encode(*screen.Shown, screen.Argb.data(), place, true);
   EXPECT_EQ(first.find("a=d"), std::string::npos);
-  for (const int id : {2, 1}) {
+  for (const int turn : {1, 0}) {
+    const uint32_t id = kKittyImageIds[turn], old = kKittyImageIds[1 - turn];
     const std::string again = encoder.Encode(*screen.Shown, screen.Argb.data(), place, true);
     const size_t image = again.find(",i=" + std::to_string(id) + ",p=1");
     const size_t last_chunk = again.find("m=0;");
-    const size_t deleted = again.find("\x1B_Ga=d,d=I,q=2,i=" + std::to_string(3 - id) + "\x1B\\");
+    const size_t deleted = again.find("\x1B_Ga=d,d=I,q=2,i=" + std::to_string(old) + "\x1B\\");
     ASSERT_NE(image, std::string::npos) << id;
     ASSERT_NE(deleted, std::string::npos) << id;
     EXPECT_GT(deleted, last_chunk);

@@ -21,8 +21,14 @@ namespace {
 constexpr std::string_view kEnterScreen = "\x1B[?1049h\x1B[?25l\x1B[H\x1B[2J";
 constexpr std::string_view kClearScreen = "\x1B[H\x1B[2J";
 constexpr std::string_view kLeaveScreen = "\x1B[?25h\x1B[?1049l";
-// Kitty's images stay until deleted, each screen's of its own.
-constexpr std::string_view kDeleteKittyImages = "\x1B_Ga=d,d=A,q=2\x1B\\";
+// Kitty's images stay until deleted: the two ids the screen is drawn under,
+// and nothing of anyone else's.
+std::string DeleteKittyImages() {
+  std::string bytes;
+  for (const uint32_t id : kKittyImageIds)
+    bytes += "\x1B_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1B\\";
+  return bytes;
+}
 
 uint64_t NowMs() {
   timespec now{};
@@ -117,7 +123,7 @@ void TerminalHost::EnterScreen() {
 
 void TerminalHost::LeaveScreen() {
   if (keyboard_ != nullptr) keyboard_->Mode().ShareScreen(-1, {}, signals_.NoticeFd());
-  if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
+  if (encoder_.Form() == TerminalForm::Kitty) Write(DeleteKittyImages());
   Write(kLeaveScreen);
   on_screen_ = false;
 }
