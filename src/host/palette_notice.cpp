@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "palette/palette.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "viewer/command_line.h"
 #include "viewer/texts.h"
 #include "viewer/viewer.h"
@@ -24,21 +24,11 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool EndsWithLetters(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && SameLetters(text.substr(text.size() - end.size()), end);
-}
-
 }  // namespace
 
 std::string PaletteNotice(const std::vector<std::string>& viewer_arguments) {
-  static Machine machine;
-  ResetMachine(machine);
-  machine.Host = nullptr;  // the viewer's texts go nowhere
-  machine.Dos.Arguments = viewer_arguments;
   Viewer viewer;
-  try {
-    TakeCommandLine(machine, viewer);
-  } catch (const ProcessExit&) {
+  if (ReadCommandLine(viewer_arguments, viewer) != CommandLineEnd::Taken) {
     return {};  // the help screen, or no picture: no palette is taken
   }
   if (!viewer.KcfPath.empty()) {
@@ -47,13 +37,11 @@ std::string PaletteNotice(const std::vector<std::string>& viewer_arguments) {
     }
     return {};
   }
-  FindKcfBeside(machine, viewer);
-  if (viewer.KcfPath == texts::kMono) return {};
-  // The search takes *.KCF first and *.CCB only when there is none.
-  const std::string_view pattern = EndsWithLetters(viewer.KcfPath, texts::kKcfPattern.substr(1))
-                                       ? texts::kKcfPattern
-                                       : texts::kCcbPattern;
-  return "palette: " + viewer.KcfPath + " (first " + std::string(pattern) + " beside the picture)";
+  const KcfFound found = FindKcfFor(viewer.CelPath);
+  if (found.Path.empty()) return {};
+  std::string notice = "palette: " + found.Path;
+  notice.append(" (first ").append(found.Pattern).append(" beside the picture)");
+  return notice;
 }
 
 }  // namespace pavo

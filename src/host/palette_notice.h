@@ -12,7 +12,7 @@ namespace pavo {
 // The notice for the viewer's arguments, without the "pavo: " of standard
 // error, or "" when there is nothing to say (a palette named that may be one,
 // mono, the grey ramp for want of a file, or no picture to show). The viewer's
-// own command line and search decide, on a machine of their own.
+// own reading of its command line and its palette search decide.
 std::string PaletteNotice(const std::vector<std::string>& viewer_arguments);
 
 }  // namespace pavo

@@ -1,9 +1,10 @@
-// The screen as it is shown, in the window and on the page: the composed frame
+// The screen as it is shown, in the window, the terminal and on the page: the composed frame
 // as 32-bit pixels, with the text cursor over the cell it stands on, as the
 // cursor form word says.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/machine.h"
 #include "screen/frame.h"
@@ -54,5 +55,16 @@ void DrawTextCursor(const Machine& machine, const Frame& frame, uint32_t* argb);
 // The same cursor drawn into the frame's colour indices, for an image made
 // from the frame itself (the terminal's PNG).
 void DrawTextCursorInFrame(const Machine& machine, Frame& frame);
+
+// The frame as shown: FrameToArgb, and the text cursor over it when it shows
+// at cursor_ms by the blink's clock (CursorVisible); no cursor without a
+// moment. Whether the cursor was drawn.
+bool ShowFrame(const Machine& machine, const Frame& frame, std::optional<uint64_t> cursor_ms,
+               uint32_t* argb);
+
+// The machine's screen as shown, in the window, the terminal and the page:
+// composed into frame (ComposeFrame), then ShowFrame.
+bool ComposeShown(const Machine& machine, std::optional<uint64_t> cursor_ms, Frame& frame,
+                  uint32_t* argb);
 
 }  // namespace pavo

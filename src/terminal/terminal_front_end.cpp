@@ -4,6 +4,7 @@
 // before loading the module.
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "host/front_end.h"
@@ -13,19 +14,23 @@
 
 extern char** environ;
 
-extern "C" pavo::FrontEnd* PavoOpenTerminalHost(pavo::FrontEndSetup& setup,
-                                                std::string& /*error*/) {
+extern "C" bool PavoOpenTerminalHost(const pavo::RunSetup& run, const pavo::TerminalSetup& terminal,
+                                     std::unique_ptr<pavo::FrontEnd>& host,
+                                     std::string& /*error*/) {
   pavo::TerminalAnswers answers;
   std::string typed;
   // Asked only on a terminal of its own: standard input a terminal too.
-  if (pavo::ShouldAskTerminal(setup.Graphics, environ) && ::isatty(setup.KeyboardFd) != 0) {
-    answers = pavo::AskTerminal(setup.KeyboardFd, setup.ScreenFd, pavo::kTerminalQueryMs, typed);
+  const int keyboard = run.Keys.KeyboardFd >= 0 ? run.Keys.KeyboardFd : STDIN_FILENO;
+  if (pavo::ShouldAskTerminal(terminal.Graphics, environ) && ::isatty(keyboard) != 0) {
+    answers = pavo::AskTerminal(keyboard, terminal.ScreenFd, pavo::kTerminalQueryMs, typed);
   }
   // tmux is asked of itself whether it passes images on.
   pavo::TmuxFacts tmux;
-  if (setup.Graphics == pavo::TerminalGraphics::Detect && pavo::InsideTmux(environ)) {
+  if (terminal.Graphics == pavo::TerminalGraphics::Detect && pavo::InsideTmux(environ)) {
     tmux = pavo::AskTmux();
   }
-  return new pavo::TerminalHost(setup, pavo::ChooseTerminal(setup.Graphics, environ, answers, tmux),
-                                answers, typed);
+  host = std::make_unique<pavo::TerminalHost>(
+      run, terminal, pavo::ChooseTerminal(terminal.Graphics, environ, answers, tmux), answers,
+      typed);
+  return true;
 }

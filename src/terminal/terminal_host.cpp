@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "host/host_message.h"
 #include "platform/console.h"
@@ -52,27 +53,24 @@ TerminalSize ReadTerminalSize(int fd) {
   return {window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
 }
 
-TerminalHost::TerminalHost(FrontEndSetup& setup, const TerminalChoice& choice,
-                           const TerminalAnswers& answers, std::string_view typed)
-    : transcript_(setup.Transcript),
-      choice_(choice),
-      verbose_(setup.Verbose),
+TerminalHost::TerminalHost(const RunSetup& run, const TerminalSetup& terminal,
+                           const TerminalChoice& choice, const TerminalAnswers& answers,
+                           std::string_view typed)
+    : choice_(choice),
       answers_(answers),
-      script_(setup.Script),
-      screen_fd_(setup.ScreenFd),
+      verbose_(terminal.Verbose),
+      screen_fd_(terminal.ScreenFd),
+      keys_(run.Transcript, run.Keys, signals_.Fd()),
       encoder_(choice.Form),
       frame_(std::make_unique<Frame>()),
       pixels_(kFrameWidth * kFrameHeight),
       shown_(kFrameWidth * kFrameHeight) {
-  if (script_ == nullptr) {
-    keyboard_ = std::make_unique<TerminalKeyboard>(setup.KeyboardFd, setup.WakeFd, signals_.Fd());
-    keyboard_->TypeAhead(typed);
-  }
+  if (keys_.Keyboard() != nullptr) keys_.Keyboard()->TypeAhead(typed);
 }
 
 TerminalHost::~TerminalHost() {
   if (on_screen_) LeaveScreen();
-  transcript_.Hold(false);
+  keys_.Transcript().Hold(false);
 }
 
 void TerminalHost::Write(std::string_view bytes) {
@@ -110,19 +108,20 @@ PicturePlace TerminalHost::Fit(const TerminalSize& size) const {
 }
 
 void TerminalHost::EnterScreen() {
-  transcript_.Flush();
-  transcript_.Hold(true);
+  keys_.Transcript().Flush();
+  keys_.Transcript().Hold(true);
   on_screen_ = true;
   Measure();
   Write(kEnterScreen);
   drawn_ = false;
   // Ctrl+Z gives the shell the terminal's own screen; fg takes it again.
-  if (keyboard_ != nullptr)
-    keyboard_->Mode().ShareScreen(screen_fd_, kLeaveScreen, signals_.NoticeFd());
+  if (keys_.Keyboard() != nullptr)
+    keys_.Keyboard()->Mode().ShareScreen(screen_fd_, kLeaveScreen, signals_.NoticeFd());
 }
 
 void TerminalHost::LeaveScreen() {
-  if (keyboard_ != nullptr) keyboard_->Mode().ShareScreen(-1, {}, signals_.NoticeFd());
+  if (keys_.Keyboard() != nullptr)
+    keys_.Keyboard()->Mode().ShareScreen(-1, {}, signals_.NoticeFd());
   if (encoder_.Form() == TerminalForm::Kitty) Write(DeleteKittyImages());
   Write(kLeaveScreen);
   on_screen_ = false;
@@ -134,13 +133,13 @@ bool TerminalHost::InForeground() const {
 }
 
 bool TerminalHost::Compose(const Machine& machine, bool cursor) {
-  ComposeFrame(machine, *frame_);
-  // A blinking cursor is drawn in its shown half: the terminal is written
-  // only when the screen changes.
-  if (cursor && CursorVisible(machine.Console.CursorFormWord, 0)) {
+  // A blinking cursor is drawn in its shown half (the blink's moment 0): the
+  // terminal is written only when the screen changes. The kitty and iTerm2
+  // images are made from the frame: the cursor goes into its indices too.
+  if (ComposeShown(machine, cursor ? std::optional<uint64_t>(0) : std::nullopt, *frame_,
+                   pixels_.data())) {
     DrawTextCursorInFrame(machine, *frame_);
   }
-  FrameToArgb(*frame_, pixels_.data());
   if (!IsImageForm(encoder_.Form())) text_ = ReadConsoleText(machine);
   return !drawn_ || std::memcmp(pixels_.data(), shown_.data(), pixels_.size() * 4) != 0;
 }
@@ -153,22 +152,21 @@ void TerminalHost::Draw() {
   last_check_ms_ = last_draw_ms_;
 }
 
-void TerminalHost::ShowChanges(Machine& machine, bool waiting) {
+void TerminalHost::ShowChanges(Machine& machine, ShowMoment moment) {
   if (!on_screen_ || broken_ || away_) return;
   const uint64_t now = NowMs();
-  if (!waiting &&
-      (now - last_check_ms_ < kTerminalFrameMs || now - busy_since_ms_ < kTerminalBusyMs))
-    return;
+  if (moment != ShowMoment::KeyWait && now - last_check_ms_ < kTerminalFrameMs) return;
+  if (moment == ShowMoment::Working && now - busy_since_ms_ < kTerminalBusyMs) return;
   last_check_ms_ = now;
   if (!Compose(machine, true)) return;
-  // Only a wait comes here within a frame time of the last drawing.
+  // Only a wait for a key comes here within a frame time of the last drawing.
   const uint64_t since = now - last_draw_ms_;
   if (drawn_ && since < kTerminalFrameMs) SleepMs(kTerminalFrameMs - since);
   Draw();
 }
 
 void TerminalHost::TakeSignals(Machine& machine) {
-  const bool continued = keyboard_ != nullptr && keyboard_->Mode().TakeResumed();
+  const bool continued = keys_.Keyboard() != nullptr && keys_.Keyboard()->Mode().TakeResumed();
   if (!signals_.Pending() && !continued) return;
   const bool resized = signals_.TakeResized();
   if (!on_screen_) return;
@@ -191,43 +189,36 @@ void TerminalHost::TakeSignals(Machine& machine) {
 }
 
 void TerminalHost::WaitForKey(Machine& machine) {
-  transcript_.Flush();  // held while the screen is shown
-  if (script_ != nullptr) {
-    TakeSignals(machine);
-    ShowChanges(machine, true);
-    TypeNextGroup(machine, *script_);  // nothing left: the wait acts as STOP
-    busy_since_ms_ = NowMs();
-    return;
-  }
+  keys_.Transcript().Flush();  // held while the screen is shown
   for (;;) {
     TakeSignals(machine);
-    ShowChanges(machine, true);
-    keyboard_->Wait(machine);
+    ShowChanges(machine, keys_.Scripted() ? ShowMoment::ScriptWait : ShowMoment::KeyWait);
+    keys_.Wait(machine);
     busy_since_ms_ = NowMs();
-    // The wait ended without keys for one of the signals: it goes on.
-    if (InputPending(machine) || !signals_.Pending()) return;
+    // A keyboard wait that ended without keys for one of the signals goes on.
+    if (keys_.Scripted() || InputPending(machine) || !signals_.Pending()) return;
   }
 }
 
 void TerminalHost::PollKeys(Machine& machine) {
-  if (keyboard_ != nullptr) keyboard_->Poll(machine);
+  keys_.Poll(machine);
   TakeSignals(machine);
-  ShowChanges(machine, false);
+  ShowChanges(machine, ShowMoment::Working);
 }
 
 void TerminalHost::ConsoleOutput(Machine& machine, std::string_view bytes) {
-  transcript_.Write(bytes);
-  ShowChanges(machine, false);
+  keys_.Output(bytes);
+  ShowChanges(machine, ShowMoment::Working);
 }
 
 void TerminalHost::ConsoleCursorPlaced(Machine&) {
-  transcript_.BreakLine();
+  keys_.CursorPlaced();
 }
 
 void TerminalHost::GraphicsModeChanged(Machine& machine) {
-  transcript_.Flush();
+  keys_.Transcript().Flush();
   if (machine.Graphics.GraphicsOn && !on_screen_ && !broken_) EnterScreen();
-  ShowChanges(machine, false);
+  ShowChanges(machine, ShowMoment::Working);
 }
 
 std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
@@ -243,8 +234,8 @@ std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& en
       Write(encoder_.Encode(*frame_, pixels_.data(), Fit(room), false, &text_));
     }
   }
-  transcript_.Hold(false);
-  transcript_.Flush();
+  keys_.Transcript().Hold(false);
+  keys_.Transcript().Flush();
   if (verbose_) {
     HostMessage("the terminal drew the screen as " +
                 std::string(TerminalFormName(encoder_.Form())) + " (" + choice_.Why + ")");

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,8 +17,7 @@
 
 #include "common/transcript.h"
 #include "host/front_end.h"
-#include "host/key_script.h"
-#include "host/terminal_keys.h"
+#include "host/keys_and_transcript.h"
 #include "terminal/screen_encoder.h"
 #include "terminal/screen_signals.h"
 #include "terminal/terminal_form.h"
@@ -41,7 +39,7 @@ class TerminalHost final : public FrontEnd {
  public:
   // The form chosen, what the terminal said when asked, and the keys typed
   // while it was asked.
-  TerminalHost(FrontEndSetup& setup, const TerminalChoice& choice,
+  TerminalHost(const RunSetup& run, const TerminalSetup& terminal, const TerminalChoice& choice,
                const TerminalAnswers& answers = {}, std::string_view typed = {});
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
@@ -65,22 +63,24 @@ class TerminalHost final : public FrontEnd {
   // shows.
   bool Compose(const Machine& machine, bool cursor);
   void Draw();
-  // Draws the screen when it changed, at most once a frame time; a wait for a
-  // key first sleeps out the rest of the frame time.
-  void ShowChanges(Machine& machine, bool waiting);
+  // When the screen is looked at: while the program works (at most once a
+  // frame time, and only kTerminalBusyMs after a key), at a wait of the key
+  // script (at most once a frame time), at a wait for a key (always).
+  enum class ShowMoment { Working, ScriptWait, KeyWait };
+  // Draws the screen when it changed; a wait for a key first sleeps out the
+  // rest of the frame time.
+  void ShowChanges(Machine& machine, ShowMoment moment);
   // Draws anew after a change of size or a continuation.
   void TakeSignals(Machine& machine);
   bool InForeground() const;
   void Write(std::string_view bytes);
 
-  TranscriptOutput& transcript_;
   TerminalChoice choice_;
-  bool verbose_;
   TerminalAnswers answers_;
-  std::deque<KeyGroup>* script_;
+  bool verbose_;
   int screen_fd_;
-  ScreenSignals signals_;
-  std::unique_ptr<TerminalKeyboard> keyboard_;
+  ScreenSignals signals_;  // before keys_, whose keyboard its descriptor interrupts
+  KeysAndTranscript keys_;
   ScreenEncoder encoder_;
   std::unique_ptr<Frame> frame_;
   std::vector<uint32_t> pixels_;
