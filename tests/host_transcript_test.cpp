@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"LongSequenceWaitsBounded",
                      {"\x1B[" + std::string(100000, '1')},
                      {},
-                     "\x1B[" + std::string(kLongestKeySequence, '0')},
+                     "\x1B[" + std::string(kLongestKeySequence - 2, '0')},
         TerminalCase{"LongStringDroppedWhole",
                      {"\x1B_G" + std::string(100000, 'x'), "y\x1B\\5"},
                      {'5'},

@@ -100,7 +100,7 @@ constexpr size_t kTooLong = static_cast<size_t>(-1);
 // the sequence's end still ends it and looking at it again costs no more
 // than the bound.
 std::string Dropping(char kind) {
-  return std::string("\x1B") + kind + std::string(kLongestKeySequence, kind == '[' ? '0' : ' ');
+  return std::string("\x1B") + kind + std::string(kLongestKeySequence - 2, kind == '[' ? '0' : ' ');
 }
 
 // The string at text[at] (ESC and P, _ or ]), a terminal's answer, up to its
@@ -113,7 +113,7 @@ size_t DropString(std::string_view text, size_t at) {
       return (text[i + 1] == '\\' ? i + 2 : i) - at;
     }
   }
-  return text.size() - at > kLongestKeySequence ? kTooLong : 0;
+  return text.size() - at >= kLongestKeySequence ? kTooLong : 0;
 }
 
 // A key pressed with Alt, which the terminal sends as ESC and then the key
@@ -175,7 +175,7 @@ size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys&
   for (; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x40 && c <= 0x7E) {
-      if (answer || i - at > kLongestKeySequence) return i + 1 - at;
+      if (answer || i - at >= kLongestKeySequence) return i + 1 - at;
       if (c == '~') {
         TildeKey(number, keys);
       } else {
@@ -191,7 +191,7 @@ size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys&
     // growing there.
     if (first && c >= '0' && c <= '9' && number < 1000) number = number * 10 + (c - '0');
   }
-  return text.size() - at > kLongestKeySequence ? kTooLong : 0;
+  return text.size() - at >= kLongestKeySequence ? kTooLong : 0;
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKe
 
 void FlushTerminalInput(std::string& pending, DecodedKeys& keys) {
   if (pending.empty()) return;
-  if (pending.size() > kLongestKeySequence) {  // a sequence too long to be a key
+  if (pending.size() >= kLongestKeySequence) {  // a sequence too long to be a key
     pending.clear();
     return;
   }
