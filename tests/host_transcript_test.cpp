@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"\x1B[" + std::string(100000, '1')},
                      {},
                      "\x1B[" + std::string(kLongestKeySequence - 2, '0')},
+        // A control character ends a string: Alt+P and then RETURN, say.
+        TerminalCase{"ControlEndsAString", {"\x1BPab\r3"}, {13, '3'}, ""},
         TerminalCase{"LongStringDroppedWhole",
                      {"\x1B_G" + std::string(100000, 'x'), "y\x1B\\5"},
                      {'5'},

@@ -112,6 +112,9 @@ size_t DropString(std::string_view text, size_t at) {
       if (i + 1 >= text.size()) break;
       return (text[i + 1] == '\\' ? i + 2 : i) - at;
     }
+    // No answer holds another control character: it ends the string, and is
+    // a key of its own (Ctrl+C still presses STOP).
+    if (static_cast<unsigned char>(text[i]) < 0x20) return i - at;
   }
   return text.size() - at >= kLongestKeySequence ? kTooLong : 0;
 }
