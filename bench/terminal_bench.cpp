@@ -16,7 +16,7 @@
 #include "host/terminal_keys.h"
 #include "planar/planar_row.h"
 #include "platform/machine.h"
-#include "png/png_writer.h"
+#include "png/png_frame.h"
 #include "screen/frame.h"
 #include "screen/shown_pixels.h"
 #include "terminal/screen_encoder.h"
@@ -62,7 +62,13 @@ void DrawBench(benchmark::State& state, TerminalForm form, Picture picture) {
   for (auto _ : state) draw();
   std::vector<uint8_t> png;
   std::string error;
-  EncodePng(*frame, png, error);
+  WritePngBytes(
+      *frame,
+      [&png](const uint8_t* data, std::size_t count) {
+        png.insert(png.end(), data, data + count);
+        return true;
+      },
+      error);
   state.counters["x_compose"] = Ratio(draw, compose, 10);
   state.counters["terminal_bytes"] = static_cast<double>(bytes);
   state.counters["png_bytes"] = static_cast<double>(png.size());

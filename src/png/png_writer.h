@@ -3,9 +3,7 @@
 // 8-bit index and palette entry per frame colour.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "files/output_file.h"
 #include "screen/frame.h"
@@ -18,9 +16,5 @@ namespace pavo {
 // then, as when it was Refused, nothing was written and no file changed.
 PlaceResult WritePng(const Frame& frame, const std::string& path, const OutputRules& rules,
                      Placed& placed, std::string& error);
-
-// The same PNG stream into memory (the terminal's images); false, with
-// libpng's message in error, when libpng refuses it.
-bool EncodePng(const Frame& frame, std::vector<uint8_t>& png, std::string& error);
 
 }  // namespace pavo

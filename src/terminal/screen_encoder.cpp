@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "png/png_writer.h"
+#include "png/png_frame.h"
 #include "screen/frame.h"
 #include "terminal/base64.h"
 
@@ -100,7 +100,11 @@ std::string ScreenEncoder::Encode(const Frame& frame, const uint32_t* argb,
   if (form_ == TerminalForm::Kitty || form_ == TerminalForm::Iterm) {
     std::vector<uint8_t> png;
     std::string error;
-    if (!EncodePng(frame, png, error)) return {};
+    const auto bytes = [&png](const uint8_t* data, std::size_t count) {
+      png.insert(png.end(), data, data + count);
+      return true;
+    };
+    if (!WritePngBytes(frame, bytes, error)) return {};
     out += in_place ? MoveCursor(place.Row, place.Column) : "\r" + indent;
     if (form_ == TerminalForm::Kitty) {
       AppendKittyImage(png, place, in_place, out);
