@@ -19,7 +19,7 @@
 #include "support/png_reader.h"
 #include "support/scratch_dir.h"
 #include "viewer_fixtures.h"
-#include "window/window_support.h"
+#include "window/window_test_support.h"
 
 namespace pavo::testing {
 namespace {
