@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/png_reader.h"
@@ -177,11 +179,16 @@ class WindowXvfb : public ::testing::Test {
   // The window whose title matches the pattern, once it shows (0: none).
   unsigned long FindWindow(const std::string& pattern) {
     // A search can die of an X error when a window it looks at goes away
-    // under it (a short-lived window of the toolkit's): search again then.
+    // under it (a short-lived window of the toolkit's), and on a loaded
+    // machine the server can refuse a new client for a moment: search again
+    // then.
     PavoRun found;
     for (int attempt = 0; attempt < 5; ++attempt) {
       found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern});
-      if (found.ExitCode == 0 || found.Err.find("X Error") == std::string::npos) break;
+      if (found.ExitCode == 0) break;
+      const bool refused = found.Err.find("Can't open display") != std::string::npos;
+      if (!refused && found.Err.find("X Error") == std::string::npos) break;
+      if (refused) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (found.ExitCode != 0) {
       pavo_->Pump(0);
