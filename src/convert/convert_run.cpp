@@ -20,6 +20,7 @@
 #include "convert/messages.h"
 #include "convert/png_to_cel.h"
 #include "palette/palette.h"
+#include "palette/palette_choice.h"
 #include "platform/dos.h"
 #include "png/png_row_reader.h"
 
@@ -149,51 +150,91 @@ bool ReadNamedPalette(const std::string& option, const std::string& path, Palett
   return true;
 }
 
-// The palettes found beside the pictures, one for each directory, and the
-// notice that says which (or that the grey ramp is used).
+// The palettes the CEL pictures take: each picture's own, else the one the
+// viewer's search finds in its directory, else the grey ramp. Each file is
+// read once, and one notice for each directory says which.
 struct FoundPalette {
-  std::string Path;  // empty: the grey ramp
   PaletteTable Table;
-  std::string Error;  // the file found cannot be read
-  std::size_t Pictures = 0;
+  std::string Error;  // the file cannot be read
+  bool Read = false;
 };
+
+std::string OtherPictures(std::size_t others, std::string_view each) {
+  if (others == 0) return {};
+  return " (and for the " + std::to_string(others) + " other picture" + (others == 1 ? "" : "s") +
+         " beside it" + std::string(each) + ")";
+}
 
 void FindPalettes(std::vector<Plan>& plans, const PaletteTable& grey,
                   std::map<std::string, FoundPalette>& found, std::vector<FileIdentity>& inputs,
                   bool quiet, Messages& messages) {
-  for (Plan& plan : plans) {
-    if (plan.Kind == InputKind::Cel) ++found[SplitPath(plan.Input).Directory].Pictures;
+  // Each picture's choice, and the notice's key: its directory's own
+  // palettes, or the palette its directory's search found (a file, or the
+  // grey ramp of the directory).
+  std::vector<PaletteChoice> choices(plans.size());
+  std::vector<std::string> keys(plans.size());
+  std::map<std::string, std::size_t> pictures;  // for each key
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const Plan& plan = plans[i];
+    if (plan.Kind != InputKind::Cel || plan.Failed) continue;
+    choices[i] = PicturePaletteFor(plan.Input);
+    const std::string directory = SplitPath(plan.Input).Directory;
+    keys[i] = choices[i].Reason == PaletteReason::Own ? "own\n" + directory
+              : choices[i].Path.empty()               ? "grey\n" + directory
+                                                      : "search\n" + choices[i].Path;
+    ++pictures[keys[i]];
   }
   std::map<std::string, bool> told;
-  for (Plan& plan : plans) {
-    if (plan.Kind != InputKind::Cel || plan.Failed) continue;
-    const std::string directory = SplitPath(plan.Input).Directory;
-    FoundPalette& palette = found[directory];
-    if (!told[directory]) {
-      told[directory] = true;
-      palette.Path = FindKcfFor(plan.Input);
-      if (!palette.Path.empty()) {
-        const auto error = static_cast<uint8_t>(ReadKcf(palette.Table, palette.Path));
-        if (error != 0) palette.Error = WhyUnreadable(palette.Path, error);
-        if (const auto identity = IdentityOf(palette.Path)) inputs.push_back(*identity);
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    Plan& plan = plans[i];
+    if (keys[i].empty()) continue;
+    const std::string& path = choices[i].Path;
+    const bool own = choices[i].Reason == PaletteReason::Own;
+    FoundPalette& palette = found[path];
+    if (!palette.Read) {
+      palette.Read = true;
+      if (!path.empty()) {
+        const auto error = static_cast<uint8_t>(ReadKcf(palette.Table, path));
+        if (error != 0) palette.Error = WhyUnreadable(path, error);
+        if (const auto identity = IdentityOf(path)) inputs.push_back(*identity);
       }
-      const std::string others = palette.Pictures > 1
-                                     ? " (and for the " + std::to_string(palette.Pictures - 1) +
-                                           " other pictures beside it)"
-                                     : "";
-      if (!quiet && palette.Error.empty()) {
-        messages.Line(plan.Input + ": " +
-                      (palette.Path.empty()
-                           ? "no *.KCF or *.CCB file beside it; the grey ramp is used" + others
-                           : "palette " + palette.Path + others));
+    }
+    if (!quiet && palette.Error.empty() && !told[keys[i]]) {
+      told[keys[i]] = true;
+      const std::size_t others = pictures[keys[i]] - 1;
+      if (own) {
+        messages.Line(plan.Input + ": palette " + path + " (own palette)" +
+                      OtherPictures(others, ", each its own"));
+      } else if (path.empty()) {
+        messages.Line(plan.Input + ": no *.KCF or *.CCB file beside it; the grey ramp is used" +
+                      OtherPictures(others, ""));
+      } else {
+        messages.Line(plan.Input + ": palette " + path + OtherPictures(others, ""));
       }
     }
     if (!palette.Error.empty()) {
       plan.Failed = true;
-      plan.Report.Fail("the palette " + palette.Path + " found beside it cannot be read (" +
-                       palette.Error + "); not converted");
+      plan.Report.Fail("the palette " + path + (own ? ", its own," : " found beside it") +
+                       " cannot be read (" + palette.Error + "); not converted");
     }
-    plan.Palette = palette.Path.empty() ? &grey : &palette.Table;
+    plan.Palette = path.empty() ? &grey : &palette.Table;
+  }
+}
+
+// A CEL picture written with its own palette beside it where the viewer's
+// search takes another file: the first such, said once for the run.
+void SayOwnPaletteOption(const std::vector<Plan>& plans, Messages& messages) {
+  for (const Plan& plan : plans) {
+    if (plan.Kind != InputKind::Png || !plan.Report.Written || plan.KcfOutput.empty()) continue;
+    const std::optional<FileIdentity> written = IdentityOf(plan.KcfOutput);
+    const std::string own = OwnPaletteFor(plan.Output);
+    if (!written || own.empty() || IdentityOf(own) != written) continue;
+    const PaletteChoice search = SearchPaletteFor(plan.Output);
+    if (search.Path.empty() || IdentityOf(search.Path) == written) continue;
+    messages.Line(plan.Output + ": pavo shows it in " + search.Path + " (" +
+                  std::string(PaletteReasonText(search.Reason)) +
+                  "), not in its own palette; pavo --own-palette shows each picture in its own");
+    return;
   }
 }
 
@@ -381,6 +422,7 @@ int RunConvert(int argc, char** argv) {
   for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
   work();
   for (std::thread& thread : threads) thread.join();
+  if (!options.Quiet) SayOwnPaletteOption(plans, messages);
   messages.Finish();
 
   for (const Plan& plan : plans) {

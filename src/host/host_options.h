@@ -29,6 +29,7 @@ struct HostOptions {
   bool CloseAtEnd = false;
   TerminalGraphics Graphics = TerminalGraphics::Detect;  // --terminal-graphics
   bool Sjis = false;
+  bool OwnPalette = false;  // --own-palette
   bool Help = false;
   bool Version = false;
 };

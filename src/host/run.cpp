@@ -20,7 +20,6 @@
 #include "host/headless_host.h"
 #include "host/host_message.h"
 #include "host/host_options.h"
-#include "host/palette_notice.h"
 #include "host/picture_browse.h"
 #include "host/stop_signals.h"
 #include "platform/console.h"
@@ -28,6 +27,7 @@
 #include "png/png_check.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
+#include "viewer/palette_notice.h"
 #include "viewer/viewer.h"
 
 namespace pavo {
@@ -259,11 +259,14 @@ int RunProcess(int argc, char** argv) {
     // One run of the program, and another for each picture the user picks
     // in the window; the process ends with the last run's exit code.
     std::optional<std::string> refusal;  // the window could not be opened
+    // Each picture the window picks is shown in its own palette, as with
+    // --own-palette, when no palette is named.
+    bool own_palette = options.OwnPalette;
     try {
       for (;;) {
-        const std::string palette_notice = PaletteNotice(arguments);
-        if (!palette_notice.empty()) HostMessage(palette_notice);
-        machine.Dos.Arguments = arguments;
+        PalettePlan palette = PlanPalette(arguments, own_palette);
+        for (const std::string& line : palette.Notice) HostMessage(line);
+        machine.Dos.Arguments = std::move(palette.Arguments);
         code = RunProgram(machine, viewer, failure);
         AddInputs(machine, viewer, inputs);
         transcript.Flush();  // all of it out while the window may still show the end
@@ -271,6 +274,7 @@ int RunProcess(int argc, char** argv) {
             front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
         if (next.empty()) break;
         arguments = ArgumentsForPicture(std::move(arguments), next);
+        own_palette = true;
         ResetMachine(machine);
         viewer = Viewer{};
       }
