@@ -13,8 +13,9 @@ namespace pavo {
 namespace {
 
 // Only the word's second character counts; a word without one is ignored.
-void TakeOptionWord(Machine& machine, Viewer& viewer, const std::string& word) {
-  if (word.size() < 2) return;
+// False for the help screen's words.
+bool TakeOptionWord(Viewer& viewer, const std::string& word) {
+  if (word.size() < 2) return true;
   switch (word[1]) {
     case 'P':
     case 'p':
@@ -30,10 +31,11 @@ void TakeOptionWord(Machine& machine, Viewer& viewer, const std::string& word) {
     case 'H':
     case 'h':
     case '?':
-      ErrorExit(machine, {});
+      return false;
     default:
       break;
   }
+  return true;
 }
 
 // The extension must be exactly ".cel" or ".CEL" (cut to four characters, so
@@ -55,21 +57,31 @@ bool IsOptionWord(std::string_view argument) {
   return argument.size() == 1 + length;
 }
 
-void TakeCommandLine(Machine& machine, Viewer& viewer) {
-  const auto& arguments = machine.Dos.Arguments;
-  if (arguments.empty()) ErrorExit(machine, {});
+CommandLineEnd ReadCommandLine(const std::vector<std::string>& arguments, Viewer& viewer) {
+  if (arguments.empty()) return CommandLineEnd::Help;
   for (const std::string& argument : arguments) {
     if (IsOptionWord(argument)) {
-      TakeOptionWord(machine, viewer, argument);
+      if (!TakeOptionWord(viewer, argument)) return CommandLineEnd::Help;
     } else if (viewer.CelPath.empty()) {
       viewer.CelPath = argument;
-      if (!HasCelExtension(viewer.CelPath)) ErrorExit(machine, texts::kNameCelFile);
+      if (!HasCelExtension(viewer.CelPath)) return CommandLineEnd::NoCelFile;
     } else {
       viewer.KcfPath = argument;  // the last one counts
     }
   }
   // Option words alone name no picture.
-  if (viewer.CelPath.empty()) ErrorExit(machine, texts::kNameCelFile);
+  return viewer.CelPath.empty() ? CommandLineEnd::NoCelFile : CommandLineEnd::Taken;
+}
+
+void TakeCommandLine(Machine& machine, Viewer& viewer) {
+  switch (ReadCommandLine(machine.Dos.Arguments, viewer)) {
+    case CommandLineEnd::Taken:
+      return;
+    case CommandLineEnd::Help:
+      ErrorExit(machine, {});
+    case CommandLineEnd::NoCelFile:
+      ErrorExit(machine, texts::kNameCelFile);
+  }
 }
 
 void FindKcfBeside(Machine& machine, Viewer& viewer) {

@@ -2,7 +2,9 @@
 // the search for a KCF file beside the CEL file when none is named.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 #include "viewer/viewer.h"
@@ -13,6 +15,15 @@ namespace pavo {
 // characters (a UTF-8 sequence is one character, as is any other byte): on
 // the host it also begins every absolute path.
 bool IsOptionWord(std::string_view argument);
+
+// How reading the command line ended: with a picture to show, at a word
+// that asks for the help screen (or with no arguments), or at a missing or
+// wrong CEL path.
+enum class CommandLineEnd { Taken, Help, NoCelFile };
+
+// Reads the arguments into the viewer's options and its two paths, up to
+// the word that ends the reading.
+CommandLineEnd ReadCommandLine(const std::vector<std::string>& arguments, Viewer& viewer);
 
 // Takes machine.dos.arguments into the options and the two paths. Ends
 // through ErrorExit for the help screen and for a missing or wrong CEL path.

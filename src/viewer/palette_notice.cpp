@@ -1,7 +1,6 @@
 #include "viewer/palette_notice.h"
 
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "viewer/command_line.h"
 #include "viewer/texts.h"
 #include "viewer/viewer.h"
@@ -19,14 +18,8 @@ std::string NoticeLine(const PaletteChoice& choice) {
 PalettePlan PlanPalette(const std::vector<std::string>& viewer_arguments, bool own_palette) {
   PalettePlan plan;
   plan.Arguments = viewer_arguments;
-  static Machine machine;
-  ResetMachine(machine);
-  machine.Host = nullptr;  // the viewer's texts go nowhere
-  machine.Dos.Arguments = viewer_arguments;
   Viewer viewer;
-  try {
-    TakeCommandLine(machine, viewer);
-  } catch (const ProcessExit&) {
+  if (ReadCommandLine(viewer_arguments, viewer) != CommandLineEnd::Taken) {
     return plan;  // the help screen, or no picture: no palette is taken
   }
   if (!viewer.KcfPath.empty()) {

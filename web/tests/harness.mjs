@@ -20,7 +20,7 @@ import { decodePng, rgbaToRgb } from "./png.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
 export const pagePath = process.env.PAVO_PAGE ?? path.join(root, "build-web/pavo.html");
-const pavoBinary = process.env.PAVO_BINARY ?? path.join(root, "build-test/pavo");
+export const pavoBinary = process.env.PAVO_BINARY ?? path.join(root, "build-test/pavo");
 export const kWidth = 640;
 export const kHeight = 400;
 
@@ -87,9 +87,11 @@ export const cases = [
 
 function commandWords(run) {
   const words = [];
+  const picture = run.picture ?? run.files.find((name) => /\.cel$/i.test(name));
+  // The palette menu's default: the picture's own palette, else the search.
+  if (picture && !run.palette) words.push("--own-palette");
   if (run.position) words.push(run.position);
   if (run.twoPage) words.push("-P");
-  const picture = run.picture ?? run.files.find((name) => /\.cel$/i.test(name));
   if (picture) words.push(picture);
   if (run.palette) words.push(run.palette);
   return words;
@@ -109,7 +111,8 @@ function runNative(run) {
     `--screenshot=${shot}`, ...commandWords(run)], { cwd: dir, encoding: "buffer" });
   assert.equal(result.error, undefined, `${pavoBinary} did not run`);
   const png = decodePng(fs.readFileSync(shot));
-  return { code: result.status, transcript: result.stdout.toString("utf8"), rgb: png.rgb };
+  return { code: result.status, transcript: result.stdout.toString("utf8"),
+           messages: result.stderr.toString("utf8"), rgb: png.rgb };
 }
 
 const nativeRuns = new Map();
@@ -230,6 +233,7 @@ export async function runInPage(page, run, by, via) {
     code: Number(document.body.dataset.exitCode),
     status: document.getElementById("status").textContent,
     transcript: document.getElementById("transcript").textContent,
+    messages: document.getElementById("messages").textContent,
   }));
 }
 
@@ -323,6 +327,7 @@ export function describeRuns(origin) {
         const ending = endings[run.keys.at(-1)];
         if (ending) assert.ok(shown.status.includes(ending), shown.status);
         assert.equal(shown.transcript, expected.transcript, "transcript");
+        assert.equal(shown.messages, expected.messages, "pavo's lines on standard error");
         assertSameScreen(await canvasRgb(page), expected.rgb, "the canvas");
         assert.deepEqual(page.errors, []);
       });
