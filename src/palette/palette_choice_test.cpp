@@ -36,7 +36,9 @@ TEST(PicturePaletteFor, TakesItsOwnElseTheSearch) {
       {"P*.CEL", {"PX.KCF"}, "PX.KCF", PaletteReason::FirstKcf},
       {"P?.CEL", {"PX.CCB", "P?.ccb"}, "P?.ccb", PaletteReason::Own},
       // No palette of its own: the search.
-      {"PIC.CEL", {"B.KCF", "A.KCF", "PIC.CEL.KCF", "PICTURE.KCF"}, "A.KCF",
+      {"PIC.CEL",
+       {"B.KCF", "A.KCF", "PIC.CEL.KCF", "PICTURE.KCF"},
+       "A.KCF",
        PaletteReason::FirstKcf},
       {"PIC.CEL", {"B.ccb"}, "B.ccb", PaletteReason::FirstCcb},
       {"PIC.CEL", {"PIC.TXT"}, "", PaletteReason::GreyRamp},

@@ -41,8 +41,8 @@ inline RawPng PairImage(int i) {
     std::vector<uint16_t> row;
     for (uint32_t x = 0; x < raw.Width; ++x) {
       const int c = static_cast<int>(x + 2 * y) % 8;
-      for (const int component : {(2 * c + 5 * i) % 16, (3 * c + 7 * i + 1) % 16,
-                                  (5 * c + 3 * i + 2) % 16}) {
+      for (const int component :
+           {(2 * c + 5 * i) % 16, (3 * c + 7 * i + 1) % 16, (5 * c + 3 * i + 2) % 16}) {
         row.push_back(static_cast<uint16_t>(17 * component));
       }
     }
