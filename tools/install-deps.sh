@@ -27,7 +27,7 @@ case "$kind" in
       clang libclang-rt-dev
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
-      bash-completion dpkg-dev file lintian
+      bash-completion dpkg-dev file lintian cmark-gfm
       emscripten chromium
     )
     # npm installs the page tests' packages. A node from elsewhere brings its

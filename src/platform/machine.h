@@ -56,7 +56,7 @@ inline constexpr uint16_t kPortDisplayPage = 0xA4;  // page shown
 inline constexpr uint16_t kPortAccessPage = 0xA6;   // page the CPU reaches
 
 struct DisplayMemory {
-  // planes[page][index]; index 0 blue (A800h), 1 red (B000h), 2 green
+  // Planes[page][index]; index 0 blue (A800h), 1 red (B000h), 2 green
   // (B800h), 3 intensity (E000h). In each byte bit 7 is the leftmost pixel.
   alignas(64) uint8_t Planes[2][4][kPlaneBytes] = {};
   uint8_t AccessPage = 0;   // port A6h
@@ -96,8 +96,8 @@ inline constexpr int kTextColumns = 80;
 inline constexpr int kMaxTextRows = 31;
 
 // One character cell. A double-byte character fills two cells: the left one
-// holds the character (wide_left), the right one is its continuation
-// (wide_right). A blank cell has ch == 0 and lets the graphics show through.
+// holds the character (WideLeft), the right one is its continuation
+// (WideRight). A blank cell has Ch == 0 and lets the graphics show through.
 struct TextCell {
   char32_t Ch = 0;
   bool WideLeft = false;
@@ -156,7 +156,7 @@ struct Machine {
   HostPort* Host = nullptr;  // nullptr: a host with the do-nothing defaults
 };
 
-// The host to talk to: machine.host or a do-nothing one.
+// The host to talk to: machine.Host or a do-nothing one.
 HostPort& Host(Machine& machine);
 
 // Puts the machine in its power-on state under MS-DOS (the palette registers

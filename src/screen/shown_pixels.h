@@ -46,7 +46,7 @@ PixelRect CursorCell(const Machine& machine);
 // FrameToArgb of the rectangle alone, into the whole frame's pixels.
 void RectToArgb(const Frame& frame, const PixelRect& rect, uint32_t* argb);
 
-// The text cursor over the cell at console.cursor_column/cursor_row in
+// The text cursor over the cell at Console.CursorColumn/CursorRow in
 // reverse video: within its lines, the characters' white pixels turn black
 // and every other pixel white. A cursor outside the screen's rows is not drawn.
 void DrawTextCursor(const Machine& machine, const Frame& frame, uint32_t* argb);

@@ -25,7 +25,7 @@ enum class CommandLineEnd { Taken, Help, NoCelFile };
 // the word that ends the reading.
 CommandLineEnd ReadCommandLine(const std::vector<std::string>& arguments, Viewer& viewer);
 
-// Takes machine.dos.arguments into the options and the two paths. Ends
+// Takes machine.Dos.Arguments into the options and the two paths. Ends
 // through ErrorExit for the help screen and for a missing or wrong CEL path.
 void TakeCommandLine(Machine& machine, Viewer& viewer);
 

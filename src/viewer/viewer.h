@@ -35,7 +35,7 @@ struct Viewer {
   ViewState State;
 };
 
-// The program's entry: takes the command line from machine.dos.arguments and
+// The program's entry: takes the command line from machine.Dos.Arguments and
 // never returns (the process ends through ExitProcess).
 [[noreturn]] void StartUp(Machine& machine, Viewer& viewer);
 

@@ -35,7 +35,7 @@ struct WindowKey {
 };
 
 // A key pressed (SDL_KEYDOWN) with the modifiers held. Keys that type a
-// printable character are left to TextInputKeys, except the keypad digits,
+// printable character are left to TextInputBytes, except the keypad digits,
 // which type their digit whatever Num Lock says.
 WindowKey KeyDownToWindowKey(SDL_Keycode key, uint16_t modifiers);
 

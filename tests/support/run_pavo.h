@@ -69,8 +69,8 @@ struct PavoRunOptions {
   // that the user can reach; its working directory must be one it can enter.
   bool AsOrdinaryUser = false;
   int TimeoutMs = 30000;  // a run that has not ended this long after Finish begins is killed
-  // Standard output goes to the file at output_path (/dev/full, say) instead
-  // of the pipe; or, with output_closed, to the pipe whose reader is gone.
+  // Standard output goes to the file at OutputPath (/dev/full, say) instead
+  // of the pipe; or, with OutputClosed, to the pipe whose reader is gone.
   std::string OutputPath = {};
   bool OutputClosed = false;
   // With a terminal: the program runs as a job of a small job-control shell,
@@ -81,7 +81,7 @@ struct PavoRunOptions {
   bool JobControl = false;
   // Runs in the child just before exec, its standard descriptors and working
   // directory in place (a limit set, a descriptor closed, a signal held, a
-  // mount; not with job_control): only calls that are safe there. When it
+  // mount; not with JobControl): only calls that are safe there. When it
   // returns false the child ends with exit code kInChildFailed instead.
   std::function<bool()> InChild = nullptr;
   // With a terminal: standard output is the terminal too, and Out is all
