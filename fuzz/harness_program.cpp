@@ -120,9 +120,10 @@ struct ScriptHost : HostPort {
 
 void RunKeyScriptInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  ParsedKeyScript parsed = ParseKeyScript(text);
-  if (!parsed.Error.empty()) return;
-  for (const KeyGroup& group : parsed.Groups) {
+  std::deque<KeyGroup> groups;
+  std::string error;
+  if (!ParseKeyScript(text, groups, error)) return;
+  for (const KeyGroup& group : groups) {
     Check(!group.Bytes.empty() || group.Stop, "a group types something");
     for (std::size_t i = 0; i < group.Bytes.size(); ++i) {
       if (group.Bytes[i] == 0) {
@@ -149,21 +150,23 @@ void RunProgramInput(const uint8_t* data, std::size_t size) {
   }
   if (arguments.size() > 8) return;
   const std::string_view script_text(reinterpret_cast<const char*>(data + start), size - start);
-  ParsedKeyScript script = ParseKeyScript(script_text);
-  if (!script.Error.empty() || script.Groups.size() > 64) return;
+  std::deque<KeyGroup> script;
+  std::string script_error;
+  if (!ParseKeyScript(script_text, script, script_error) || script.size() > 64) return;
 
   // The viewer sees what the host edge leaves of the command line.
   std::vector<const char*> argv = {"pavo"};
   for (const std::string& a : arguments) argv.push_back(a.c_str());
-  ParsedCommandLine command_line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  if (!command_line.Error.empty()) return;
+  ParsedCommandLine command_line;
+  std::string refused;
+  if (!ParseCommandLine(static_cast<int>(argv.size()), argv.data(), command_line, refused)) return;
 
   static auto machine = std::make_unique<Machine>();
   static auto viewer = std::make_unique<Viewer>();
   ResetMachine(*machine);
   *viewer = Viewer{};
   ScriptHost host;
-  host.Groups = std::move(script.Groups);
+  host.Groups = std::move(script);
   // Where V.CEL's turns start differs from input to input.
   host.Changes = size;
   ChangeCel(host.Changes);

@@ -30,9 +30,10 @@ std::string ScriptName(std::string_view script) {
 class KeyScriptParses : public ::testing::TestWithParam<GoodScript> {};
 
 TEST_P(KeyScriptParses, IntoGroups) {
-  const ParsedKeyScript parsed = ParseKeyScript(GetParam().Script);
-  EXPECT_EQ(parsed.Error, "");
-  EXPECT_EQ(parsed.Groups, GetParam().Groups);
+  GroupList groups;
+  std::string error;
+  EXPECT_TRUE(ParseKeyScript(GetParam().Script, groups, error)) << error;
+  EXPECT_EQ(groups, GetParam().Groups);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,9 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
 class KeyScriptRefuses : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(KeyScriptRefuses, NamingTheBadToken) {
-  const ParsedKeyScript parsed = ParseKeyScript(GetParam().first);
-  EXPECT_TRUE(parsed.Groups.empty());
-  EXPECT_NE(parsed.Error.find(GetParam().second), std::string::npos) << parsed.Error;
+  GroupList groups = {KeyGroup{{'1'}}};
+  std::string error;
+  EXPECT_FALSE(ParseKeyScript(GetParam().first, groups, error));
+  EXPECT_EQ(groups, GroupList{KeyGroup{{'1'}}});  // left as it was
+  EXPECT_NE(error.find(GetParam().second), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyScriptTyping, TypesOneGroupPerCallThenReportsTheEnd) {
   auto machine = NewMachine();
-  GroupList groups = ParseKeyScript("RET+INS STOP").Groups;
+  GroupList groups;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("RET+INS STOP", groups, error)) << error;
   ASSERT_TRUE(TypeNextGroup(*machine, groups));
   EXPECT_EQ(
       std::vector<uint8_t>(machine->Console.KeyQueue.begin(), machine->Console.KeyQueue.end()),

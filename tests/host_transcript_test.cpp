@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include "common/transcript.h"
 #include "host/headless_host.h"
@@ -19,8 +20,10 @@ TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
   ASSERT_EQ(::pipe(fds), 0);
   {
     TranscriptOutput transcript(fds[1], false);
-    std::deque<KeyGroup> script = ParseKeyScript("3 RET+INS").Groups;
-    HeadlessHost host(transcript, &script, -1, -1);
+    std::deque<KeyGroup> script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("3 RET+INS", script, error)) << error;
+    HeadlessHost host(transcript, {.Script = &script});
     auto machine = NewMachine();
     host.ConsoleOutput(*machine, "PIC.CEL\r\n");
     host.WaitForKey(*machine);
@@ -55,8 +58,10 @@ TEST(HeadlessHost, WritesTheTranscriptOnceAWait) {
   };
   {
     TranscriptOutput transcript(fds[1], false);
-    std::deque<KeyGroup> script = ParseKeyScript("TAB").Groups;
-    HeadlessHost host(transcript, &script, -1, -1);
+    std::deque<KeyGroup> script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("TAB", script, error)) << error;
+    HeadlessHost host(transcript, {.Script = &script});
     auto machine = NewMachine();
     machine->Host = &host;
     ShowBanner(*machine);

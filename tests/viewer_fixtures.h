@@ -74,9 +74,10 @@ inline bool PaletteShows(const Machine& machine, int group, int brightness) {
 // tokens separated by blanks are typed at successive waits, tokens joined by
 // "+" at the same wait.
 inline std::deque<KeyGroup> Keys(const std::string& script) {
-  ParsedKeyScript parsed = ParseKeyScript(script);
-  EXPECT_EQ(parsed.Error, "") << script;
-  return std::move(parsed.Groups);
+  std::deque<KeyGroup> groups;
+  std::string error;
+  EXPECT_TRUE(ParseKeyScript(script, groups, error)) << script << ": " << error;
+  return groups;
 }
 
 struct ViewerRun;

@@ -9,10 +9,20 @@
 namespace pavo {
 namespace {
 
-ParsedCommandLine Parse(std::vector<std::string> args) {
+// The command line as parsed, with the message of a bad option ("" when all
+// are good).
+struct Parsed : ParsedCommandLine {
+  std::string Error;
+};
+
+Parsed Parse(std::vector<std::string> args) {
   std::vector<const char*> argv = {"pavo"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  Parsed parsed;
+  const bool good =
+      ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed, parsed.Error);
+  EXPECT_EQ(good, parsed.Error.empty());
+  return parsed;
 }
 
 TEST(WindowOptions, ScaleAndFullScreen) {
@@ -29,7 +39,7 @@ TEST(WindowOptions, ScaleAndFullScreen) {
       {{"--scale=2", "--scale=04"}, 4, false},  // the last one counts
   };
   for (const Case& c : cases) {
-    const ParsedCommandLine parsed = Parse(c.Args);
+    const Parsed parsed = Parse(c.Args);
     EXPECT_EQ(parsed.Error, "");
     EXPECT_EQ(parsed.Options.WindowScale, c.Scale);
     EXPECT_EQ(parsed.Options.FullScreen, c.FullScreen);
@@ -37,12 +47,11 @@ TEST(WindowOptions, ScaleAndFullScreen) {
 }
 
 TEST(WindowOptions, IntegerScaleAspectAndCloseAtEnd) {
-  const ParsedCommandLine plain = Parse({"PIC.CEL"});
+  const Parsed plain = Parse({"PIC.CEL"});
   EXPECT_FALSE(plain.Options.IntegerScale);
   EXPECT_EQ(plain.Options.Aspect, ScreenAspect::SquarePixels);
   EXPECT_FALSE(plain.Options.CloseAtEnd);
-  const ParsedCommandLine all =
-      Parse({"--integer-scale", "PIC.CEL", "--aspect=4:3", "--close-at-end"});
+  const Parsed all = Parse({"--integer-scale", "PIC.CEL", "--aspect=4:3", "--close-at-end"});
   EXPECT_EQ(all.Error, "");
   EXPECT_TRUE(all.Options.IntegerScale);
   EXPECT_EQ(all.Options.Aspect, ScreenAspect::FourByThree);
@@ -57,7 +66,7 @@ TEST(WindowOptions, BadValuesAreRefusedByName) {
       "--scale=99999999999", "--scale",           "--fullscreen=1",    "--aspect",   "--aspect=4x3",
       "--aspect=",           "--integer-scale=2", "--close-at-end=yes"};
   for (const std::string& option : bad) {
-    const ParsedCommandLine parsed = Parse({option, "PIC.CEL"});
+    const Parsed parsed = Parse({option, "PIC.CEL"});
     EXPECT_NE(parsed.Error, "") << option;
     // The message names the option, or the value it refused (without "=",
     // the next argument is the value).

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "common/text_codec.h"
 #include "common/visible_text.h"
@@ -167,6 +168,12 @@ void TranscriptOutput::WriteRaw(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<size_t>(written));
   }
+}
+
+bool TranscriptOutput::AllWritten(std::string& error) const {
+  if (error_ == 0) return true;
+  error = std::strerror(error_);
+  return false;
 }
 
 }  // namespace pavo

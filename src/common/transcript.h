@@ -65,8 +65,9 @@ class TranscriptOutput {
   void BreakLine();
   // At the end of the run (TranscriptEncoder::Finish), and a flush.
   void Finish();
-  // The system's error number of the first write that failed; 0: none did.
-  int WriteError() const { return error_; }
+  // Whether every write went out; false with the system's words for the
+  // first that failed.
+  bool AllWritten(std::string& error) const;
 
  private:
   void WriteRaw(std::string_view bytes);

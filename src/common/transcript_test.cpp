@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,8 @@ std::string WriteTranscript(bool sjis, const std::vector<std::string>& pieces) {
       }
     }
     transcript.Finish();
-    EXPECT_EQ(transcript.WriteError(), 0);
+    std::string error;
+    EXPECT_TRUE(transcript.AllWritten(error)) << error;
   }
   ::close(fds[1]);
   std::string out;
@@ -157,7 +159,9 @@ TEST(TranscriptOutput, AFailedWriteIsKeptAndEndsTheWriting) {
   transcript.Write("PIC.CEL\r\n");
   transcript.Write("more\r\n");
   transcript.Finish();
-  EXPECT_EQ(transcript.WriteError(), ENOSPC);
+  std::string error;
+  EXPECT_FALSE(transcript.AllWritten(error));
+  EXPECT_EQ(error, std::strerror(ENOSPC));
   ::close(full);
 }
 

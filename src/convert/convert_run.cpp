@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "common/host_path.h"
 #include "common/visible_text.h"
 #include "convert/cel_to_png.h"
 #include "convert/conversion.h"
@@ -58,12 +59,10 @@ void Refuse(const std::string& message) {
 // The name's last part, its directory part ("" or ending in "/"), and its
 // stem (the last part without its extension).
 std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(SplitHostPath(path).Name);
 }
 std::string DirectoryPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return std::string(SplitHostPath(path).Prefix);
 }
 std::string Stem(const std::string& path) {
   const std::string base = BaseName(path);

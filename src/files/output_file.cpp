@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/host_path.h"
+
 namespace pavo {
 
 namespace {
@@ -29,13 +31,6 @@ FileIdentity IdentityFrom(const struct stat& status) {
 
 bool IsInput(const OutputRules& rules, const FileIdentity& identity) {
   return std::find(rules.Inputs.begin(), rules.Inputs.end(), identity) != rules.Inputs.end();
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // ".pavo-" and ten random letters and digits.
@@ -149,8 +144,7 @@ std::string NameProblem(const std::string& path, const OutputRules& rules) {
 }
 
 std::string NumberedName(const std::string& path, int n) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t name_start = SplitHostPath(path).Prefix.size();
   std::size_t dot = path.rfind('.');
   // A leading dot (".notes") starts the name, not an extension.
   if (dot == std::string::npos || dot <= name_start) dot = path.size();
@@ -176,7 +170,7 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   IgnoreFileSizeSignal();
   write_errno_ = 0;
   path_ = path;
-  directory_ = DirectoryOf(path);
+  directory_ = HostDirectory(path);
   if (path.empty() || path.back() == '/') {
     error = std::strerror(EISDIR);
     return false;

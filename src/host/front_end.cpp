@@ -14,29 +14,36 @@ namespace {
 
 constexpr char kUseHeadless[] = "; use --display=headless";
 
-// The terminal front end from its module, or nullptr with a message when
-// standard output is no terminal or the module cannot be had.
-std::unique_ptr<FrontEnd> OpenTerminalHost(FrontEndSetup& setup, std::string& error) {
-  if (::isatty(setup.ScreenFd) == 0) {
-    error =
-        "standard output is not a terminal, so the screen cannot be drawn there; use "
-        "--display=headless";
-    return nullptr;
+// The terminal front end from its module; false when standard output is no
+// terminal or the module cannot be had.
+bool OpenTerminalHost(const RunSetup& run, const TerminalSetup& terminal,
+                      std::unique_ptr<FrontEnd>& host, std::string& error) {
+  if (::isatty(terminal.ScreenFd) == 0) {
+    error = std::string("standard output is not a terminal, so the screen cannot be drawn there") +
+            kUseHeadless;
+    return false;
   }
   std::string why;
-  const std::string path = FindModule(kTerminalModule, why);
-  FrontEndModuleEntry open = path.empty() ? nullptr : LoadModule(kTerminalModule, path, why);
-  FrontEnd* terminal = open != nullptr ? open(setup, why) : nullptr;
-  if (terminal == nullptr)
-    error = "the screen cannot be drawn in the terminal: " + why + kUseHeadless;
-  return std::unique_ptr<FrontEnd>(terminal);
+  std::string path;
+  TerminalModuleEntry open = nullptr;
+  if (FindModule(kTerminalModule, path, why) && LoadModule(kTerminalModule, path, open, why) &&
+      open(run, terminal, host, why)) {
+    return true;
+  }
+  error = "the screen cannot be drawn in the terminal: " + why + kUseHeadless;
+  return false;
 }
 
-// The terminal front end, or nullptr when it cannot be had.
-std::unique_ptr<FrontEnd> TerminalIfItCanShow(FrontEndSetup& setup) {
-  if (!TerminalCanShowScreen(setup.KeyboardFd, setup.ScreenFd)) return nullptr;
+// What --display=auto shows when no window is had: the screen in the
+// terminal when it can show it there, else nothing (headless).
+std::unique_ptr<FrontEnd> AutoWithoutWindow(const RunSetup& run, const TerminalSetup& terminal) {
+  std::unique_ptr<FrontEnd> shown;
   std::string ignored;
-  return OpenTerminalHost(setup, ignored);
+  if (TerminalCanShowScreen(run.Keys.KeyboardFd, terminal.ScreenFd) &&
+      OpenTerminalHost(run, terminal, shown, ignored)) {
+    return shown;
+  }
+  return std::make_unique<HeadlessHost>(run.Transcript, run.Keys);
 }
 
 bool DisplayNamed() {
@@ -50,16 +57,15 @@ bool DisplayNamed() {
 // The front end of a run that may get a window: until graphics mode is first
 // entered, the key script and the transcript (no keyboard: the window's keys
 // follow the script); then the window module's front end, or, when no window
-// can be opened, the headless one (auto) or a refusal (window).
+// can be opened, what auto shows without one (auto) or a refusal (window).
 class WindowOnGraphics final : public FrontEnd {
  public:
-  WindowOnGraphics(FrontEndSetup& setup, DisplayChoice choice, std::string module)
-      : setup_(setup),
+  WindowOnGraphics(const RunSetup& run, const FrontEndChoice& choice, std::string module)
+      : run_(run),
         choice_(choice),
         module_(std::move(module)),
         current_(std::make_unique<HeadlessHost>(
-            setup.Transcript, setup.Script != nullptr ? setup.Script : &no_script_, -1,
-            setup.WakeFd)) {}
+            run.Transcript, KeySetup{.Script = run.Keys.Script, .WakeFd = run.Keys.WakeFd})) {}
 
   void WaitForKey(Machine& machine) override { current_->WaitForKey(machine); }
   void PollKeys(Machine& machine) override { current_->PollKeys(machine); }
@@ -79,27 +85,23 @@ class WindowOnGraphics final : public FrontEnd {
   void Decide() {
     decided_ = true;
     std::string why;
-    FrontEnd* window = nullptr;
-    if (FrontEndModuleEntry open = LoadModule(kWindowModule, module_, why))
-      window = open(setup_, why);
-    if (window != nullptr) {
-      current_.reset(window);
+    WindowModuleEntry open = nullptr;
+    std::unique_ptr<FrontEnd> window;
+    if (LoadModule(kWindowModule, module_, open, why) && open(run_, choice_.Window, window, why)) {
+      current_ = std::move(window);
       return;
     }
-    if (choice_ == DisplayChoice::Window) {
+    if (choice_.Display == DisplayChoice::Window) {
+      // Thrown from the viewer's first entry into graphics mode, through the
+      // viewer's frames, to RunProcess (see WindowRefused).
       throw WindowRefused{"no window can be opened here: " + why + kUseHeadless};
     }
-    current_ = TerminalIfItCanShow(setup_);
-    if (current_ == nullptr) {
-      current_ = std::make_unique<HeadlessHost>(setup_.Transcript, setup_.Script, setup_.KeyboardFd,
-                                                setup_.WakeFd);
-    }
+    current_ = AutoWithoutWindow(run_, choice_.Terminal);
   }
 
-  FrontEndSetup& setup_;
-  DisplayChoice choice_;
+  const RunSetup& run_;
+  const FrontEndChoice& choice_;
   std::string module_;
-  std::deque<KeyGroup> no_script_;
   std::unique_ptr<FrontEnd> current_;
   bool decided_ = false;
 };
@@ -112,23 +114,30 @@ bool TerminalCanShowScreen(int keyboard_fd, int screen_fd) {
   return term != nullptr && term[0] != '\0' && std::string_view(term) != "dumb";
 }
 
-std::unique_ptr<FrontEnd> OpenFrontEnd(DisplayChoice choice, FrontEndSetup& setup,
-                                       std::string& error) {
-  if (choice == DisplayChoice::Terminal) return OpenTerminalHost(setup, error);
-  if (choice != DisplayChoice::Headless) {
-    std::string why = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
-    std::string module = DisplayNamed() ? FindModule(kWindowModule, why) : std::string();
-    if (!module.empty()) {
-      return std::make_unique<WindowOnGraphics>(setup, choice, std::move(module));
-    }
-    if (choice == DisplayChoice::Window) {
-      error = "no window can be opened here: " + why + kUseHeadless;
-      return nullptr;
-    }
-    if (std::unique_ptr<FrontEnd> terminal = TerminalIfItCanShow(setup)) return terminal;
+bool OpenFrontEnd(const RunSetup& run, const FrontEndChoice& choice,
+                  std::unique_ptr<FrontEnd>& front_end, std::string& error) {
+  switch (choice.Display) {
+    case DisplayChoice::Headless:
+      front_end = std::make_unique<HeadlessHost>(run.Transcript, run.Keys);
+      return true;
+    case DisplayChoice::Terminal:
+      return OpenTerminalHost(run, choice.Terminal, front_end, error);
+    case DisplayChoice::Window:
+    case DisplayChoice::Auto:
+      break;
   }
-  return std::make_unique<HeadlessHost>(setup.Transcript, setup.Script, setup.KeyboardFd,
-                                        setup.WakeFd);
+  std::string why = kNoDisplayNamed;
+  std::string module;
+  if (DisplayNamed() && FindModule(kWindowModule, module, why)) {
+    front_end = std::make_unique<WindowOnGraphics>(run, choice, module);
+    return true;
+  }
+  if (choice.Display == DisplayChoice::Window) {
+    error = "no window can be opened here: " + why + kUseHeadless;
+    return false;
+  }
+  front_end = AutoWithoutWindow(run, choice.Terminal);
+  return true;
 }
 
 }  // namespace pavo

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "common/host_path.h"
+
 namespace pavo {
 
 namespace {
@@ -15,42 +17,43 @@ std::string ExecutableDirectory() {
   const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
   if (length <= 0) return {};
   const std::string executable(path.data(), static_cast<size_t>(length));
-  return executable.substr(0, executable.rfind('/') + 1);
+  return std::string(SplitHostPath(executable).Prefix);
 }
 
 }  // namespace
 
-std::string FindModule(const FrontEndModule& module, std::string& why) {
+bool FindModule(const FrontEndModule& module, std::string& path, std::string& error) {
   if (!module.Built) {
-    why = std::string("this pavo was built without the ") + module.What;
-    return {};
+    error = std::string("this pavo was built without the ") + module.What;
+    return false;
   }
   const std::string directory = ExecutableDirectory();
   for (const std::string& place : {directory, directory + PAVO_MODULE_FROM_BINDIR "/"}) {
-    const std::string path = place + module.Name;
-    if (::access(path.c_str(), R_OK) == 0) return path;
+    path = place + module.Name;
+    if (::access(path.c_str(), R_OK) == 0) return true;
   }
-  why = std::string("the ") + module.What + " module " + module.Name +
-        " is not installed (looked in " + directory + " and " + directory +
-        PAVO_MODULE_FROM_BINDIR ")";
-  return {};
+  path.clear();
+  error = std::string("the ") + module.What + " module " + module.Name +
+          " is not installed (looked in " + directory + " and " + directory +
+          PAVO_MODULE_FROM_BINDIR ")";
+  return false;
 }
 
-FrontEndModuleEntry LoadModule(const FrontEndModule& module, const std::string& path,
-                               std::string& why) {
+bool LoadModuleEntry(const FrontEndModule& module, const std::string& path, void*& entry,
+                     std::string& error) {
   // Resolved whole at once, so that a missing library or symbol is reported
   // here and not as a crash later; never unloaded, as SDL and libchafa keep
   // state to the end of the process.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    const char* error = ::dlerror();
-    why = std::string("the ") + module.What +
-          " module cannot be loaded: " + (error != nullptr ? error : path);
-    return nullptr;
+    const char* why = ::dlerror();
+    error = std::string("the ") + module.What +
+            " module cannot be loaded: " + (why != nullptr ? why : path);
+    return false;
   }
-  auto entry = reinterpret_cast<FrontEndModuleEntry>(::dlsym(handle, module.Entry));
-  if (entry == nullptr) why = path + " is no " + module.What + " module of this pavo";
-  return entry;
+  entry = ::dlsym(handle, module.Entry);
+  if (entry == nullptr) error = path + " is no " + module.What + " module of this pavo";
+  return entry != nullptr;
 }
 
 }  // namespace pavo

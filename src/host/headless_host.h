@@ -3,13 +3,9 @@
 // script or, without one, from standard input.
 #pragma once
 
-#include <deque>
-#include <memory>
-
 #include "common/transcript.h"
 #include "host/front_end.h"
-#include "host/key_script.h"
-#include "host/terminal_keys.h"
+#include "host/keys_and_transcript.h"
 #include "platform/machine.h"
 
 namespace pavo {
@@ -17,10 +13,9 @@ namespace pavo {
 class HeadlessHost final : public FrontEnd {
  public:
   // With a script the keys are its groups, one at each wait, and a wait after
-  // the last acts as STOP; without one (script nullptr) they are read from
-  // keyboard_fd, and wake_fd ends a wait when a signal presses STOP.
-  HeadlessHost(TranscriptOutput& transcript, std::deque<KeyGroup>* script, int keyboard_fd,
-               int wake_fd);
+  // the last acts as STOP; without one they are read from the keyboard, and
+  // the wake descriptor ends a wait when a signal presses STOP.
+  HeadlessHost(TranscriptOutput& transcript, const KeySetup& keys);
 
   void WaitForKey(Machine& machine) override;
   void PollKeys(Machine& machine) override;
@@ -29,9 +24,7 @@ class HeadlessHost final : public FrontEnd {
   void ConsoleCursorPlaced(Machine& machine) override;
 
  private:
-  TranscriptOutput& transcript_;
-  std::deque<KeyGroup>* script_;
-  std::unique_ptr<TerminalKeyboard> keyboard_;
+  KeysAndTranscript keys_;
 };
 
 }  // namespace pavo

@@ -53,14 +53,13 @@ constexpr HostOptionRow kHostOptionRows[] = {
                "Headless without --keys, keys are read from standard input"}},
      .Take =
          [](HostOptions& options, const OptionValue& value, std::string& error) {
-           ParsedKeyScript parsed = ParseKeyScript(value.Text);
-           if (!parsed.Error.empty()) {
-             error = "bad key script: " + parsed.Error + " (keys are " + std::string(kKeyNames) +
+           std::string bad;
+           if (!ParseKeyScript(value.Text, options.Script, bad)) {
+             error = "bad key script: " + bad + " (keys are " + std::string(kKeyNames) +
                      " or one printable character)";
              return false;
            }
            options.HasScript = true;
-           options.Script = std::move(parsed.Groups);
            return true;
          }},
     {.Long = "--screenshot",
@@ -257,8 +256,8 @@ std::string HostOptionsHelp() {
   return help;
 }
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
-  ParsedCommandLine parsed;
+bool ParseCommandLine(int argc, const char* const* argv, ParsedCommandLine& parsed,
+                      std::string& error) {
   bool host_options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -276,10 +275,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         has_value = true;
         value = argv[++i];
       }
-      if (!TakeOption(name, has_value, value, parsed.Options, parsed.Error)) return parsed;
+      if (!TakeOption(name, has_value, value, parsed.Options, error)) return false;
     }
   }
-  return parsed;
+  return true;
 }
 
 }  // namespace pavo

@@ -37,13 +37,14 @@ struct HostOptions {
 struct ParsedCommandLine {
   HostOptions Options;
   std::vector<std::string> ViewerArguments;
-  std::string Error;  // empty when every host option is good
 };
 
 // argv[0] is the program; the rest are split into host options and the
 // viewer's arguments, which keep their order. A later option of the same
-// name replaces an earlier one.
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+// name replaces an earlier one. False at the first bad host option, with
+// what was taken before it.
+bool ParseCommandLine(int argc, const char* const* argv, ParsedCommandLine& parsed,
+                      std::string& error);
 
 // The lines that --help adds after the viewer's help screen.
 std::string HostOptionsHelp();

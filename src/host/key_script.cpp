@@ -89,8 +89,8 @@ bool IsSpace(char c) {
 
 }  // namespace
 
-ParsedKeyScript ParseKeyScript(std::string_view script) {
-  ParsedKeyScript parsed;
+bool ParseKeyScript(std::string_view script, std::deque<KeyGroup>& groups, std::string& error) {
+  std::deque<KeyGroup> parsed;
   size_t at = 0;
   while (true) {
     while (at < script.size() && IsSpace(script[at])) ++at;
@@ -113,21 +113,20 @@ ParsedKeyScript ParseKeyScript(std::string_view script) {
       }
       const std::string_view token = word.substr(pos, token_end - pos);
       if (!AddToken(token, group)) {
-        parsed.Error = Quoted(token) + " is not a key";
-        parsed.Groups.clear();
-        return parsed;
+        error = Quoted(token) + " is not a key";
+        return false;
       }
       if (token_end == word.size()) break;
       pos = token_end + 1;  // over the joining "+"
       if (pos == word.size()) {
-        parsed.Error = Quoted(word) + " ends in \"+\" with no key after it";
-        parsed.Groups.clear();
-        return parsed;
+        error = Quoted(word) + " ends in \"+\" with no key after it";
+        return false;
       }
     }
-    parsed.Groups.push_back(std::move(group));
+    parsed.push_back(std::move(group));
   }
-  return parsed;
+  groups = std::move(parsed);
+  return true;
 }
 
 bool TypeNextGroup(Machine& machine, std::deque<KeyGroup>& groups) {

@@ -21,16 +21,13 @@ struct KeyGroup {
   bool operator==(const KeyGroup&) const = default;
 };
 
-struct ParsedKeyScript {
-  std::deque<KeyGroup> Groups;
-  std::string Error;  // empty when the script is good; otherwise names the bad token
-};
-
 // Tokens are separated by white space; each is a key name (BS TAB RET ESC
 // SPACE INS DEL UP DOWN LEFT RIGHT HOME HELP ROLLUP ROLLDOWN STOP F1..F10, in
 // any case) or one printable ASCII character. Tokens joined by "+" form one
 // group; a "+" standing where a token is expected is the character itself.
-ParsedKeyScript ParseKeyScript(std::string_view script);
+// False, with error naming the bad token and groups left as they were, for a
+// script that is not one.
+bool ParseKeyScript(std::string_view script, std::deque<KeyGroup>& groups, std::string& error);
 
 // Types the next group into the machine's key queue (pressing STOP when the
 // group holds it) and drops it from the script. False when the script is used up.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/host_path.h"
 #include "platform/dos.h"
 #include "viewer/command_line.h"
 
@@ -32,8 +33,7 @@ std::optional<std::string> NeighbourPicture(const std::string& cel_path, int ste
 }
 
 bool HasCelPictureName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return MatchesWildcard(kCelPattern, slash == std::string::npos ? path : path.substr(slash + 1));
+  return MatchesWildcard(kCelPattern, SplitHostPath(path).Name);
 }
 
 std::vector<std::string> ArgumentsForPicture(std::vector<std::string> arguments,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "common/host_path.h"
 #include "common/transcript.h"
 #include "host/front_end.h"
 #include "host/headless_host.h"
@@ -61,35 +62,37 @@ bool EndsInPng(const std::string& name) {
 
 // A screenshot that could not be written would only be found out at the end
 // of the run: its name and its directory are looked at before it starts.
-std::string ScreenshotPlaceProblem(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!EndsInPng(name)) {
-    return "the screenshot " + path + " does not end in .png (it is written as a PNG file)";
+bool ScreenshotCanBePlaced(const std::string& path, std::string& error) {
+  if (!EndsInPng(std::string(SplitHostPath(path).Name))) {
+    error = "the screenshot " + path + " does not end in .png (it is written as a PNG file)";
+    return false;
   }
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : path.substr(0, slash);
+  const std::string directory = HostDirectory(path);
   const std::string cannot = "the screenshot " + path + " cannot be written: ";
   struct stat status;
   if (::stat(directory.c_str(), &status) != 0) {
-    return cannot + "its directory " + directory +
-           (errno == ENOENT ? " does not exist" : std::string(": ") + std::strerror(errno));
+    error = cannot + "its directory " + directory +
+            (errno == ENOENT ? " does not exist" : std::string(": ") + std::strerror(errno));
+    return false;
   }
-  if (!S_ISDIR(status.st_mode)) return cannot + directory + " is not a directory";
+  if (!S_ISDIR(status.st_mode)) {
+    error = cannot + directory + " is not a directory";
+    return false;
+  }
   if (::access(directory.c_str(), W_OK | X_OK) != 0) {
-    return cannot + "its directory " + directory + " is not writable (" + std::strerror(errno) +
-           ")";
+    error =
+        cannot + "its directory " + directory + " is not writable (" + std::strerror(errno) + ")";
+    return false;
   }
-  return {};
+  return true;
 }
 
 // Standard output that could not be written is said once, at the end; it
 // gives exit code 1 when the program itself ended well.
 int CheckOutput(const TranscriptOutput& output, int code) {
-  if (output.WriteError() == 0) return code;
-  HostMessage(std::string("cannot write to standard output: ") +
-              std::strerror(output.WriteError()));
+  std::string error;
+  if (output.AllWritten(error)) return code;
+  HostMessage("cannot write to standard output: " + error);
   return code == kExitSuccess ? kExitError : code;
 }
 
@@ -105,10 +108,11 @@ int ShowVersion() {
 int ShowHelpScreen(bool sjis) {
   TranscriptOutput transcript(STDOUT_FILENO, sjis);
   {
-    static Machine machine;
+    auto owned = std::make_unique<Machine>();  // some 270 KB: on the heap
+    Machine& machine = *owned;
     ResetMachine(machine);
     std::deque<KeyGroup> no_keys;
-    HeadlessHost host(transcript, &no_keys, -1, -1);
+    HeadlessHost host(transcript, {.Script = &no_keys});
     machine.Host = &host;
     ConsoleWriteLine(machine);
     ShowBanner(machine);
@@ -132,13 +136,13 @@ int ShowHelpScreen(bool sjis) {
 // itself ended well, give exit code 1.
 int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inputs,
                     const std::string& path, int code) {
-  static Frame frame;
-  ComposeFrame(machine, frame);
+  const auto frame = std::make_unique<Frame>();
+  ComposeFrame(machine, *frame);
   OutputRules rules = ScreenshotRules(inputs);
   rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
   Placed placed;
   std::string error;
-  switch (WritePng(frame, path, rules, placed, error)) {
+  switch (WritePng(*frame, path, rules, placed, error)) {
     case PlaceResult::AsAsked:
       return code;
     case PlaceResult::OtherName:
@@ -149,7 +153,7 @@ int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inpu
       HostMessage("the screenshot " + path + " " + placed.Refused + "; it is left alone");
       break;
     case PlaceResult::Failed:
-      HostMessage("cannot write the screenshot " + path + ": " + error);
+      HostMessage(ScreenshotFailedMessage(path, error));
       break;
   }
   return code == kExitSuccess ? kExitError : code;
@@ -165,6 +169,10 @@ void AddInputs(const Machine& machine, const Viewer& viewer, std::vector<std::st
 
 // One run of the program: its exit code; an internal failure's message goes
 // to failure, to be written once the front end has given the terminal back.
+// ProcessExit is how the viewer ends the process (DOS's function 4Ch) from
+// any depth of its frames; every other exception is a failure of this
+// program. WindowRefused is neither: it is not a std::exception, so that it
+// passes this catch on its way to RunProcess.
 int RunProgram(Machine& machine, Viewer& viewer, std::string& failure) {
   try {
     StartUp(machine, viewer);
@@ -182,129 +190,167 @@ bool ScreenLeft(const Viewer& viewer, int code) {
   return code != kExitStop && !viewer.State.ClearOnExit;
 }
 
+// A screenshot asked for must be one that can be written, in place of
+// nothing that may not be replaced; refused before the run, not after it.
+bool CheckScreenshotPlace(const std::string& screenshot, const std::vector<std::string>& inputs,
+                          std::string& error) {
+  if (screenshot.empty()) return true;
+  if (!ScreenshotCanBePlaced(screenshot, error)) return false;
+  const std::string standing = NameProblem(screenshot, ScreenshotRules(inputs));
+  if (standing.empty()) return true;
+  error = "the screenshot " + screenshot + " " + standing + "; it is left alone";
+  return false;
+}
+
+// The state of the process's runs of the program: the emulated machine, the
+// viewer's records, the arguments of the next run and the files read so far.
+struct ProcessRuns {
+  HostOptions& Options;
+  // On the heap: the machine's memory is some 270 KB.
+  std::unique_ptr<Machine> Pc = std::make_unique<Machine>();
+  Viewer Program{};
+  std::vector<std::string> Arguments;
+  std::vector<std::string> Inputs{};  // the files of every run so far
+};
+
+// The window's settings from the host options.
+WindowChoices WindowChoicesOf(const HostOptions& options) {
+  return {.Scale = options.WindowScale,
+          .FullScreen = options.FullScreen,
+          .IntegerScale = options.IntegerScale,
+          .Aspect = options.Aspect,
+          .CloseAtEnd = options.CloseAtEnd};
+}
+
+// Xlib gives the process no way back from a lost display: the run ends
+// there, with what it has.
+[[noreturn]] void EndOnLostDisplay(ProcessRuns& runs, TranscriptOutput& transcript,
+                                   const std::string& why) {
+  HostMessage(DisplayLostMessage(why));
+  transcript.Finish();
+  int lost = kExitInternal;
+  if (!runs.Options.Screenshot.empty()) {
+    AddInputs(*runs.Pc, runs.Program, runs.Inputs);
+    lost = WriteScreenshot(*runs.Pc, runs.Inputs, runs.Options.Screenshot, lost);
+  }
+  std::_Exit(lost);
+}
+
+// One run of the program, and another for each picture the user picks in
+// the window; the last run's exit code. Each picture the window picks is
+// shown in its own palette, as with --own-palette, when no palette is named.
+int RunPictures(ProcessRuns& runs, FrontEnd& front_end, TranscriptOutput& transcript,
+                std::string& failure) {
+  Machine& machine = *runs.Pc;
+  bool own_palette = runs.Options.OwnPalette;
+  for (;;) {
+    PalettePlan palette = PlanPalette(runs.Arguments, own_palette);
+    for (const std::string& line : palette.Notice) HostMessage(line);
+    machine.Dos.Arguments = std::move(palette.Arguments);
+    const int code = RunProgram(machine, runs.Program, failure);
+    AddInputs(machine, runs.Program, runs.Inputs);
+    transcript.Flush();  // all of it out while the window may still show the end
+    const std::string next =
+        front_end.ProgramEnded(machine, {code, ScreenLeft(runs.Program, code), code == kExitStop});
+    if (next.empty()) return code;
+    runs.Arguments = ArgumentsForPicture(std::move(runs.Arguments), next);
+    own_palette = true;
+    ResetMachine(machine);
+    runs.Program = Viewer{};
+  }
+}
+
+// From here the exit code stands: a signal is held until the process is
+// gone, and one that came after the program's last key wait or text write
+// still ends the run as STOP.
+int HoldSignalsToTheEnd(const Machine& machine, int code) {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+  return StopPending(machine) ? kExitStop : code;
+}
+
+// The program's runs on the chosen front end, and everything given back at
+// the end.
+int RunViewer(HostOptions& options, std::vector<std::string> arguments) {
+  ProcessRuns runs{.Options = options, .Arguments = std::move(arguments)};
+  Machine& machine = *runs.Pc;
+  ResetMachine(machine);
+  TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
+  const MessagesFollow messages_follow(transcript);
+  StopSignals signals(machine);  // the old signal handlers come back when it goes
+
+  const RunSetup run{
+      .Transcript = transcript,
+      .Keys = {.Script = options.HasScript ? &runs.Options.Script : nullptr,
+               .KeyboardFd = STDIN_FILENO,
+               .WakeFd = signals.WakeFd()},
+      .Program = runs.Program,
+  };
+  const FrontEndChoice choice{
+      .Display = options.Display,
+      .Window = {.Choices = WindowChoicesOf(options),
+                 .DisplayLost =
+                     [&](const std::string& why) { EndOnLostDisplay(runs, transcript, why); }},
+      .Terminal = {.ScreenFd = STDOUT_FILENO, .Graphics = options.Graphics},
+  };
+  std::string error;
+  std::unique_ptr<FrontEnd> front_end;
+  if (!OpenFrontEnd(run, choice, front_end, error)) {
+    Refuse(error, false);
+    return kExitRefused;
+  }
+  machine.Host = front_end.get();
+
+  int code = kExitSuccess;
+  std::string failure;  // an internal failure's message, once the front end has ended
+  std::optional<std::string> refusal;  // the window could not be opened
+  try {
+    code = RunPictures(runs, *front_end, transcript, failure);
+  } catch (const WindowRefused& refused) {
+    // From the front end at the program's first entry into graphics mode,
+    // past RunProgram (it is not a std::exception): the run ends as a refused
+    // host option does, once the front end has given everything back.
+    refusal = refused.Message;
+  }
+  transcript.Finish();
+  code = CheckOutput(transcript, code);
+  machine.Host = nullptr;
+  front_end.reset();  // the terminal's modes, the window
+  if (!failure.empty()) HostMessage("internal failure: " + failure);
+  if (refusal) {
+    Refuse(*refusal, false);
+    return kExitRefused;
+  }
+  // Written while a further Ctrl+C still only presses STOP, so that it
+  // cannot cut the file short.
+  if (!options.Screenshot.empty()) {
+    code = WriteScreenshot(machine, runs.Inputs, options.Screenshot, code);
+  }
+  return HoldSignalsToTheEnd(machine, code);
+}
+
 }  // namespace
 
 int RunProcess(int argc, char** argv) {
   // A reader of standard output that goes away makes the writes fail, which
   // is reported at the end, rather than ending the process unseen.
   std::signal(SIGPIPE, SIG_IGN);
-  ParsedCommandLine command_line = ParseCommandLine(argc, argv);
+  ParsedCommandLine command_line;
+  std::string error;
+  const bool parsed = ParseCommandLine(argc, argv, command_line, error);
   HostOptions& options = command_line.Options;
   // Only a run of the program takes signals as STOP; everything before it
   // ends by them as any program does.
-  if (!command_line.Error.empty() || options.Version || options.Help) ReleaseHeldSignals();
-  if (!command_line.Error.empty()) {
-    Refuse(command_line.Error);
+  if (!parsed || options.Version || options.Help) ReleaseHeldSignals();
+  if (!parsed || !CheckScreenshotPlace(options.Screenshot, command_line.ViewerArguments, error)) {
+    Refuse(error);
     return kExitRefused;
-  }
-  if (!options.Screenshot.empty()) {
-    std::string problem = ScreenshotPlaceProblem(options.Screenshot);
-    if (problem.empty()) {
-      const std::string standing =
-          NameProblem(options.Screenshot, ScreenshotRules(command_line.ViewerArguments));
-      if (!standing.empty()) {
-        problem = "the screenshot " + options.Screenshot + " " + standing + "; it is left alone";
-      }
-    }
-    if (!problem.empty()) {
-      Refuse(problem);
-      return kExitRefused;
-    }
   }
   if (options.Version) return ShowVersion();
   if (options.Help) return ShowHelpScreen(options.Sjis);
-
-  static Machine machine;
-  ResetMachine(machine);
-  std::vector<std::string> arguments = std::move(command_line.ViewerArguments);
-
-  int code = kExitSuccess;
-  std::vector<std::string> inputs;  // the files of every run so far
-  {
-    TranscriptOutput transcript(STDOUT_FILENO, options.Sjis);
-    const MessagesFollow messages_follow(transcript);
-    StopSignals signals(machine);
-    static Viewer viewer;
-    viewer = Viewer{};
-    FrontEndSetup setup{machine,
-                        transcript,
-                        options.HasScript ? &options.Script : nullptr,
-                        STDIN_FILENO,
-                        STDOUT_FILENO,
-                        signals.WakeFd(),
-                        {options.WindowScale, options.FullScreen, options.IntegerScale,
-                         options.Aspect, options.CloseAtEnd},
-                        options.Graphics,
-                        viewer};
-    // Xlib gives the process no way back from a lost display: the run ends
-    // here, with what it has.
-    setup.DisplayLost = [&](const std::string& why) {
-      HostMessage("the display was lost (" + why + ")");
-      transcript.Finish();
-      int lost = kExitInternal;
-      if (!options.Screenshot.empty()) {
-        AddInputs(machine, viewer, inputs);
-        lost = WriteScreenshot(machine, inputs, options.Screenshot, lost);
-      }
-      std::_Exit(lost);
-    };
-    std::string error;
-    std::unique_ptr<FrontEnd> front_end = OpenFrontEnd(options.Display, setup, error);
-    if (front_end == nullptr) {
-      Refuse(error, false);
-      return kExitRefused;
-    }
-    machine.Host = front_end.get();
-    std::string failure;  // an internal failure's message, once the front end has ended
-    // One run of the program, and another for each picture the user picks
-    // in the window; the process ends with the last run's exit code.
-    std::optional<std::string> refusal;  // the window could not be opened
-    // Each picture the window picks is shown in its own palette, as with
-    // --own-palette, when no palette is named.
-    bool own_palette = options.OwnPalette;
-    try {
-      for (;;) {
-        PalettePlan palette = PlanPalette(arguments, own_palette);
-        for (const std::string& line : palette.Notice) HostMessage(line);
-        machine.Dos.Arguments = std::move(palette.Arguments);
-        code = RunProgram(machine, viewer, failure);
-        AddInputs(machine, viewer, inputs);
-        transcript.Flush();  // all of it out while the window may still show the end
-        const std::string next =
-            front_end->ProgramEnded(machine, {code, ScreenLeft(viewer, code), code == kExitStop});
-        if (next.empty()) break;
-        arguments = ArgumentsForPicture(std::move(arguments), next);
-        own_palette = true;
-        ResetMachine(machine);
-        viewer = Viewer{};
-      }
-    } catch (const WindowRefused& refused) {
-      refusal = refused.Message;
-    }
-    transcript.Finish();
-    code = CheckOutput(transcript, code);
-    machine.Host = nullptr;
-    front_end.reset();  // the terminal's modes, the window
-    if (!failure.empty()) HostMessage("internal failure: " + failure);
-    if (refusal) {
-      Refuse(*refusal, false);
-      return kExitRefused;
-    }
-    // Written while a further Ctrl+C still only presses STOP, so that it
-    // cannot cut the file short.
-    if (!options.Screenshot.empty()) {
-      code = WriteScreenshot(machine, inputs, options.Screenshot, code);
-    }
-    // The exit code stands from here: a signal now is held until the process
-    // is gone, and one that came after the program's last key wait or text
-    // write still ends the run as STOP.
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, nullptr);
-    if (StopPending(machine)) code = kExitStop;
-  }  // the old signal handlers come back
-  return code;
+  return RunViewer(options, std::move(command_line.ViewerArguments));
 }
 
 }  // namespace pavo

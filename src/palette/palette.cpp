@@ -54,11 +54,11 @@ ReadResult ReadKcf(PaletteTable& table, const std::string& path) {
   return static_cast<ReadResult>(CloseFile(file));
 }
 
-std::string FindKcfFor(const std::string& cel_path) {
+KcfFound FindKcfFor(const std::string& cel_path) {
   const std::string directory = SplitPath(cel_path).Directory;
   for (std::string_view pattern : {kKcfPattern, kCcbPattern}) {
     const FindResult found = FindFirst(directory + std::string(pattern), kAnyEntry);
-    if (found.Error == 0) return directory + found.Name;
+    if (found.Error == 0) return {directory + found.Name, pattern};
   }
   return {};
 }

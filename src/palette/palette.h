@@ -28,10 +28,17 @@ void EncodeKcf(const PaletteTable& table, uint8_t (&bytes)[kKcfBytes]);
 // open or read).
 ReadResult ReadKcf(PaletteTable& table, const std::string& path);
 
+// The palette file found for a picture when none is named, and the pattern
+// it was found by.
+struct KcfFound {
+  std::string Path;          // empty: none was found
+  std::string_view Pattern;  // kKcfPattern or kCcbPattern; empty when none was found
+};
+
 // The palette file for a picture when none is named: the directory part of
 // the picture's path followed by the first entry that matches *.KCF, else
-// the first that matches *.CCB; empty when there is neither.
-std::string FindKcfFor(const std::string& cel_path);
+// the first that matches *.CCB; neither when there is neither.
+KcfFound FindKcfFor(const std::string& cel_path);
 
 // Groups 0 to 4 rise from black to white, groups 5 to 9 fall.
 void FillGreyRamp(PaletteTable& table);

@@ -48,13 +48,10 @@ std::string OwnPaletteFor(const std::string& cel_path) {
 }
 
 PaletteChoice SearchPaletteFor(const std::string& cel_path) {
-  PaletteChoice choice;
-  choice.Path = FindKcfFor(cel_path);
-  if (choice.Path.empty()) return choice;
-  // A name that *.CCB found never ends in .KCF.
-  choice.Reason =
-      MatchesWildcard(kKcfPattern, choice.Path) ? PaletteReason::FirstKcf : PaletteReason::FirstCcb;
-  return choice;
+  KcfFound found = FindKcfFor(cel_path);
+  if (found.Path.empty()) return {};
+  return {std::move(found.Path),
+          found.Pattern == kKcfPattern ? PaletteReason::FirstKcf : PaletteReason::FirstCcb};
 }
 
 PaletteChoice PicturePaletteFor(const std::string& cel_path) {

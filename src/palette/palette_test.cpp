@@ -312,14 +312,18 @@ TEST(EncodeKcf, GivesBackTheBytesItWasDecodedFrom) {
 TEST(FindKcfFor, TakesTheFirstKcfInByteOrderElseTheFirstCcb) {
   ScratchDir dir;
   const std::string picture = dir / "PIC.CEL";
-  EXPECT_EQ(FindKcfFor(picture), "");
+  const auto found = [&] {
+    const KcfFound palette = FindKcfFor(picture);
+    return palette.Path + " " + std::string(palette.Pattern);
+  };
+  EXPECT_EQ(found(), " ");
   dir.Write("b.ccb", {});
-  EXPECT_EQ(FindKcfFor(picture), dir / "b.ccb");
+  EXPECT_EQ(found(), (dir / "b.ccb") + " *.CCB");
   dir.Write("a.CCB", {});
-  EXPECT_EQ(FindKcfFor(picture), dir / "a.CCB");
+  EXPECT_EQ(found(), (dir / "a.CCB") + " *.CCB");
   dir.Write("z.kcf", {});
   dir.Write("Y.KCF", {});
-  EXPECT_EQ(FindKcfFor(picture), dir / "Y.KCF");
+  EXPECT_EQ(found(), (dir / "Y.KCF") + " *.KCF");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/host_path.h"
 #include "common/text_codec.h"
 
 namespace pavo {
@@ -69,10 +70,7 @@ bool IsDirectory(const std::string& path) {
 // The directory that holds the path's last entry, as the host names it.
 std::string HostParent(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  return HostDirectory(path);
 }
 
 }  // namespace

@@ -166,8 +166,10 @@ void ResetMachine(Machine& machine);
 
 // ---- Process exit ----------------------------------------------------------
 
-// Thrown by ExitProcess and caught by the host edge (or a test): the one way a
-// program ends.
+// Thrown by ExitProcess and caught by the host edge (RunProgram, or a test):
+// the one way a program ends, as DOS's function 4Ch ends it from any depth.
+// Unwinding the viewer's frames closes the files they hold (DosFile). Not a
+// std::exception: it is no failure, and a catch of those must not take it.
 struct ProcessExit {
   int Code = 0;
 };

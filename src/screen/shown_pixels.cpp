@@ -61,6 +61,20 @@ void RectToArgb(const Frame& frame, const PixelRect& rect, uint32_t* argb) {
   }
 }
 
+bool ShowFrame(const Machine& machine, const Frame& frame, std::optional<uint64_t> cursor_ms,
+               uint32_t* argb) {
+  FrameToArgb(frame, argb);
+  if (!cursor_ms || !CursorVisible(machine.Console.CursorFormWord, *cursor_ms)) return false;
+  DrawTextCursor(machine, frame, argb);
+  return true;
+}
+
+bool ComposeShown(const Machine& machine, std::optional<uint64_t> cursor_ms, Frame& frame,
+                  uint32_t* argb) {
+  ComposeFrame(machine, frame);
+  return ShowFrame(machine, frame, cursor_ms, argb);
+}
+
 void DrawTextCursor(const Machine& machine, const Frame& frame, uint32_t* argb) {
   const PixelRect cell = CursorCell(machine);
   if (cell.W == 0) return;

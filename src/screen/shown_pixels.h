@@ -1,9 +1,10 @@
-// The screen as it is shown, in the window and on the page: the composed frame
+// The screen as it is shown, in the window, the terminal and on the page: the composed frame
 // as 32-bit pixels, with the text cursor over the cell it stands on, as the
 // cursor form word says.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/machine.h"
 #include "screen/frame.h"
@@ -50,5 +51,16 @@ void RectToArgb(const Frame& frame, const PixelRect& rect, uint32_t* argb);
 // reverse video: within its lines, the characters' white pixels turn black
 // and every other pixel white. A cursor outside the screen's rows is not drawn.
 void DrawTextCursor(const Machine& machine, const Frame& frame, uint32_t* argb);
+
+// The frame as shown: FrameToArgb, and the text cursor over it when it shows
+// at cursor_ms by the blink's clock (CursorVisible); no cursor without a
+// moment. Whether the cursor was drawn.
+bool ShowFrame(const Machine& machine, const Frame& frame, std::optional<uint64_t> cursor_ms,
+               uint32_t* argb);
+
+// The machine's screen as shown, in the window, the terminal and the page:
+// composed into frame (ComposeFrame), then ShowFrame.
+bool ComposeShown(const Machine& machine, std::optional<uint64_t> cursor_ms, Frame& frame,
+                  uint32_t* argb);
 
 }  // namespace pavo

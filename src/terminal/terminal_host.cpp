@@ -44,22 +44,17 @@ TerminalSize ReadTerminalSize(int fd) {
   return {window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
 }
 
-TerminalHost::TerminalHost(FrontEndSetup& setup, TerminalForm form)
-    : transcript_(setup.Transcript),
-      script_(setup.Script),
-      screen_fd_(setup.ScreenFd),
+TerminalHost::TerminalHost(const RunSetup& run, const TerminalSetup& terminal, TerminalForm form)
+    : screen_fd_(terminal.ScreenFd),
+      keys_(run.Transcript, run.Keys, signals_.Fd()),
       encoder_(form),
       frame_(std::make_unique<Frame>()),
       pixels_(kFrameWidth * kFrameHeight),
-      shown_(kFrameWidth * kFrameHeight) {
-  if (script_ == nullptr) {
-    keyboard_ = std::make_unique<TerminalKeyboard>(setup.KeyboardFd, setup.WakeFd, signals_.Fd());
-  }
-}
+      shown_(kFrameWidth * kFrameHeight) {}
 
 TerminalHost::~TerminalHost() {
   if (on_screen_) LeaveScreen();
-  transcript_.Hold(false);
+  keys_.Transcript().Hold(false);
 }
 
 void TerminalHost::Write(std::string_view bytes) {
@@ -80,19 +75,20 @@ void TerminalHost::Measure() {
 }
 
 void TerminalHost::EnterScreen() {
-  transcript_.Flush();
-  transcript_.Hold(true);
+  keys_.Transcript().Flush();
+  keys_.Transcript().Hold(true);
   on_screen_ = true;
   Measure();
   Write(kEnterScreen);
   drawn_ = false;
   // Ctrl+Z gives the shell the terminal's own screen; fg takes it again.
-  if (keyboard_ != nullptr)
-    keyboard_->Mode().ShareScreen(screen_fd_, kLeaveScreen, signals_.NoticeFd());
+  if (keys_.Keyboard() != nullptr)
+    keys_.Keyboard()->Mode().ShareScreen(screen_fd_, kLeaveScreen, signals_.NoticeFd());
 }
 
 void TerminalHost::LeaveScreen() {
-  if (keyboard_ != nullptr) keyboard_->Mode().ShareScreen(-1, {}, signals_.NoticeFd());
+  if (keys_.Keyboard() != nullptr)
+    keys_.Keyboard()->Mode().ShareScreen(-1, {}, signals_.NoticeFd());
   if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
   Write(kLeaveScreen);
   on_screen_ = false;
@@ -104,13 +100,9 @@ bool TerminalHost::InForeground() const {
 }
 
 bool TerminalHost::Compose(const Machine& machine) {
-  ComposeFrame(machine, *frame_);
-  FrameToArgb(*frame_, pixels_.data());
-  // A blinking cursor is drawn in its shown half: the terminal is written
-  // only when the screen changes.
-  if (CursorVisible(machine.Console.CursorFormWord, 0)) {
-    DrawTextCursor(machine, *frame_, pixels_.data());
-  }
+  // A blinking cursor is drawn in its shown half (the blink's moment 0): the
+  // terminal is written only when the screen changes.
+  ComposeShown(machine, 0, *frame_, pixels_.data());
   return !drawn_ || std::memcmp(pixels_.data(), shown_.data(), pixels_.size() * 4) != 0;
 }
 
@@ -135,7 +127,7 @@ void TerminalHost::ShowChanges(Machine& machine, bool waiting) {
 }
 
 void TerminalHost::TakeSignals(Machine& machine) {
-  const bool continued = keyboard_ != nullptr && keyboard_->Mode().TakeResumed();
+  const bool continued = keys_.Keyboard() != nullptr && keys_.Keyboard()->Mode().TakeResumed();
   if (!signals_.Pending() && !continued) return;
   const bool resized = signals_.TakeResized();
   if (!on_screen_) return;
@@ -157,39 +149,34 @@ void TerminalHost::TakeSignals(Machine& machine) {
 }
 
 void TerminalHost::WaitForKey(Machine& machine) {
-  transcript_.Flush();  // held while the screen is shown
-  if (script_ != nullptr) {
-    TakeSignals(machine);
-    ShowChanges(machine, false);
-    TypeNextGroup(machine, *script_);  // nothing left: the wait acts as STOP
-    return;
-  }
+  keys_.Transcript().Flush();  // held while the screen is shown
   for (;;) {
     TakeSignals(machine);
-    ShowChanges(machine, true);
-    keyboard_->Wait(machine);
-    // The wait ended without keys for one of the signals: it goes on.
-    if (InputPending(machine) || !signals_.Pending()) return;
+    // A scripted wait draws as the program goes, not as a wait for the user.
+    ShowChanges(machine, !keys_.Scripted());
+    keys_.Wait(machine);
+    // A keyboard wait that ended without keys for one of the signals goes on.
+    if (keys_.Scripted() || InputPending(machine) || !signals_.Pending()) return;
   }
 }
 
 void TerminalHost::PollKeys(Machine& machine) {
-  if (keyboard_ != nullptr) keyboard_->Poll(machine);
+  keys_.Poll(machine);
   TakeSignals(machine);
   ShowChanges(machine, false);
 }
 
 void TerminalHost::ConsoleOutput(Machine& machine, std::string_view bytes) {
-  transcript_.Write(bytes);
+  keys_.Output(bytes);
   ShowChanges(machine, false);
 }
 
 void TerminalHost::ConsoleCursorPlaced(Machine&) {
-  transcript_.BreakLine();
+  keys_.CursorPlaced();
 }
 
 void TerminalHost::GraphicsModeChanged(Machine& machine) {
-  transcript_.Flush();
+  keys_.Transcript().Flush();
   if (machine.Graphics.GraphicsOn && !on_screen_ && !broken_) EnterScreen();
   ShowChanges(machine, false);
 }
@@ -203,8 +190,8 @@ std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& en
       Write(encoder_.Encode(pixels_.data(), place_, false));
     }
   }
-  transcript_.Hold(false);
-  transcript_.Flush();
+  keys_.Transcript().Hold(false);
+  keys_.Transcript().Flush();
   return {};  // one picture a process
 }
 

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,8 +17,7 @@
 
 #include "common/transcript.h"
 #include "host/front_end.h"
-#include "host/key_script.h"
-#include "host/terminal_keys.h"
+#include "host/keys_and_transcript.h"
 #include "terminal/screen_encoder.h"
 #include "terminal/screen_signals.h"
 #include "terminal/terminal_layout.h"
@@ -33,7 +31,7 @@ inline constexpr uint64_t kTerminalFrameMs = 16;
 
 class TerminalHost final : public FrontEnd {
  public:
-  TerminalHost(FrontEndSetup& setup, TerminalForm form);
+  TerminalHost(const RunSetup& run, const TerminalSetup& terminal, TerminalForm form);
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -61,11 +59,9 @@ class TerminalHost final : public FrontEnd {
   bool InForeground() const;
   void Write(std::string_view bytes);
 
-  TranscriptOutput& transcript_;
-  std::deque<KeyGroup>* script_;
   int screen_fd_;
-  ScreenSignals signals_;
-  std::unique_ptr<TerminalKeyboard> keyboard_;
+  ScreenSignals signals_;  // before keys_, whose keyboard its descriptor interrupts
+  KeysAndTranscript keys_;
   ScreenEncoder encoder_;
   std::unique_ptr<Frame> frame_;
   std::vector<uint32_t> pixels_;

@@ -86,7 +86,7 @@ void TakeCommandLine(Machine& machine, Viewer& viewer) {
 
 void FindKcfBeside(Machine& machine, Viewer& viewer) {
   if (!viewer.KcfPath.empty()) return;
-  viewer.KcfPath = FindKcfFor(viewer.CelPath);
+  viewer.KcfPath = FindKcfFor(viewer.CelPath).Path;
   if (!viewer.KcfPath.empty()) return;
   ConsoleWriteLine(machine, texts::kMonotoneNotice);
   viewer.KcfPath = texts::kMono;

@@ -6,11 +6,8 @@ namespace pavo {
 
 void RenderScreen(const Machine& machine, bool with_cursor, uint64_t milliseconds,
                   WebScreen& screen) {
-  ComposeFrame(machine, screen.Composed);
-  FrameToArgb(screen.Composed, screen.Argb);
-  if (with_cursor && CursorVisible(machine.Console.CursorFormWord, milliseconds)) {
-    DrawTextCursor(machine, screen.Composed, screen.Argb);
-  }
+  ComposeShown(machine, with_cursor ? std::optional<uint64_t>(milliseconds) : std::nullopt,
+               screen.Composed, screen.Argb);
   uint8_t* out = screen.Rgba;
   for (const uint32_t pixel : screen.Argb) {
     *out++ = static_cast<uint8_t>(pixel >> 16);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/exit_codes.h"
+#include "host/front_end.h"
 #include "host/host_message.h"
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet other headers.
@@ -23,7 +24,7 @@ std::function<void(const std::string&)>& LostFunction() {
 // Xlib may not be used again from here, and the handlers must not return.
 [[noreturn]] void DisplayGone(const std::string& why) {
   if (LostFunction()) LostFunction()(why);
-  HostMessage("the display was lost (" + why + ")");
+  HostMessage(DisplayLostMessage(why));
   std::_Exit(kExitInternal);
 }
 

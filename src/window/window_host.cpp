@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -49,30 +50,30 @@ bool StartWindowVideo(const char* driver) {
 
 }  // namespace
 
-bool WindowVideoAvailable(std::string& why) {
+bool WindowVideoAvailable(std::string& error) {
   const std::string x11 = Variable("DISPLAY");
   const std::string wayland = Variable("WAYLAND_DISPLAY");
   if (x11.empty() && wayland.empty()) {
-    why = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
+    error = kNoDisplayNamed;
     return false;
   }
   if (!Variable("SDL_VIDEODRIVER").empty()) {
     if (!StartWindowVideo(nullptr)) {
-      why = std::string("SDL's video does not start: ") + SDL_GetError();
+      error = std::string("SDL's video does not start: ") + SDL_GetError();
       return false;
     }
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "dummy" || driver == "offscreen") {
-      why = "SDL's video driver \"" + std::string(driver) + "\" shows no window";
+      error = "SDL's video driver \"" + std::string(driver) + "\" shows no window";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
     return true;
   }
-  why.clear();
-  const auto add = [&why](const std::string& reason) {
-    if (!why.empty()) why += "; ";
-    why += reason;
+  error.clear();
+  const auto add = [&error](const std::string& reason) {
+    if (!error.empty()) error += "; ";
+    error += reason;
   };
   if (!x11.empty()) {
     if (StartWindowVideo("x11")) return true;
@@ -113,11 +114,12 @@ void WindowHost::Close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  phase_ = WindowPhase::Closed;
   // SDL's video stays started until the process ends: stopping it unloads
   // libraries that still hold memory of their own.
 }
 
-bool WindowHost::Open() {
+bool WindowHost::Open(std::string& error) {
   const ScreenAspect aspect = options_.Choices.Aspect;
   WindowScale scale{options_.Choices.Scale > 0 ? options_.Choices.Scale : 2, false};
   SDL_Rect usable;
@@ -145,7 +147,7 @@ bool WindowHost::Open() {
                                  kFrameWidth, kFrameHeight);
   }
   if (texture_ == nullptr) {
-    error_ = std::string("the window cannot be opened: ") + SDL_GetError();
+    error = std::string("the window cannot be opened: ") + SDL_GetError();
     Close();
     return false;
   }
@@ -169,8 +171,14 @@ bool WindowHost::Open() {
 
 void WindowHost::GraphicsModeChanged(Machine& machine) {
   inner_->GraphicsModeChanged(machine);
-  if (machine.Graphics.GraphicsOn && window_ == nullptr && error_.empty() && !Open()) {
-    HostMessage(error_ + "; the run goes on without it");
+  if (machine.Graphics.GraphicsOn && phase_ == WindowPhase::BeforeGraphics) {
+    std::string error;
+    if (Open(error)) {
+      phase_ = WindowPhase::ScriptKeys;
+    } else {
+      phase_ = WindowPhase::Unavailable;
+      HostMessage(error + "; the run goes on without it");
+    }
   }
   Present(machine, true);
 }
@@ -207,7 +215,7 @@ void WindowHost::WaitForKey(Machine& machine) {
     return;
   }
   // The script is used up: from now on the user's keys are typed.
-  script_done_ = true;
+  phase_ = WindowPhase::UserKeys;
   DeliverUserKeys(machine);
   Present(machine, true);
   while (!InputPending(machine) && window_ != nullptr) {
@@ -221,7 +229,7 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
   // program's last key wait or text write too, and the window does not wait.
   if (ending.Stopped || StopPending(machine)) next_picture_.clear();
   if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
-  const bool keys_only = options_.ScriptGiven && !script_done_;
+  const bool keys_only = options_.ScriptGiven && phase_ != WindowPhase::UserKeys;
   if (window_ == nullptr || !ending.ScreenLeft || options_.Choices.CloseAtEnd || keys_only ||
       StopPending(machine)) {
     Close();
@@ -229,10 +237,11 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
   }
   // Keys typed for the program that it did not read are no answer to this.
   user_keys_.clear();
+  const WindowPhase running = phase_;  // the keys' phase, for a picture picked now
   ended_code_ = ending.Code;
-  released_ = false;
+  phase_ = WindowPhase::Ended;
   Present(machine, true);
-  while (window_ != nullptr && !released_ && next_picture_.empty()) {
+  while (window_ != nullptr && phase_ == WindowPhase::Ended && next_picture_.empty()) {
     // Ctrl+C or SIGTERM from the terminal lets the window go too; the exit
     // code stays the program's.
     if (StopPending(machine)) {
@@ -241,8 +250,10 @@ std::string WindowHost::ProgramEnded(Machine& machine, const ProgramEnding& endi
     }
     WaitForChange(machine);
   }
-  ended_code_.reset();
-  if (!next_picture_.empty()) return picture_ = std::exchange(next_picture_, {});
+  if (!next_picture_.empty()) {
+    phase_ = running;
+    return picture_ = std::exchange(next_picture_, {});
+  }
   Close();
   return {};
 }
@@ -265,16 +276,16 @@ void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
   for (; got; got = SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
-        if (ended_code_) {
-          released_ = true;
+        if (ShowsEnd()) {
+          phase_ = WindowPhase::Released;
         } else {
           PressStop(machine);
         }
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          if (ended_code_) {
-            released_ = true;
+          if (ShowsEnd()) {
+            phase_ = WindowPhase::Released;
           } else {
             PressStop(machine);
           }
@@ -285,7 +296,7 @@ void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
         HandleKey(machine, event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
         break;
       case SDL_TEXTINPUT:
-        if (swallow_text_ || ended_code_) {
+        if (swallow_text_ || ShowsEnd()) {
           swallow_text_ = false;
         } else {
           for (char byte : TextInputBytes(event.text.text)) {
@@ -316,15 +327,15 @@ void WindowHost::HandleKey(Machine& machine, int key, uint16_t modifiers, bool r
   swallow_text_ = action.SwallowText;
   switch (action.Action) {
     case WindowKeyAction::Type:
-      if (ended_code_) {
-        released_ = released_ || !repeat;
+      if (ShowsEnd()) {
+        if (!repeat) phase_ = WindowPhase::Released;
       } else {
         for (int i = 0; i < action.Count; ++i) user_keys_.push_back(action.Bytes[i]);
       }
       break;
     case WindowKeyAction::Stop:
-      if (ended_code_) {
-        released_ = released_ || !repeat;
+      if (ShowsEnd()) {
+        if (!repeat) phase_ = WindowPhase::Released;
       } else {
         PressStop(machine);
       }
@@ -344,14 +355,14 @@ void WindowHost::HandleKey(Machine& machine, int key, uint16_t modifiers, bool r
     case WindowKeyAction::None:
       // After the end every key lets the window go, a printable one too
       // (whose character comes as text); a key held from before does not.
-      if (ended_code_ && !repeat && !IsModifierKey(key)) released_ = true;
+      if (ShowsEnd() && !repeat && !IsModifierKey(key)) phase_ = WindowPhase::Released;
       break;
   }
 }
 
 void WindowHost::DeliverUserKeys(Machine& machine) {
   // Keys typed after a picture was picked wait for its run.
-  if (!script_done_ || !next_picture_.empty()) return;
+  if (phase_ != WindowPhase::UserKeys || !next_picture_.empty()) return;
   TypeKeyBytes(machine, user_keys_);
   user_keys_.clear();
 }
@@ -389,10 +400,8 @@ void WindowHost::Present(Machine& machine, bool compose) {
   if (window_ == nullptr) return;
   const uint64_t now = SDL_GetTicks64();
   UpdateTitle();
-  if (compose) ComposeFrame(machine, *frame_);
-  FrameToArgb(*frame_, pixels_.get());
-  cursor_shown_ = CursorVisible(machine.Console.CursorFormWord, now);
-  if (cursor_shown_) DrawTextCursor(machine, *frame_, pixels_.get());
+  cursor_shown_ = compose ? ComposeShown(machine, now, *frame_, pixels_.get())
+                          : ShowFrame(machine, *frame_, now, pixels_.get());
   SDL_UpdateTexture(texture_, nullptr, pixels_.get(), kFrameWidth * sizeof(uint32_t));
   Render();
   last_present_ms_ = now;
@@ -435,7 +444,7 @@ void WindowHost::UpdateTitle() {
     // An end by ESC or TAB has applied the group at its own brightness.
     facts.Shown = state.Running ? state.CurrentBrightness : state.ExitBrightness;
   }
-  facts.EndedCode = ended_code_;
+  if (ShowsEnd()) facts.EndedCode = ended_code_;
   std::string title = WindowTitle(facts);
   if (title == title_) return;
   title_ = std::move(title);
@@ -488,8 +497,8 @@ void WindowHost::TakeScreenshot(Machine& machine) {
   std::string error;
   const PlaceResult result = WritePng(*frame_, name(1), rules, placed, error);
   if (result == PlaceResult::Failed || result == PlaceResult::Refused) {
-    HostMessage("cannot write the screenshot " + name(1) + ": " +
-                (result == PlaceResult::Failed ? error : placed.Refused));
+    HostMessage(
+        ScreenshotFailedMessage(name(1), result == PlaceResult::Failed ? error : placed.Refused));
     return;
   }
   const std::string path = placed.Path;

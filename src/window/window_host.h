@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +21,17 @@ struct SDL_Texture;
 namespace pavo {
 
 struct Frame;
+
+// Where the window host is in the run.
+enum class WindowPhase {
+  BeforeGraphics,  // no window yet: the program has not entered graphics mode
+  Unavailable,     // it could not be opened; the run goes on without it
+  ScriptKeys,      // open; the key script types (or no key wait has come yet)
+  UserKeys,        // open; the script is used up and the user's keys are typed
+  Ended,           // the program has ended; its last screen waits for a key or closing
+  Released,        // the user let the ended program's window go
+  Closed,
+};
 
 struct WindowOptions {
   WindowChoices Choices;
@@ -44,9 +54,9 @@ struct WindowOptions {
 
 // Whether a window can be opened here: a display is named (DISPLAY or
 // WAYLAND_DISPLAY) and SDL's video starts on it. On success SDL's video stays
-// started for the WindowHost; on failure why says in one line what went
+// started for the WindowHost; on failure error says in one line what went
 // wrong, naming the display.
-bool WindowVideoAvailable(std::string& why);
+bool WindowVideoAvailable(std::string& error);
 
 class WindowHost : public FrontEnd {
  public:
@@ -75,13 +85,11 @@ class WindowHost : public FrontEnd {
   void Close();
 
   bool WindowOpen() const { return window_ != nullptr; }
-  // The last error of the window itself (it could not be opened or drawn).
-  const std::string& Error() const { return error_; }
   // Whether the window is full screen (by the desktop or by covering it).
   bool FullScreen() const { return full_screen_; }
 
  private:
-  bool Open();
+  bool Open(std::string& error);
   // Handles the events waiting, or waits up to timeout_ms for the first
   // (-1: for as long as it takes).
   void PumpEvents(Machine& machine, int timeout_ms);
@@ -102,6 +110,9 @@ class WindowHost : public FrontEnd {
   void SetFullScreen(bool on);
   void PickNeighbour(int step);
   void PickDropped(const std::string& path);
+  // The program has ended and the window shows its last screen (until a key
+  // or closing it lets it go).
+  bool ShowsEnd() const { return phase_ == WindowPhase::Ended || phase_ == WindowPhase::Released; }
 
   std::unique_ptr<HostPort> inner_;
   WindowOptions options_;
@@ -113,7 +124,7 @@ class WindowHost : public FrontEnd {
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<uint32_t[]> pixels_;
   std::vector<uint8_t> user_keys_;
-  bool script_done_ = false;
+  WindowPhase phase_ = WindowPhase::BeforeGraphics;
   bool swallow_text_ = false;
   bool full_screen_ = false;
   // On a bare X display full screen is the window covering the display; the
@@ -125,15 +136,11 @@ class WindowHost : public FrontEnd {
   uint64_t last_present_ms_ = 0;
   char last_output_byte_ = '\n';
   std::string title_;
-  // The program has ended and the window shows its last screen: a key or
-  // closing the window lets it go.
-  std::optional<int> ended_code_;
-  bool released_ = false;
+  int ended_code_ = 0;  // the ended program's exit code, for the title
   // The picture the user picked for the next run, and the one the run now
   // going was picked for.
   std::string next_picture_;
   std::string picture_;
-  std::string error_;
 };
 
 }  // namespace pavo
