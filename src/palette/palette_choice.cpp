@@ -1,5 +1,6 @@
 #include "palette/palette_choice.h"
 
+#include "common/host_path.h"
 #include "palette/palette.h"
 #include "platform/dos.h"
 
@@ -29,11 +30,11 @@ bool SameLetters(std::string_view a, std::string_view b) {
 std::string OwnPaletteFor(const std::string& cel_path) {
   // The host's directory and name: the picture's whole name, up to the dot
   // of its extension, as pavo-convert names the pair it writes.
-  const std::size_t slash = cel_path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : cel_path.substr(0, slash + 1);
-  const std::string name = cel_path.substr(directory.size());
-  const std::size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const HostPathParts parts = SplitHostPath(cel_path);
+  const std::string directory(parts.Prefix);
+  const std::size_t dot = parts.Name.rfind('.');
+  const std::string stem(dot == std::string_view::npos || dot == 0 ? parts.Name
+                                                                   : parts.Name.substr(0, dot));
   if (stem.empty()) return {};
   for (const std::string_view extension : kOwnExtensions) {
     // Every file with the extension, so that a name holding * or ? matches
