@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts pavo; DESTDIR is put before it, for staging.
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-web deps-test run web test test-headless build bench bench-web bench-process \
+.PHONY: deps deps-web deps-test deps-package run web test test-headless build bench bench-web bench-process \
         bench-convert fuzz install uninstall package package-test clean
 
 # What make run needs, what make web adds, and what the tests, benchmarks and
@@ -17,9 +17,11 @@ deps-web:
 	@tools/install-deps.sh web
 deps-test:
 	@tools/install-deps.sh test
+deps-package:
+	@tools/install-deps.sh package
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -63,36 +65,38 @@ bench-web: deps-test web $(WEB_PACKAGES)
 
 # Installs the optimised build under $(DESTDIR)$(PREFIX); into the system
 # (no DESTDIR) the desktop's caches of file types, icons and desktop entries
-# are brought up to date as well. The installed files are listed in
-# build/install_manifest.txt, which `make uninstall` (with the same DESTDIR and
-# PREFIX) removes.
+# are brought up to date as well. Each place installed into has its own record
+# in build/install-records/, from which `make uninstall` with the same DESTDIR
+# and PREFIX removes those files and the directories the install made.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
-	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" tools/install.sh install build "$(PREFIX)"
 
 uninstall:
-	@[ -f build/install_manifest.txt ] || { echo "nothing installed from build/"; exit 1; }
-	sed 's|^|$(DESTDIR)|' build/install_manifest.txt | xargs -d '\n' rm -f --
-	sed -n 's|^\(.*/share/pavo\)/.*|$(DESTDIR)\1|p; s|^\(.*/share/doc/pavo\)/.*|$(DESTDIR)\1|p' \
-	  build/install_manifest.txt | sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
-	@[ -n "$(DESTDIR)" ] || tools/refresh-desktop-caches.sh "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" tools/install.sh uninstall build "$(PREFIX)"
 
-# The Debian package, build-package/pavo_VERSION_ARCH.deb: a build of its own,
-# with Debian's hardening flags, so that packaging leaves the manifest of
-# `make install` in build/ alone.
+# The Debian package, $(PACKAGE_DIR)/pavo_VERSION_ARCH.deb: a build of its
+# own, as Debian builds packages (build type None, dpkg-buildflags' flags
+# alone, so that DEB_BUILD_OPTIONS=noopt holds), installed under /usr, so that
+# packaging leaves `make install`'s build/ alone. The time written into it
+# (the manual pages' date, the files' times) is SOURCE_DATE_EPOCH, by default
+# that of the changelog's last entry: two builds give the same bytes.
+PACKAGE_DIR ?= build-package
 BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
-package: deps-test
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF \
+package: deps-package
+	export SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)}; \
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=None -DPAVO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_INSTALL_LIBDIR=lib/$$(dpkg-architecture -qDEB_HOST_MULTIARCH) \
 	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) --get CPPFLAGS) $$($(BUILDFLAGS) --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" \
-	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" >/dev/null
-	cmake --build build-package -j $(JOBS)
-	cd build-package && cpack -G DEB
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" >/dev/null && \
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) && \
+	cd $(PACKAGE_DIR) && cpack -G DEB
 
-# The package's contents and lintian's verdict (CI runs it).
+# The package's contents and lintian's verdict, and a second build from
+# scratch that gives the same bytes (CI runs it).
 package-test: package
-	tools/package-test.sh build-package
+	@tools/install-deps.sh package-test
+	tools/package-test.sh $(PACKAGE_DIR)
 
 # The whole headless run against the least program for its output and
 # ImageMagick, and a window's start under Xvfb (RUNS runs each).
@@ -116,5 +120,5 @@ fuzz: deps-test
 	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-test build-headless build-bench build-fuzz build-package build-web \
+	rm -rf build build-test build-headless build-bench build-fuzz build-package build-package-again build-web \
 	  web/node_modules

@@ -19,6 +19,18 @@ if(PAVO_HAS_CONVERT)
   list(APPEND PAVO_MAN_PAGES pavo-convert)
 endif()
 set(PAVO_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+# The installed places the pages name, and whether the window is built;
+# rewritten, and the pages made again, only when they change.
+set(PAVO_WINDOW_BUILT OFF)
+if(TARGET pavo-window)
+  set(PAVO_WINDOW_BUILT ON)
+endif()
+set(man_paths ${PAVO_MAN_DIR}/paths.cmake)
+file(CONFIGURE OUTPUT ${man_paths} CONTENT
+     "set(PAVO_SHARE_DIR \"${CMAKE_INSTALL_FULL_DATADIR}\")\n\
+set(PAVO_DATA_DIR \"${CMAKE_INSTALL_FULL_DATADIR}/pavo\")\n\
+set(PAVO_MODULE_DIR \"${CMAKE_INSTALL_FULL_LIBDIR}/pavo\")\n\
+set(PAVO_WINDOW_BUILT ${PAVO_WINDOW_BUILT})\n")
 set(man_outputs)
 foreach(page ${PAVO_MAN_PAGES})
   set(source ${CMAKE_SOURCE_DIR}/man/${page}.1.scd)
@@ -27,10 +39,11 @@ foreach(page ${PAVO_MAN_PAGES})
     OUTPUT ${output} ${output}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PAVO_MAN_DIR}
     COMMAND ${CMAKE_COMMAND} -DSCDOC=${SCDOC} -DSOURCE=${source} -DPAGE=${output}
-            -P ${CMAKE_SOURCE_DIR}/cmake/scdoc.cmake
+            -DPATHS=${man_paths} -P ${CMAKE_SOURCE_DIR}/cmake/scdoc.cmake
     COMMAND ${CMAKE_COMMAND} -DGZIP=${GZIP} -DINPUT=${output} -DOUTPUT=${output}.gz
             -P ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
-    DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/scdoc.cmake ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
+    DEPENDS ${source} ${man_paths} ${CMAKE_SOURCE_DIR}/cmake/scdoc.cmake
+            ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
     COMMENT "Making the manual page ${page}(1)"
     VERBATIM)
   list(APPEND man_outputs ${output} ${output}.gz)

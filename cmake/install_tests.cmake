@@ -24,7 +24,8 @@ add_test(NAME InstallDesktopEntry
 add_test(NAME InstallMimeTypes COMMAND ${install_tests}/mime_types.sh ${install_root}
                                        ${install_prefix} ${install_tests}/shared-mime-info.rng)
 add_test(NAME InstallManPages
-         COMMAND ${install_tests}/man_pages.sh ${install_root} ${install_prefix} ${programs})
+         COMMAND ${install_tests}/man_pages.sh ${install_root} ${install_prefix}
+                 ${CMAKE_SOURCE_DIR}/man ${programs})
 add_test(NAME InstallCompletion
          COMMAND ${install_tests}/completion.sh ${install_root} ${install_prefix} ${programs})
 set(installed_tests InstallLayout InstallDesktopEntry InstallMimeTypes InstallManPages
@@ -32,6 +33,20 @@ set(installed_tests InstallLayout InstallDesktopEntry InstallMimeTypes InstallMa
 if(PAVO_HAS_CONVERT)
   add_test(NAME InstallThumbnailer
            COMMAND ${install_tests}/thumbnailer.sh ${install_root} ${install_prefix})
-  list(APPEND installed_tests InstallThumbnailer)
+  # The thumbnail services themselves: tumbler over a private D-Bus session,
+  # GNOME's factory with its sandbox. Skipped (77) where the machine cannot
+  # run them.
+  add_test(NAME InstallThumbnailerUnderTumbler
+           COMMAND ${install_tests}/tumbler.sh ${install_root} ${install_prefix})
+  add_test(NAME InstallThumbnailerUnderGnome
+           COMMAND ${install_tests}/gnome_thumbnailer.sh ${install_root} ${install_prefix})
+  set_tests_properties(InstallThumbnailerUnderTumbler InstallThumbnailerUnderGnome
+                       PROPERTIES SKIP_RETURN_CODE 77)
+  list(APPEND installed_tests InstallThumbnailer InstallThumbnailerUnderTumbler
+       InstallThumbnailerUnderGnome)
 endif()
 set_tests_properties(${installed_tests} PROPERTIES FIXTURES_REQUIRED installed)
+
+# make install under two prefixes and a DESTDIR, make uninstall of one.
+add_test(NAME InstallAndUninstallByPlace
+         COMMAND ${install_tests}/uninstall.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})

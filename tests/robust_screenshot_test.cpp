@@ -276,5 +276,58 @@ std::vector<ScreenshotCase> Cases() {
 INSTANTIATE_TEST_SUITE_P(Table, RobustScreenshot, ::testing::ValuesIn(Cases()),
                          [](const auto& named) { return std::string(named.param.What); });
 
+// Memory running out anywhere in the run, the screenshot's writing included
+// (an address-space limit, as ulimit -v sets): the run ends with "out of
+// memory" and exit code 203, never an abort. Every limit from the least at
+// which the run succeeds down to where the program cannot even be loaded.
+TEST(RobustScreenshotMemory, RunningOutEndsWithItsMessageAndExitCode) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer build reserves far more address space than such a limit";
+#else
+  ScratchDir dir;
+  dir.Write("PIC.CEL", StripedCel(320, 200));
+  dir.Write("PIC.KCF", KcfBytes());
+  const auto run_within = [&dir](rlim_t bytes) {
+    std::filesystem::remove(dir / "shot.png");
+    return RunPavo(
+        {"--display=headless", "--keys=TAB", "--screenshot=shot.png", "PIC.CEL", "PIC.KCF"},
+        {.Directory = dir.Path().string(), .InChild = [bytes] {
+           const rlimit limit{bytes, bytes};
+           return ::setrlimit(RLIMIT_AS, &limit) == 0;
+         }});
+  };
+  // The least limit that is enough, to 64 KiB.
+  rlim_t enough = rlim_t{1} << 30, short_of = 0;
+  ASSERT_EQ(run_within(enough).ExitCode, 0);
+  while (enough - short_of > 64 * 1024) {
+    const rlim_t middle = short_of + (enough - short_of) / 2;
+    (run_within(middle).ExitCode == 0 ? enough : short_of) = middle;
+  }
+  int out_of_memory = 0, screenshot = 0, unloadable = 0;
+  for (rlim_t bytes = enough; bytes > 16 * 1024 && unloadable < 8; bytes -= 16 * 1024) {
+    const PavoRun run = run_within(bytes);
+    const std::string at = "within " + std::to_string(bytes / 1024) + " KiB: ";
+    if (run.ExitCode == 0) {
+      EXPECT_TRUE(std::filesystem::exists(dir / "shot.png")) << at << "no screenshot";
+    } else if (run.ExitCode == 203) {
+      ++out_of_memory;
+      if (run.Err == "pavo: cannot write the screenshot shot.png: out of memory\n") {
+        ++screenshot;
+      } else {
+        EXPECT_EQ(run.Err, "pavo: out of memory\n") << at;
+      }
+    } else if (run.ExitCode == 127) {
+      // The dynamic loader, before any of pavo runs.
+      ++unloadable;
+    } else {
+      ADD_FAILURE() << at << "exit code " << run.ExitCode << ", signal " << run.Signal << ": "
+                    << run.Err;
+    }
+  }
+  EXPECT_GT(out_of_memory, 0);
+  EXPECT_GT(screenshot, 0);
+#endif
+}
+
 }  // namespace
 }  // namespace pavo::testing

@@ -7,18 +7,27 @@
 #   tools/install-deps.sh web    that, and Emscripten for the page (make web)
 #   tools/install-deps.sh test   that, and what the test suite, the benchmarks
 #                                and the fuzz targets add
+#   tools/install-deps.sh package        what make package adds to run
+#   tools/install-deps.sh package-test   that, and lintian
 set -euo pipefail
 
 kind=${1:-run}
 
-# Building and running: the compiler, CMake, the libraries, the glyphs.
+# Building and running: the compiler, CMake, the libraries, the glyphs. Beside
+# SDL2, libdecor's plugin that draws a window's title bar under Wayland
+# compositors that leave that to the program (the title shows pavo's state).
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libpng-dev zlib1g-dev libimagequant-dev libchafa-dev
+  libdecor-0-plugin-1-cairo
   unifont scdoc
 )
 case "$kind" in
   run) ;;
+  # dpkg's build tools (flags, architecture, changelog, library
+  # dependencies) and file, which CPack runs on what it packs.
+  package) packages+=(dpkg-dev file) ;;
+  package-test) packages+=(dpkg-dev file lintian) ;;
   web) packages+=(emscripten) ;;
   test)
     packages+=(
@@ -28,6 +37,8 @@ case "$kind" in
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
       bash-completion dpkg-dev file lintian cmark-gfm
+      tumbler dbus-daemon dbus-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap
+      weston
       emscripten chromium
     )
     # npm installs the page tests' packages. A node from elsewhere brings its
@@ -35,7 +46,7 @@ case "$kind" in
     command -v npm >/dev/null 2>&1 || packages+=(npm)
     ;;
   *)
-    echo "usage: $0 [run|web|test]" >&2
+    echo "usage: $0 [run|web|test|package|package-test]" >&2
     exit 2
     ;;
 esac

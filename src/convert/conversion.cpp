@@ -15,6 +15,15 @@ OutputRules ConversionRules(std::vector<FileIdentity> inputs) {
   return rules;
 }
 
+OutputRules ThumbnailRules(std::vector<FileIdentity> inputs) {
+  OutputRules rules;
+  rules.Inputs = std::move(inputs);
+  rules.MayReplace = [](int) { return true; };
+  rules.Replaceable = "a regular file";
+  rules.IntoPlaceholder = true;
+  return rules;
+}
+
 std::string WhyUnreadable(const std::string& path, uint8_t dos_error) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {

@@ -31,6 +31,11 @@ struct ConversionReport {
 // reads (Inputs, filled before the conversions start and only read by
 // them); an existing regular file of the output's name is replaced.
 OutputRules ConversionRules(std::vector<FileIdentity> inputs);
+// The rules of a thumbnail, whose output a file manager names and often
+// makes itself, then reads back through the descriptor it holds: a regular
+// file of that name that is not an input is written into; otherwise as
+// ConversionRules.
+OutputRules ThumbnailRules(std::vector<FileIdentity> inputs);
 
 // Why the file at path cannot be opened for reading, in words, from the DOS
 // error number the open gave and what the file is.

@@ -1,5 +1,6 @@
 // The real pavo-convert program: its messages, exit codes and outputs, and
 // that no run changes an input or leaves a file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,6 +323,24 @@ TEST(ConvertProgram, AThumbnailAsAFileManagerAsksForIt) {
   ASSERT_TRUE(png.Ok);
   EXPECT_EQ(png.Header.Width, 8u);
   EXPECT_EQ(png.Header.Height, 3u);
+
+  // A thumbnail service makes the output itself, keeps it open and reads the
+  // PNG back through its descriptor: the thumbnail goes into that file.
+  const std::string placeholder = f / "thumbs/placeholder.png";
+  f.Dir.Write("thumbs/placeholder.png", std::vector<uint8_t>{});
+  const int held = ::open(placeholder.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(f.Run({"--thumbnail", "8", f / "A.CEL", placeholder}).ExitCode, 0);
+  struct stat through {};
+  EXPECT_EQ(::fstat(held, &through), 0);
+  ::close(held);
+  EXPECT_EQ(through.st_nlink, 1u);
+  EXPECT_EQ(static_cast<std::size_t>(through.st_size), fs::file_size(out));
+
+  // The picture itself is never written.
+  const PavoRun onto_input = f.Run({"--thumbnail", "8", f / "A.CEL", f / "A.CEL"});
+  EXPECT_NE(onto_input.ExitCode, 0);
+  EXPECT_NE(onto_input.Err.find("is a file this run reads"), std::string::npos) << onto_input.Err;
 }
 
 TEST(ConvertProgram, HelpAndVersionOnStandardOutput) {

@@ -380,7 +380,8 @@ int RunConvert(int argc, char** argv) {
   }
   // An output that may not go where it is asked to (in place of an input
   // above all) is refused before anything is written.
-  const OutputRules rules = ConversionRules(std::move(inputs));
+  const OutputRules rules = options.ThumbnailSize > 0 ? ThumbnailRules(std::move(inputs))
+                                                      : ConversionRules(std::move(inputs));
   for (Plan& plan : plans) {
     for (const std::string* output : {&plan.Output, &plan.KcfOutput}) {
       if (plan.Failed || output->empty()) continue;

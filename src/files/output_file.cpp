@@ -177,14 +177,14 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   }
   int cause = EOPNOTSUPP;
   if (kind_ == TemporaryKind::Unnamed) {
-    fd_ = ::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = ::open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     cause = errno;
   }
   if (fd_ < 0 && (cause == EOPNOTSUPP || cause == EISDIR || cause == EINVAL)) {
     // No unnamed files here: an exclusively created random name instead.
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
       temporary_ = directory_ + "/" + RandomName();
-      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       cause = errno;
       if (fd_ < 0) temporary_.clear();
       if (fd_ < 0 && cause != EEXIST) break;
@@ -297,6 +297,42 @@ int OutputFile::TakeOver(const std::string& name, const FileIdentity& checked) {
   return 0;
 }
 
+int OutputFile::WriteInto(const std::string& name, const FileIdentity& checked) {
+  const int target =
+      ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (target < 0) return errno == ELOOP || errno == ENXIO || errno == ENOENT ? EAGAIN : errno;
+  struct stat opened {};
+  int cause = 0;
+  if (::fstat(target, &opened) != 0) {
+    cause = errno;
+  } else if (!S_ISREG(opened.st_mode) || IdentityFrom(opened) != checked) {
+    cause = EAGAIN;
+  } else if (::ftruncate(target, 0) != 0) {
+    cause = errno;
+  }
+  unsigned char* const chunk = buffer_.get();
+  for (off_t offset = 0; cause == 0;) {
+    const ssize_t got = ::pread(fd_, chunk, kBufferBytes, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) cause = errno;
+    if (got <= 0) break;
+    for (ssize_t done = 0; cause == 0 && done < got;) {
+      const ssize_t n = ::write(target, chunk + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) cause = n < 0 ? errno : EIO;
+      if (n > 0) done += n;
+    }
+    offset += got;
+  }
+  if (cause == 0 && ::fsync(target) != 0 && errno != EINVAL) cause = errno;
+  if (::close(target) != 0 && cause == 0 && errno != EINTR) cause = errno;
+  if (cause == 0 && !temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  return cause;
+}
+
 PlaceResult OutputFile::Place(const OutputRules& rules, Placed& placed, std::string& error) {
   placed = {};
   auto fail = [&](int cause) {
@@ -319,8 +355,9 @@ PlaceResult OutputFile::Place(const OutputRules& rules, Placed& placed, std::str
       placed.Refused = judgement.Problem;
       break;
     }
-    const int result =
-        judgement.Free ? TakeFreeName(path_) : TakeOver(path_, judgement.Replaceable);
+    const int result = judgement.Free          ? TakeFreeName(path_)
+                       : rules.IntoPlaceholder ? WriteInto(path_, judgement.Replaceable)
+                                               : TakeOver(path_, judgement.Replaceable);
     if (result == 0) return placed_under(path_, PlaceResult::AsAsked);
     if (result != EEXIST && result != EAGAIN) return fail(result);
     // Something else stands there now: judged anew.

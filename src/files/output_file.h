@@ -10,7 +10,11 @@
 //     and never when it is one of the run's inputs (the same device and
 //     inode, also through hard or symbolic links);
 //   - otherwise the output goes under the next free one of the caller's other
-//     names (OutputRules::OtherName), created exclusively, or nowhere.
+//     names (OutputRules::OtherName), created exclusively, or nowhere;
+//   - a caller that made the file itself and reads the output back through
+//     its own descriptor (a thumbnail service's placeholder) has it written
+//     into that very file instead (OutputRules::IntoPlaceholder): truncated,
+//     written whole from the finished output, and synced.
 // Where the file system has no unnamed files, the output is written under an
 // exclusively created random name of bounded length beside the target
 // (".pavo-" and ten letters), removed on every failure.
@@ -74,6 +78,10 @@ struct OutputRules {
   // holds something that may not be replaced (NumberedName, say). Empty: the
   // output goes nowhere else.
   std::function<std::string(int attempt)> OtherName;
+  // A regular file under the name that MayReplace accepts is written into
+  // (truncated, written, synced) rather than replaced by another file, so
+  // that whoever holds it open reads the output through that descriptor.
+  bool IntoPlaceholder = false;
 };
 
 // Why an output may not go under path as things stand, as the end of a
@@ -142,6 +150,9 @@ class OutputFile {
   // Puts the output in place of the file under name, which was judged on
   // its descriptor as checked. EAGAIN when another file stands there now.
   int TakeOver(const std::string& name, const FileIdentity& checked);
+  // Copies the output into the file under name, which was judged as
+  // checked. EAGAIN when another file stands there now.
+  int WriteInto(const std::string& name, const FileIdentity& checked);
 
   TemporaryKind kind_;
   int fd_ = -1;

@@ -3,6 +3,7 @@
 // leave nothing behind; both kinds of temporary file behave alike.
 #include "files/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -90,6 +91,35 @@ TEST_P(OutputFileKinds, AReplaceableFileIsReplacedAndNoTemporaryRemains) {
       << error;
   EXPECT_EQ(ReadWhole(dir / "out.png"), "NEW output");
   EXPECT_EQ(Names(dir), std::vector<std::string>{"out.png"});
+}
+
+TEST_P(OutputFileKinds, APlaceholderIsWrittenIntoAndReadsBackThroughItsOwnDescriptor) {
+  ScratchDir dir;
+  WriteText(dir / "out.png", "OLD and longer than the output");
+  struct stat before {};
+  ASSERT_EQ(::stat((dir / "out.png").c_str(), &before), 0);
+  const int held = ::open((dir / "out.png").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  OutputRules rules = OldFilesRule();
+  rules.IntoPlaceholder = true;
+  Placed placed;
+  std::string error;
+  EXPECT_EQ(WriteOutput(dir / "out.png", rules, placed, error, GetParam()), PlaceResult::AsAsked)
+      << error;
+  char got[64] = {};
+  const ssize_t n = ::pread(held, got, sizeof got, 0);
+  ::close(held);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "NEW output");
+  struct stat after {};
+  ASSERT_EQ(::stat((dir / "out.png").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"out.png"});
+
+  // An input under the name is still never written.
+  rules.Inputs = IdentitiesOf({dir / "out.png"});
+  EXPECT_EQ(WriteOutput(dir / "out.png", rules, placed, error, GetParam(), "LATER"),
+            PlaceResult::Refused);
+  EXPECT_EQ(ReadWhole(dir / "out.png"), "NEW output");
 }
 
 TEST_P(OutputFileKinds, AFailedWriteLeavesNothingAndSaysWhy) {

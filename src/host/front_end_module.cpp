@@ -27,15 +27,17 @@ bool FindModule(const FrontEndModule& module, std::string& path, std::string& er
     error = std::string("this pavo was built without the ") + module.What;
     return false;
   }
+  // An installed pavo's own place first, then beside the executable, where
+  // the build tree has them.
   const std::string directory = ExecutableDirectory();
-  for (const std::string& place : {directory, directory + PAVO_MODULE_FROM_BINDIR "/"}) {
+  for (const std::string& place : {directory + PAVO_MODULE_FROM_BINDIR "/", directory}) {
     path = place + module.Name;
     if (::access(path.c_str(), R_OK) == 0) return true;
   }
   path.clear();
   error = std::string("the ") + module.What + " module " + module.Name +
-          " is not installed (looked in " + directory + " and " + directory +
-          PAVO_MODULE_FROM_BINDIR ")";
+          " is not installed (looked in " + directory + PAVO_MODULE_FROM_BINDIR " and " +
+          directory + ")";
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "host/host_message.h"
 #include "host/host_options.h"
 #include "host/picture_browse.h"
+#include "host/process_start.h"
 #include "host/stop_signals.h"
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -136,13 +138,24 @@ int ShowHelpScreen(bool sjis) {
 // itself ended well, give exit code 1.
 int WriteScreenshot(const Machine& machine, const std::vector<std::string>& inputs,
                     const std::string& path, int code) {
-  const auto frame = std::make_unique<Frame>();
-  ComposeFrame(machine, *frame);
-  OutputRules rules = ScreenshotRules(inputs);
-  rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
   Placed placed;
   std::string error;
-  switch (WritePng(*frame, path, rules, placed, error)) {
+  PlaceResult result = PlaceResult::Failed;
+  try {
+    const auto frame = std::make_unique<Frame>();
+    ComposeFrame(machine, *frame);
+    OutputRules rules = ScreenshotRules(inputs);
+    rules.OtherName = [&path](int attempt) { return NumberedName(path, attempt); };
+    result = WritePng(*frame, path, rules, placed, error);
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemory;
+  }
+  // Memory that ran out is that, whatever the program's own ending.
+  if (error == kOutOfMemory) {
+    HostMessage(ScreenshotFailedMessage(path, error));
+    return kExitHeapOverflow;
+  }
+  switch (result) {
     case PlaceResult::AsAsked:
       return code;
     case PlaceResult::OtherName:
@@ -178,6 +191,9 @@ int RunProgram(Machine& machine, Viewer& viewer, std::string& failure) {
     StartUp(machine, viewer);
   } catch (const ProcessExit& exit) {
     return exit.Code;
+  } catch (const std::bad_alloc&) {
+    failure = kOutOfMemory;
+    return kExitHeapOverflow;
   } catch (const std::exception& internal) {
     failure = internal.what();
     return kExitInternal;
@@ -318,7 +334,9 @@ int RunViewer(HostOptions& options, std::vector<std::string> arguments) {
   code = CheckOutput(transcript, code);
   machine.Host = nullptr;
   front_end.reset();  // the terminal's modes, the window
-  if (!failure.empty()) HostMessage("internal failure: " + failure);
+  if (!failure.empty()) {
+    HostMessage(failure == kOutOfMemory ? failure : "internal failure: " + failure);
+  }
   if (refusal) {
     Refuse(*refusal, false);
     return kExitRefused;

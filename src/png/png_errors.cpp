@@ -1,12 +1,15 @@
 #include "png/png_errors.h"
 
+#include <cerrno>
 #include <string>
 
 namespace pavo {
 
 extern "C" void PngKeepError(png_structp png, png_const_charp message) {
   auto* saved = static_cast<std::string*>(png_get_error_ptr(png));
-  if (saved != nullptr) *saved = message;
+  // libpng and zlib give up right after an allocation that failed; their
+  // words for it vary ("Out of Memory", "insufficient memory").
+  if (saved != nullptr) *saved = errno == ENOMEM ? "out of memory" : message;
   png_longjmp(png, 1);
 }
 

@@ -1,7 +1,7 @@
 // How the PNG code takes libpng's failures: the message is kept in the string
 // given as the error pointer, then libpng longjmps back into the call that
 // set its jump buffer (the frames in between are libpng's own). Warnings are
-// dropped.
+// dropped. A failure that comes of memory running out is "out of memory".
 #pragma once
 
 #include <png.h>

@@ -1,5 +1,7 @@
 #include "window/display_loss.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -11,6 +13,8 @@
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet other headers.
 #include <X11/Xlib.h>
+
+struct wl_display;
 
 namespace pavo {
 
@@ -40,6 +44,31 @@ extern "C" int OnFailedRequest(Display*, XErrorEvent* event) {
 }
 
 }  // namespace
+
+void WatchForLostDisplayFromTheStart(std::function<void(const std::string& why)> lost) {
+  const char* display = std::getenv("DISPLAY");
+  // Kept loaded: SDL's video, when it takes X11, loads this same library.
+  if (display != nullptr && *display != '\0') dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  WatchForLostDisplay(std::move(lost));
+}
+
+void EndIfWaylandLost(SDL_Window* window) {
+  if (window == nullptr) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+    return;
+  }
+  // The Wayland client library that SDL's video loaded; this program does
+  // not link it. A connection that failed keeps its error.
+  void* library = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return;
+  using GetError = int (*)(wl_display*);
+  const auto get_error = reinterpret_cast<GetError>(dlsym(library, "wl_display_get_error"));
+  const int error = get_error != nullptr ? get_error(info.info.wl.display) : 0;
+  dlclose(library);
+  if (error != 0) DisplayGone("the connection to the Wayland compositor ended");
+}
 
 void WatchForLostDisplay(std::function<void(const std::string& why)> lost) {
   LostFunction() = std::move(lost);

@@ -6,11 +6,16 @@
 
 #include "host/front_end.h"
 #include "host/headless_host.h"
+#include "window/display_loss.h"
 #include "window/window_host.h"
 
 extern "C" bool PavoOpenWindowHost(const pavo::RunSetup& run, const pavo::WindowSetup& window,
                                    std::unique_ptr<pavo::FrontEnd>& host, std::string& error) {
-  if (!pavo::WindowVideoAvailable(error)) return false;
+  if (window.DisplayLost) pavo::WatchForLostDisplayFromTheStart(window.DisplayLost);
+  if (!pavo::WindowVideoAvailable(error)) {
+    if (window.DisplayLost) pavo::WatchForLostDisplay(nullptr);
+    return false;
+  }
   pavo::TranscriptOutput& transcript = run.Transcript;
   pavo::WindowOptions options{
       .Choices = window.Choices,

@@ -276,6 +276,8 @@ void WindowHost::PumpEvents(Machine& machine, int timeout_ms) {
   for (; got; got = SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
+        // SDL's way of saying that the Wayland compositor has gone.
+        if (options_.DisplayLost) EndIfWaylandLost(window_);
         if (ShowsEnd()) {
           phase_ = WindowPhase::Released;
         } else {

@@ -631,5 +631,86 @@ TEST_F(WindowXvfb, LosingTheDisplayWritesTheScreenshotAndExits70) {
     EXPECT_EQ(shot.Palette, loaded.Palette);
   }
 }
+
+// A Wayland compositor of the test's own: Debian's weston, drawing into the
+// test's X server (its x11 backend: its headless one has no seat, under
+// which SDL's video itself crashes), with its socket in a runtime directory
+// of the test's own.
+class WestonServer {
+ public:
+  WestonServer(const std::string& x_display, const std::filesystem::path& runtime)
+      : runtime_(runtime) {
+    std::filesystem::create_directories(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    server_ = std::make_unique<PavoProcess>(
+        std::vector<std::string>{"--backend=x11-backend.so", "--socket=" + std::string(kSocket),
+                                 "--width=1400", "--height=1000", "--idle-time=0"},
+        PavoRunOptions{.Program = "weston",
+                       .Display = x_display,
+                       .Environment = {{"XDG_RUNTIME_DIR", runtime_.string()}},
+                       .DiscardErr = true,
+                       .TimeoutMs = 3000});
+    for (const long long end = NowMs() + 15000; NowMs() < end; SleepMs(50)) {
+      if (std::filesystem::exists(runtime_ / kSocket)) return;
+      if (!server_->Pump(0)) break;  // it ended
+    }
+    why_ = "weston did not start (is Debian's weston installed?)";
+  }
+  ~WestonServer() { Kill(); }
+  WestonServer(const WestonServer&) = delete;
+  WestonServer& operator=(const WestonServer&) = delete;
+
+  bool Running() const { return why_.empty(); }
+  const std::string& Why() const { return why_; }
+  // What a client needs to find it.
+  std::vector<std::pair<std::string, std::string>> Environment() const {
+    return {{"WAYLAND_DISPLAY", kSocket}, {"XDG_RUNTIME_DIR", runtime_.string()}};
+  }
+  // Ends the compositor at once, as a crash of it would.
+  void Kill() {
+    if (killed_) return;
+    killed_ = true;
+    server_->Signal(SIGKILL);
+    server_->Finish();
+  }
+
+ private:
+  static constexpr char kSocket[] = "pavo-test-wayland";
+  std::filesystem::path runtime_;
+  std::unique_ptr<PavoProcess> server_;
+  std::string why_;
+  bool killed_ = false;
+};
+
+// The Wayland compositor killed under the running program: as with the X
+// server, one line, the screenshot of what it showed, exit code 70.
+TEST_F(WindowXvfb, LosingTheWaylandCompositorWritesTheScreenshotAndExits70) {
+  const DecodedPng loaded = Headless("ROLLDOWN TAB", "loaded.png");
+  ASSERT_TRUE(loaded.Ok);
+  WestonServer weston(x_.Display(), dir_.Path() / "runtime");
+  if (!weston.Running()) GTEST_SKIP() << weston.Why();
+  pavo_ = std::make_unique<PavoProcess>(
+      std::vector<std::string>{"--display=window", "--screenshot=window.png", "PIC.CEL", "PIC.KCF"},
+      PavoRunOptions{.Directory = dir_.Path().string(),
+                     .Environment = weston.Environment(),
+                     .TimeoutMs = kLongMs});
+  // Drawn and waiting for a key: the process has gone quiet.
+  ASSERT_TRUE(WaitForTranscript("pixcel\n")) << pavo_->Err();
+  for (const long long end = NowMs() + kLongMs; NowMs() < end;) {
+    const long long before = WakeUps(pavo_->Pid());
+    SleepMs(300);
+    if (WakeUps(pavo_->Pid()) - before <= 1) break;
+  }
+  weston.Kill();
+  const PavoRun run = pavo_->Finish();
+  EXPECT_EQ(run.ExitCode, 70) << run.Err;
+  EXPECT_EQ(run.Err,
+            "pavo: the display was lost (the connection to the Wayland compositor ended)\n");
+  const DecodedPng shot = ReadPng(Path("window.png"));
+  ASSERT_TRUE(shot.Ok) << shot.Error;
+  EXPECT_EQ(shot.Indices, loaded.Indices);
+  EXPECT_EQ(shot.Palette, loaded.Palette);
+}
+
 }  // namespace
 }  // namespace pavo::testing

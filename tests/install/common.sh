@@ -9,6 +9,13 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Ends the test as skipped (CTest's SKIP_RETURN_CODE), with the reason, where
+# the machine cannot run the program the test needs.
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+
 # Ends the test: exit status 1 when a check failed.
 finish() {
   if [ "$failures" -ne 0 ]; then

@@ -114,6 +114,21 @@ if [ -n "$terminal_module" ]; then
   esac
 fi
 
+# An installed pavo loads the module of its own install, not one that stands
+# beside the program (a stale copy from a build tree, say).
+if [ -n "$terminal_module" ]; then
+  copy=$(mktemp -d)
+  cp -a "$INSTALLED/." "$copy/"
+  echo "not a module" >"$copy/bin/$(basename "$terminal_module")"
+  set +e
+  out=$(TERM=xterm-256color script -qec "'$copy/bin/pavo' --display=terminal --keys=TAB \
+    '$copy/share/pavo/SAMPLE.CEL'" /dev/null </dev/null 2>&1)
+  code=$?
+  set -e
+  rm -rf "$copy"
+  [ "$code" = 0 ] || fail "with a stale module beside it, installed pavo ended with $code: $out"
+fi
+
 if [ "$has_convert" = ON ]; then
   if "$INSTALLED/bin/pavo-convert" --quiet "$INSTALLED/share/pavo/SAMPLE.CEL" -o sample.png; then
     size=$(png_size sample.png) || size=none
