@@ -62,27 +62,16 @@ wide?dir/SAMPLE.CEL 256 256 192
 tall?dir/TALL?PIC.CEL 50 20 50
 CASES
 
-# A folder of pairs that pavo-convert wrote (A1.CEL and A1.KCF, b2.CEL and
-# b2.KCF, from the sample in its colours and in grey), and NOOWN.CEL beside
-# them: each picture's thumbnail is in its own palette, one without its own
-# in the first *.KCF's.
+# A folder of pairs that pavo-convert wrote: each picture's thumbnail is in
+# its own palette, one without its own in the first *.KCF's.
 pairs=$scratch/pairs
 mkdir "$pairs"
-pavo-convert -q --kcf "$INSTALLED/share/pavo/SAMPLE.KCF" "$INSTALLED/share/pavo/SAMPLE.CEL" \
-  -o "$pairs/A1.png"
-pavo-convert -q --mono "$INSTALLED/share/pavo/SAMPLE.CEL" -o "$pairs/b2.png"
-pavo-convert -q "$pairs/A1.png" "$pairs/b2.png"
-rm "$pairs/A1.png" "$pairs/b2.png"
-cp "$pairs/b2.CEL" "$pairs/NOOWN.CEL"
+make_pairs "$pairs"
 while read -r picture palette; do
   thumbnail "$pairs/$picture" 96 "$scratch/shown.png" || fail "$picture: $(cat "$scratch/log")"
   pavo-convert --thumbnail 96 --kcf "$pairs/$palette" "$pairs/$picture" "$scratch/want.png"
   cmp -s "$scratch/shown.png" "$scratch/want.png" || fail "$picture: thumbnail not in $palette"
-done <<'CASES'
-A1.CEL A1.KCF
-b2.CEL b2.KCF
-NOOWN.CEL A1.KCF
-CASES
+done <<<"$PAIRS"
 pavo-convert --thumbnail 96 --kcf "$pairs/A1.KCF" "$pairs/b2.CEL" "$scratch/want.png"
 thumbnail "$pairs/b2.CEL" 96 "$scratch/shown.png"
 ! cmp -s "$scratch/shown.png" "$scratch/want.png" || fail "b2.CEL: its thumbnail is in A1.KCF"
