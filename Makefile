@@ -30,8 +30,10 @@ run: build
 # The page: build-web/pavo.html, the program compiled to WebAssembly by
 # Debian's Emscripten. Its optimiser finds its JavaScript modules (acorn) in
 # Debian's folder for them, also when the node on the PATH is not Debian's.
+# zlib and libpng, which it compiles too, come from Debian's source packages.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 web: deps-web
+	tools/fetch-web-sources.sh build-web/debian-sources
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPAVO_WERROR=ON >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build build-web -j $(JOBS)
 

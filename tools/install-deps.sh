@@ -4,7 +4,9 @@
 # names the packages and fails.
 #
 #   tools/install-deps.sh run    what building pavo and showing the sample need
-#   tools/install-deps.sh web    that, and Emscripten for the page (make web)
+#   tools/install-deps.sh web    that, and Emscripten for the page (make web),
+#                                with dpkg-dev to unpack the zlib and libpng
+#                                sources it compiles
 #   tools/install-deps.sh test   that, and what the test suite, the benchmarks
 #                                and the fuzz targets add
 #   tools/install-deps.sh package        what make package adds to run
@@ -28,7 +30,7 @@ case "$kind" in
   # dependencies) and file, which CPack runs on what it packs.
   package) packages+=(dpkg-dev file) ;;
   package-test) packages+=(dpkg-dev file lintian) ;;
-  web) packages+=(emscripten) ;;
+  web) packages+=(emscripten dpkg-dev) ;;
   test)
     packages+=(
       clang-format clang-tidy
@@ -39,7 +41,7 @@ case "$kind" in
       bash-completion dpkg-dev file lintian cmark-gfm
       tumbler dbus-daemon dbus-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap
       weston
-      emscripten chromium
+      emscripten chromium firefox-esr
     )
     # npm installs the page tests' packages. A node from elsewhere brings its
     # own npm, which Debian's package would displace.

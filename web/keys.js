@@ -57,29 +57,39 @@ const PavoKeys = (() => {
     return null;
   }
 
-  // The on-screen keys: every key the viewer acts on. Each has the PC-9801's
-  // name, the bytes it types and the PC key that types it too.
+  // The on-screen keys: every key the viewer acts on, in three blocks laid
+  // out as on the PC-9801 (see page.css): the top row (STOP, then ROLL UP,
+  // ROLL DOWN, INS, DEL and HELP over the cursor keys), the main block (ESC,
+  // the digits and BS, then TAB, RETURN and SPACE) and the cursor keys. Each
+  // has the PC-9801's name (the arrows spoken by theirs), the bytes it types
+  // and the PC key that types it too.
   const buttons = [
-    ...Array.from({ length: 10 }, (_, i) => ({
-      name: String(i), bytes: [0x30 + i], pc: String(i), title: `palette group ${i}`,
-    })),
-    { name: "INS", bytes: special(kIns), pc: "Insert", title: "100% / 50% brightness" },
-    { name: "RET", bytes: [13], pc: "Enter", title: "the next corner" },
-    { name: "DEL", bytes: special(kDel), pc: "Delete", title: "place anew with the cursor keys" },
-    { name: "HELP", bytes: special(kHelp), pc: "End", title: "the help screen" },
-    { name: "↑", id: "UP", bytes: special(kUp), pc: "Up", title: "UP" },
-    { name: "←", id: "LEFT", bytes: special(kLeft), pc: "Left", title: "LEFT" },
-    { name: "→", id: "RIGHT", bytes: special(kRight), pc: "Right", title: "RIGHT" },
-    { name: "↓", id: "DOWN", bytes: special(kDown), pc: "Down", title: "DOWN" },
-    { name: "SPACE", bytes: [32], pc: "Space", title: "accept the place" },
-    { name: "ROLL UP", id: "ROLLUP", bytes: special(kRollUp), pc: "Page Down",
+    { name: "STOP", block: "top", bytes: kStop, pc: "Pause, Ctrl+C", title: "end at once" },
+    { name: "ROLL UP", id: "ROLLUP", block: "top", bytes: special(kRollUp), pc: "Page Down",
       title: "function-key line shown at the end" },
-    { name: "ROLL DOWN", id: "ROLLDOWN", bytes: special(kRollDown), pc: "Page Up",
+    { name: "ROLL DOWN", id: "ROLLDOWN", block: "top", bytes: special(kRollDown), pc: "Page Up",
       title: "function-key line hidden at the end" },
-    { name: "BS", bytes: [8], pc: "Backspace", title: "end, clearing the picture" },
-    { name: "ESC", bytes: [27], pc: "Esc", title: "end, the picture at 50%" },
-    { name: "TAB", bytes: [9], pc: "Tab", title: "end, the picture at 100%" },
-    { name: "STOP", bytes: kStop, pc: "Pause, Ctrl+C", title: "end at once" },
+    { name: "INS", block: "top", bytes: special(kIns), pc: "Insert", title: "100% / 50% brightness" },
+    { name: "DEL", block: "top", bytes: special(kDel), pc: "Delete",
+      title: "place anew with the cursor keys" },
+    { name: "HELP", block: "top", bytes: special(kHelp), pc: "End", title: "the help screen" },
+    { name: "ESC", block: "main", bytes: [27], pc: "Esc", title: "end, the picture at 50%" },
+    ...Array.from({ length: 10 }, (_, i) => ({
+      name: String((i + 1) % 10), block: "main", bytes: [0x30 + (i + 1) % 10],
+      pc: String((i + 1) % 10), title: `palette group ${(i + 1) % 10}`,
+    })),
+    { name: "BS", block: "main", bytes: [8], pc: "Backspace", title: "end, clearing the picture" },
+    { name: "TAB", block: "main", bytes: [9], pc: "Tab", title: "end, the picture at 100%" },
+    { name: "RET", block: "main", bytes: [13], pc: "Enter", title: "the next corner" },
+    { name: "SPACE", block: "main", bytes: [32], pc: "Space", title: "accept the place" },
+    { name: "↑", id: "UP", spoken: "UP", block: "cursor", bytes: special(kUp), pc: "Up",
+      title: "move up, scroll" },
+    { name: "←", id: "LEFT", spoken: "LEFT", block: "cursor", bytes: special(kLeft), pc: "Left",
+      title: "move left" },
+    { name: "→", id: "RIGHT", spoken: "RIGHT", block: "cursor", bytes: special(kRight),
+      pc: "Right", title: "move right" },
+    { name: "↓", id: "DOWN", spoken: "DOWN", block: "cursor", bytes: special(kDown), pc: "Down",
+      title: "move down, scroll" },
   ];
 
   return { fromKeyboardEvent, buttons, kStop };

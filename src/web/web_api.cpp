@@ -14,9 +14,12 @@
 #include "common/visible_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "png/png_frame.h"
+#include "screen/frame.h"
 #include "screen/shown_pixels.h"
 #include "viewer/palette_notice.h"
 #include "viewer/viewer.h"
+#include "web/message_glosses.h"
 #include "web/web_host.h"
 #include "web/web_screen.h"
 
@@ -31,7 +34,11 @@ Machine machine;
 Viewer viewer;
 WebScreen screen;
 std::vector<std::string> arguments;
+<<<<<<< HEAD
 std::string palette_notice;  // the lines of the last PavoPlanPalette
+=======
+std::vector<uint8_t> screenshot;  // the last screenshot's PNG file
+>>>>>>> main
 bool running = false;
 
 }  // namespace
@@ -103,6 +110,29 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* PavoRenderScreen(double milliseconds, int wi
   return screen.Rgba;
 }
 
+// Writes the screen as --screenshot writes it (the same PNG writer, without
+// the cursor) and returns the file's size in bytes, -1 when the writer gave
+// up; PavoScreenshotBytes() then has them.
+EMSCRIPTEN_KEEPALIVE int PavoWriteScreenshot() {
+  static Frame frame;
+  ComposeFrame(machine, frame);
+  screenshot.clear();
+  std::string error;
+  const auto bytes = [](const uint8_t* data, std::size_t count) {
+    screenshot.insert(screenshot.end(), data, data + count);
+    return true;
+  };
+  if (!WritePngBytes(frame, bytes, error)) {
+    WriteMessage(STDERR_FILENO, kPavoName, "the screenshot could not be written: " + error);
+    return -1;
+  }
+  return static_cast<int>(screenshot.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* PavoScreenshotBytes() {
+  return screenshot.data();
+}
+
 // Whether the cursor shows at this moment of the blink clock.
 EMSCRIPTEN_KEEPALIVE int PavoCursorShown(double milliseconds) {
   const auto now = static_cast<uint64_t>(milliseconds);
@@ -116,6 +146,14 @@ EMSCRIPTEN_KEEPALIVE int PavoEnding() {
   if (state.ClearOnExit) return static_cast<int>(Ending::Clear);
   return static_cast<int>(state.ExitBrightness == Brightness::Half ? Ending::HalfBrightness
                                                                    : Ending::FullBrightness);
+}
+
+// The English of one of the program's messages, for the status line; empty
+// for a text that is none of them.
+EMSCRIPTEN_KEEPALIVE const char* PavoGloss(const char* message) {
+  static std::string gloss;
+  gloss = MessageGloss(message);
+  return gloss.c_str();
 }
 
 }  // extern "C"

@@ -24,6 +24,40 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${host_make_glyph
 add_executable(make_glyphs IMPORTED GLOBAL)
 set_target_properties(make_glyphs PROPERTIES IMPORTED_LOCATION ${host_make_glyphs})
 
+# zlib and libpng for the page's PNG writer: Debian's sources of the libraries
+# the native program links (tools/fetch-web-sources.sh, which make web runs),
+# compiled here to WebAssembly, so that the page's screenshot is the same file,
+# byte for byte, as --screenshot writes. They take the names of the native
+# build's targets.
+set(PAVO_WEB_SOURCES ${CMAKE_BINARY_DIR}/debian-sources CACHE PATH
+    "Debian's zlib and libpng sources, from tools/fetch-web-sources.sh")
+if(NOT EXISTS ${PAVO_WEB_SOURCES}/zlib/deflate.c OR NOT EXISTS ${PAVO_WEB_SOURCES}/libpng/pngwrite.c)
+  message(FATAL_ERROR "no zlib and libpng sources in ${PAVO_WEB_SOURCES}: "
+                      "run tools/fetch-web-sources.sh ${PAVO_WEB_SOURCES} (make web does)")
+endif()
+enable_language(C)
+set(zlib_dir ${PAVO_WEB_SOURCES}/zlib)
+add_library(web_zlib STATIC
+  ${zlib_dir}/adler32.c ${zlib_dir}/compress.c ${zlib_dir}/crc32.c ${zlib_dir}/deflate.c
+  ${zlib_dir}/infback.c ${zlib_dir}/inffast.c ${zlib_dir}/inflate.c ${zlib_dir}/inftrees.c
+  ${zlib_dir}/trees.c ${zlib_dir}/uncompr.c ${zlib_dir}/zutil.c)
+target_include_directories(web_zlib SYSTEM PUBLIC ${zlib_dir})
+target_compile_options(web_zlib PRIVATE -w)
+add_library(ZLIB::ZLIB ALIAS web_zlib)
+set(png_dir ${PAVO_WEB_SOURCES}/libpng)
+set(png_config ${CMAKE_BINARY_DIR}/libpng-config)
+configure_file(${png_dir}/scripts/pnglibconf.h.prebuilt ${png_config}/pnglibconf.h COPYONLY)
+set(png_sources)
+foreach(part png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset
+             pngtrans pngwio pngwrite pngwtran pngwutil)
+  list(APPEND png_sources ${png_dir}/${part}.c)
+endforeach()
+add_library(web_png STATIC ${png_sources})
+target_include_directories(web_png SYSTEM PUBLIC ${png_dir} ${png_config})
+target_compile_options(web_png PRIVATE -w)
+target_link_libraries(web_png PUBLIC web_zlib)
+add_library(PkgConfig::PNG ALIAS web_png)
+
 foreach(folder common platform planar cel palette viewer screen web)
   add_subdirectory(${PROJECT_SOURCE_DIR}/src/${folder} ${CMAKE_BINARY_DIR}/src/${folder})
 endforeach()

@@ -1,9 +1,14 @@
-// What the page's tests share: the system's headless Chromium with the page
+// What the page's tests share: the system's browsers, headless, with the page
 // build-web/pavo.html, from disk or from a server on 127.0.0.1; the native
 // program's runs of the same cases; the steps of a user on the page.
 //
+// Every page test runs in each engine: Debian's Chromium (through the
+// DevTools protocol) and Firefox ESR (through WebDriver BiDi); an engine whose
+// browser is missing is skipped with the reason.
+//
 // Environment: PAVO_PAGE (the page), PAVO_BINARY (the native pavo),
-// PAVO_CHROMIUM (the browser; else chromium on the PATH).
+// PAVO_CHROMIUM and PAVO_FIREFOX (the browsers; else chromium and firefox-esr
+// on the PATH).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -19,20 +24,39 @@ import { decodePng, rgbaToRgb } from "./png.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
-export const pagePath = process.env.PAVO_PAGE ?? path.join(root, "build-web/pavo.html");
-export const pavoBinary = process.env.PAVO_BINARY ?? path.join(root, "build-test/pavo");
+export const pagePath = path.resolve(process.env.PAVO_PAGE ?? path.join(root, "build-web/pavo.html"));
+export const pavoBinary = path.resolve(process.env.PAVO_BINARY ?? path.join(root, "build-test/pavo"));
 export const kWidth = 640;
 export const kHeight = 400;
 
-export function findChromium() {
-  if (process.env.PAVO_CHROMIUM) return process.env.PAVO_CHROMIUM;
+function onPath(names) {
   for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
+    for (const name of names) {
       const candidate = path.join(dir, name);
       if (fs.existsSync(candidate)) return candidate;
     }
   }
-  throw new Error("no chromium on the PATH (set PAVO_CHROMIUM)");
+  return null;
+}
+
+// The engines the tests run in, each with its browser's path or, when it is
+// missing, null and the reason it is skipped.
+export const engines = [
+  { name: "Chromium", browser: "chrome", variable: "PAVO_CHROMIUM",
+    names: ["chromium", "chromium-browser"] },
+  { name: "Firefox", browser: "firefox", variable: "PAVO_FIREFOX",
+    names: ["firefox-esr", "firefox"] },
+].map((engine) => {
+  const executable = process.env[engine.variable] || onPath(engine.names);
+  const skip = executable === null
+    ? `no ${engine.names.join(" or ")} on the PATH (set ${engine.variable})` : false;
+  return { ...engine, executable, skip };
+});
+
+export function findChromium() {
+  const chromium = engines[0];
+  if (chromium.skip) throw new Error(chromium.skip);
+  return chromium.executable;
 }
 
 // ---- The runs ----------------------------------------------------------------
@@ -110,9 +134,9 @@ function runNative(run) {
     "--display=headless", `--keys=${run.keys.map(nativeToken).join(" ")}`,
     `--screenshot=${shot}`, ...commandWords(run)], { cwd: dir, encoding: "buffer" });
   assert.equal(result.error, undefined, `${pavoBinary} did not run`);
-  const png = decodePng(fs.readFileSync(shot));
+  const file = fs.readFileSync(shot);
   return { code: result.status, transcript: result.stdout.toString("utf8"),
-           messages: result.stderr.toString("utf8"), rgb: png.rgb };
+           messages: result.stderr.toString("utf8"), png: file, rgb: decodePng(file).rgb };
 }
 
 const nativeRuns = new Map();
@@ -125,7 +149,7 @@ export function native(run) {
 
 const keyboardKeys = {
   INS: "Insert", DEL: "Delete", RET: "Enter", ESC: "Escape", TAB: "Tab", BS: "Backspace",
-  SPACE: "Space", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight",
+  SPACE: " ", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight",
   HELP: "End", HOME: "Home", ROLLUP: "PageDown", ROLLDOWN: "PageUp", STOP: "Pause",
   KP7: "Numpad7",
 };
@@ -167,17 +191,29 @@ export async function giveFiles(page, names, by) {
                              {}, names.length);
 }
 
+// The screen on the canvas as 640 x 400 RGB: of the canvas's own pixels (one
+// a display pixel), the first that shows each screen pixel.
 export async function canvasRgb(page) {
-  const base64 = await page.evaluate(() => {
-    const data = document.getElementById("screen").getContext("2d")
-        .getImageData(0, 0, 640, 400).data;
+  const { width, height, base64 } = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     }
-    return btoa(text);
+    return { width: canvas.width, height: canvas.height, base64: btoa(text) };
   });
-  return rgbaToRgb(Buffer.from(base64, "base64"));
+  assert.ok(width >= kWidth && height >= kHeight, `the canvas has ${width} x ${height} pixels`);
+  const rgba = Buffer.from(base64, "base64");
+  const rgb = Buffer.alloc(kWidth * kHeight * 3);
+  for (let y = 0; y < kHeight; ++y) {
+    const from = Math.ceil((y * height) / kHeight);
+    for (let x = 0; x < kWidth; ++x) {
+      const at = (from * width + Math.ceil((x * width) / kWidth)) * 4;
+      rgba.copy(rgb, (y * kWidth + x) * 3, at, at + 3);
+    }
+  }
+  return rgb;
 }
 
 export function assertSameScreen(actual, expected, what) {
@@ -232,6 +268,7 @@ export async function runInPage(page, run, by, via) {
   return page.evaluate(() => ({
     code: Number(document.body.dataset.exitCode),
     status: document.getElementById("status").textContent,
+    gloss: document.querySelector("#status .gloss")?.textContent ?? null,
     transcript: document.getElementById("transcript").textContent,
     messages: document.getElementById("messages").textContent,
   }));
@@ -246,30 +283,55 @@ export function browserArgs() {
   return args;
 }
 
-let browser;
 let server;
 let serverUrl;
 
-// Opens the page from disk ("file") or from the server ("server") in a new
-// tab and waits until it is ready for files. The page's errors are kept in
-// page.errors.
-export async function openPage(origin, viewport = { width: 1280, height: 860 }) {
-  const page = await browser.newPage();
+// Opens the page in the session's browser from disk ("file") or from the
+// server ("server") in a new tab and waits until it is ready for files. The
+// page's errors are kept in page.errors. A viewport of null leaves the
+// window as it is. With downloadPath the tab is in a browser context of its
+// own whose downloads are saved there.
+export async function openPage(session, origin, viewport = { width: 1280, height: 860 },
+                               { downloadPath } = {}) {
+  const context = downloadPath === undefined ? session.browser.defaultBrowserContext()
+    : await session.browser.createBrowserContext({
+      downloadBehavior: { policy: "allow", downloadPath } });
+  const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(message.text());
   });
   page.errors = errors;
-  await page.setViewport(viewport);
+  if (viewport !== null) await page.setViewport(viewport);
   await page.goto(origin === "file" ? pathToFileURL(pagePath).href : serverUrl);
   await page.waitForFunction(() => document.body.dataset.state === "ready");
   return page;
 }
 
-// The browser, the server and the scratch directory for the tests of one file.
-export function useBrowser() {
+// The engine's browser, headless, with a profile of its own; args are
+// Chromium's further switches (a window without an emulated viewport then).
+export async function launch(engine, profile, { args = [] } = {}) {
+  if (engine.browser === "firefox") {
+    // A download opens no panel, which would take the window's focus.
+    return puppeteer.launch({ browser: "firefox", executablePath: engine.executable,
+                              headless: true, userDataDir: profile,
+                              extraPrefsFirefox: { "browser.download.alwaysOpenPanel": false } });
+  }
+  return puppeteer.launch({ executablePath: engine.executable, headless: false,
+                            args: [...browserArgs(), ...args], userDataDir: profile,
+                            ...(args.length > 0 ? { defaultViewport: null } : {}) });
+}
+
+// The scratch directory and the server for the tests of one file (made by
+// its first call, ended after its last); then the body once for each engine,
+// inside a suite named for it, with a session whose browser is running
+// during the suite's tests.
+let fixtureUsers = 0;  // the eachEngine calls of the test file that run
+
+export function eachEngine(body) {
   before(async () => {
+    if (fixtureUsers++ > 0) return;
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), "pavo-web-"));
     fs.mkdirSync(path.join(scratch, "given"));
     for (const [name, bytes] of Object.entries(fixtureFiles)) {
@@ -286,17 +348,23 @@ export function useBrowser() {
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     serverUrl = `http://127.0.0.1:${server.address().port}/pavo.html`;
-    browser = await puppeteer.launch({
-      executablePath: findChromium(), headless: false, args: browserArgs(),
-      userDataDir: fs.mkdtempSync(path.join(scratch, "profile-")),
-    });
   });
-
-  after(async () => {
-    await browser?.close();
+  after(() => {
+    if (--fixtureUsers > 0) return;
     server?.close();
     if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
   });
+
+  for (const engine of engines) {
+    describe(engine.name, { skip: engine.skip }, () => {
+      const session = { engine, browser: null };
+      before(async () => {
+        session.browser = await launch(engine, fs.mkdtempSync(path.join(scratch, "profile-")));
+      });
+      after(() => session.browser?.close());
+      body(session);
+    });
+  }
 }
 
 // The cases run against the native program in one page opened from the
@@ -307,11 +375,11 @@ export function useBrowser() {
 const endings = { BS: "BS:", ESC: "ESC:", TAB: "TAB:", STOP: "STOP", "CTRL+C": "STOP" };
 
 export function describeRuns(origin) {
-  useBrowser();
-  describe(`the page opened from ${origin === "file" ? "disk" : "a server on 127.0.0.1"}`, () => {
+  const where = origin === "file" ? "disk" : "a server on 127.0.0.1";
+  eachEngine((session) => describe(`the page opened from ${where}`, () => {
     let page;
     before(async () => {
-      page = await openPage(origin);
+      page = await openPage(session, origin);
       assert.equal(await page.$eval("#screen", (c) => c.dataset.scale), "1");
     });
     after(() => page?.close());
@@ -326,11 +394,14 @@ export function describeRuns(origin) {
         assert.match(shown.status, new RegExp(`exit code ${expected.code}: `));
         const ending = endings[run.keys.at(-1)];
         if (ending) assert.ok(shown.status.includes(ending), shown.status);
+        assert.doesNotMatch(shown.status, /[.。．]\./, "one stop at a sentence's end");
+        const message = expected.code === 1 && commandWords(run).some((w) => !w.startsWith("-"));
+        assert.equal(shown.gloss !== null, message, "an English gloss under the program's message");
         assert.equal(shown.transcript, expected.transcript, "transcript");
         assert.equal(shown.messages, expected.messages, "pavo's lines on standard error");
         assertSameScreen(await canvasRgb(page), expected.rgb, "the canvas");
         assert.deepEqual(page.errors, []);
       });
     }
-  });
+  }));
 }

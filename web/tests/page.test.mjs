@@ -1,6 +1,8 @@
 // The page itself: one file that fetches nothing, the Screenshot button, the
-// text cursor, files too large, the screen's scale, a key's change by the next
-// animation frame, and Run while a run goes on.
+// text cursor, files too large and names that cannot be files, a key's change
+// by the next animation frame, Run while a run goes on, an error in the page,
+// the status line's English, the focus and the keys, the layout from a phone
+// to a desktop, and the screen's pixels at every zoom.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -8,13 +10,11 @@ import fs from "node:fs";
 import path from "node:path";
 
 import {
-  assertSameScreen, canvasRgb, cases, clickRun, kHeight, kWidth, native, openPage, pagePath,
-  pavoBinary, prepareRun, pressKey, runInPage, scratch, state, typeKey, useBrowser,
+  assertSameScreen, canvasRgb, cases, clickRun, eachEngine, giveFiles, kHeight, kWidth, launch,
+  native, openPage, pagePath, pavoBinary, prepareRun, pressKey, runInPage, scratch, state, typeKey,
 } from "./harness.mjs";
 import { cel, kcf } from "./fixtures.mjs";
 import { decodePng } from "./png.mjs";
-
-useBrowser();
 
 const kMaxPageBytes = 2 * 1024 * 1024;
 
@@ -27,11 +27,11 @@ async function startRun(page, run) {
 
 const typeAndWait = (page, token) => typeKey(page, token, "keyboard");
 
-// Clicks Screenshot and returns the PNG file the browser saved.
+// Clicks Screenshot and returns the PNG file the browser saved into the
+// page's download directory.
 async function screenshotDownload(page) {
-  const directory = fs.mkdtempSync(path.join(scratch, "download-"));
-  const session = await page.createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  const directory = page.downloads;
+  for (const name of fs.readdirSync(directory)) fs.rmSync(path.join(directory, name));
   await page.click("#screenshot");
   const deadline = Date.now() + 10000;
   for (;;) {
@@ -42,10 +42,27 @@ async function screenshotDownload(page) {
   }
 }
 
-// The element's pixels as the page shows them on the screen.
-async function shownRgb(page, selector) {
-  const element = await page.$(selector);
-  return decodePng(Buffer.from(await element.screenshot({ type: "png" })));
+// The canvas as the display shows it: its display pixels cut from a
+// screenshot of the window, which holds them one for one.
+async function shownCanvas(page) {
+  const at = await page.$eval("#screen", (canvas) => {
+    canvas.scrollIntoView({ block: "nearest" });
+    const box = canvas.getBoundingClientRect();
+    return { x: box.left * devicePixelRatio, y: box.top * devicePixelRatio,
+             width: canvas.width, height: canvas.height };
+  });
+  const window = decodePng(Buffer.from(await page.screenshot({ type: "png",
+                                                               captureBeyondViewport: false })));
+  const x0 = Math.round(at.x);
+  const y0 = Math.round(at.y);
+  assert.ok(Math.abs(at.x - x0) < 0.02 && Math.abs(at.y - y0) < 0.02,
+            `the canvas stands on a display pixel (${at.x}, ${at.y})`);
+  const rgb = Buffer.alloc(at.width * at.height * 3);
+  for (let y = 0; y < at.height; ++y) {
+    const from = ((y0 + y) * window.width + x0) * 3;
+    window.rgb.copy(rgb, y * at.width * 3, from, from + at.width * 3);
+  }
+  return { width: at.width, height: at.height, rgb };
 }
 
 // A folder as pavo-convert leaves it: A1.CEL and A1.KCF, b2.CEL and b2.KCF,
@@ -82,27 +99,57 @@ function nativeAmong(dir, words) {
            messages: result.stderr.toString("utf8") };
 }
 
-function scaled(rgb, scale) {
-  const out = Buffer.alloc(rgb.length * scale * scale);
-  for (let y = 0; y < kHeight * scale; ++y) {
-    for (let x = 0; x < kWidth * scale; ++x) {
-      const from = (Math.floor(y / scale) * kWidth + Math.floor(x / scale)) * 3;
-      rgb.copy(out, (y * kWidth * scale + x) * 3, from, from + 3);
+// The native screenshot at width x height, nearest neighbour, as the page
+// scales it: display pixel (x, y) shows screen pixel (x * 640 / width,
+// y * 400 / height), rounded down.
+function scaled(rgb, width, height) {
+  const out = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    const row = Math.floor((y * kHeight) / height);
+    for (let x = 0; x < width; ++x) {
+      const from = (row * kWidth + Math.floor((x * kWidth) / width)) * 3;
+      rgb.copy(out, (y * width + x) * 3, from, from + 3);
     }
   }
   return out;
 }
 
-describe("the page", () => {
+function firstDifference(actual, expected, width) {
+  for (let p = 0; p < actual.length / 3; ++p) {
+    if (actual.compare(expected, p * 3, p * 3 + 3, p * 3, p * 3 + 3) !== 0) {
+      return `(${p % width}, ${Math.floor(p / width)}) is ${[...actual.subarray(p * 3, p * 3 + 3)]}` +
+             `, not ${[...expected.subarray(p * 3, p * 3 + 3)]}`;
+    }
+  }
+  return null;
+}
+
+// A drop of files whose names a file chooser never gives: made by script,
+// with an object in place of the browser's DataTransfer.
+async function dropNamed(page, names) {
+  await page.evaluate((list) => {
+    const files = list.map((name) => new File([new Uint8Array([1, 0, 1, 0, 0x10])], "x"))
+        .map((file, i) => Object.defineProperty(file, "name", { value: list[i] }));
+    const drop = new Event("drop", { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, "dataTransfer", { value: { files } });
+    document.getElementById("screen").dispatchEvent(drop);
+  }, names);
+}
+
+eachEngine((session) => describe("the page", () => {
   let page;
-  before(async () => { page = await openPage("file"); });
+  before(async () => {
+    const downloads = fs.mkdtempSync(path.join(scratch, "download-"));
+    page = await openPage(session, "file", undefined, { downloadPath: downloads });
+    page.downloads = downloads;
+  });
   after(() => page?.close());
 
   test("is one file of at most 2 MB that fetches nothing else", async (t) => {
     const bytes = fs.statSync(pagePath).size;
     t.diagnostic(`pavo.html: ${bytes} bytes`);
     assert.ok(bytes <= kMaxPageBytes, `${bytes} bytes`);
-    const fresh = await openPage("server");
+    const fresh = await openPage(session, "server");
     const requests = [];
     fresh.on("request", (request) => requests.push(request.url()));
     await fresh.reload();
@@ -113,7 +160,7 @@ describe("the page", () => {
   });
 
   test("reports when it was ready for files after it opened from disk", async (t) => {
-    const fresh = await openPage("file");
+    const fresh = await openPage(session, "file");
     t.diagnostic(`ready ${await fresh.evaluate(() => document.body.dataset.readyMs)} ms ` +
                  "after the start of the navigation");
     await fresh.close();
@@ -147,11 +194,15 @@ describe("the page", () => {
     assert.match(name, /^pavo-\d{8}-\d{6}\.png$/);
   });
 
-  test("Screenshot after the end saves the final screen, as the native screenshot", async () => {
-    const run = byName("RETURN moves the picture round the corners");
-    await runInPage(page, run, "chooser", "keyboard");
-    const shot = decodePng(fs.readFileSync(await screenshotDownload(page)));
-    assertSameScreen(shot.rgb, native(run).rgb, "the saved screenshot");
+  test("Screenshot saves the very file --screenshot writes, 4-bit or 8-bit alike", async () => {
+    for (const [name, depth] of [["ROLL DOWN hides the function-key line at the end, ROLL UP shows it", 4],
+                                 ["HELP shows the help screen; STOP ends it", 8]]) {
+      const run = byName(name);
+      await runInPage(page, run, "chooser", "keyboard");
+      const saved = fs.readFileSync(await screenshotDownload(page));
+      assert.equal(saved[24], depth, `${name}: the bit depth`);
+      assert.ok(saved.equals(native(run).png), `${name}: the same bytes as --screenshot`);
+    }
   });
 
   test("refuses a file too large for the page and keeps the others", async () => {
@@ -165,6 +216,28 @@ describe("the page", () => {
     const message = await page.$eval("#file-message", (element) => element.textContent);
     assert.match(message, /^HUGE\.CEL is too large for this page \(33\.0 MB; a file may have at most 32\.0 MB\)/);
     assert.match(await page.$eval("#file-list", (list) => list.textContent), /^PAL\.KCF/);
+  });
+
+  test("refuses names that cannot be files, with a message, and runs the rest", async () => {
+    const refused = [
+      ["sub/X.CEL", /"sub\/X\.CEL" cannot be a file's name \(it holds "\/"\)/],
+      [".", /"\." cannot be a file's name/],
+      ["..", /"\.\." cannot be a file's name/],
+      ["", /A file without a name was not added/],
+    ];
+    const run = byName("mono: the grey ramp");
+    await giveFiles(page, run.files, "drop");
+    await dropNamed(page, refused.map(([name]) => name));
+    await page.waitForFunction(() => document.getElementById("file-message").textContent !== "");
+    const message = await page.$eval("#file-message", (element) => element.textContent);
+    for (const [name, pattern] of refused) assert.match(message, pattern, `the name "${name}"`);
+    assert.equal(await page.$$eval("#file-list li", (items) => items.length), run.files.length);
+    await page.select("#palette", "mono");
+    await clickRun(page);
+    for (const token of run.keys) await typeAndWait(page, token);
+    assert.equal(await state(page), "ended");
+    assertSameScreen(await canvasRgb(page), native(run).rgb, "the canvas");
+    assert.deepEqual(page.errors, []);
   });
 
   test("a key's change is on the canvas by the next animation frame", async () => {
@@ -238,23 +311,171 @@ describe("the page", () => {
     assert.deepEqual(page.errors, []);
   });
 
-  test("shows the screen at the largest whole scale that fits, in crisp pixels", async () => {
-    const picture = byName("INS halves and restores the brightness");
-    for (const [viewport, scale] of [[{ width: 1280, height: 860 }, 1],
-                                     [{ width: 1900, height: 1300 }, 2]]) {
-      const fresh = await openPage("file", viewport);
-      await runInPage(fresh, picture, "chooser", "keyboard");
-      const area = await fresh.$eval("#screen-area", (element) =>
-          [element.clientWidth, element.clientHeight]);
-      assert.equal(Math.max(1, Math.floor(Math.min(area[0] / 640, area[1] / 400))), scale);
-      assert.equal(await fresh.$eval("#screen", (c) => c.dataset.scale), String(scale));
-      assert.equal(await fresh.$eval("#screen", (c) => getComputedStyle(c).imageRendering),
-                   "pixelated");
-      const shown = await shownRgb(fresh, "#screen");
-      assert.deepEqual([shown.width, shown.height], [kWidth * scale, kHeight * scale]);
-      assert.ok(shown.rgb.equals(scaled(native(picture).rgb, scale)),
-                `the screen as shown at scale ${scale} is the native screenshot, scaled`);
-      await fresh.close();
-    }
+  test("an error in the page during a run ends the run, and the status line says so",
+       async () => {
+    const run = byName("palette groups from the digit keys and the keypad");
+    await startRun(page, run);
+    // The page's drawing of the screen fails from the next key on.
+    await page.evaluate(() => {
+      window.putImageData = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = undefined;
+    });
+    await pressKey(page, "5", "keyboard");
+    await page.waitForFunction(() => document.body.dataset.state === "ended");
+    await page.evaluate(() => {
+      CanvasRenderingContext2D.prototype.putImageData = window.putImageData;
+    });
+    assert.match(await page.$eval("#status", (element) => element.textContent),
+                 /^The run was ended by an error in the page \(.*putImageData.*\), exit code 255\.$/);
+    assert.ok(page.errors.length > 0, "the error reached the console");
+    page.errors.length = 0;
+    await runInPage(page, run, "chooser", "keyboard");  // the next run goes on as ever
+    assertSameScreen(await canvasRgb(page), native(run).rgb, "the canvas of the next run");
   });
-});
+
+  test("the status line: the program's message as it wrote it, and in English", async () => {
+    const shown = await runInPage(page, byName("a CEL file that ends inside its header"),
+                                  "chooser", "keyboard");
+    assert.equal(shown.status, "Ended with exit code 1: the program's message." +
+                 "CEL fileが見つかりません。" +
+                 "In English: The CEL file could not be read: it is missing, cannot be opened, " +
+                 "or ends inside its header.");
+    assert.equal(await page.$eval("#status .message", (element) => element.lang), "ja");
+  });
+
+  test("the focus: a ring on the screen, Ctrl+Enter out of it during a run, named keys",
+       async () => {
+    await page.bringToFront();  // the focus is the window's in front
+    const keys = () => page.$$eval("#keys button", (buttons) => buttons.map((b) => b.disabled));
+    assert.ok((await keys()).every((disabled) => disabled), "no key types before a run");
+    const run = byName("INS halves and restores the brightness");
+    await startRun(page, run);
+    assert.ok((await keys()).every((disabled) => !disabled), "the keys type during the run");
+    const focus = () => page.evaluate(() => {
+      const element = document.activeElement;
+      const style = getComputedStyle(element);
+      return { id: element.id, key: element.dataset.key, ring: style.outlineStyle,
+               width: parseFloat(style.outlineWidth), focused: document.hasFocus() };
+    });
+    const onScreen = await focus();
+    assert.equal(onScreen.id, "screen");
+    assert.ok(onScreen.ring !== "none" && onScreen.width >= 2,
+              `a focus ring on the screen: ${JSON.stringify(onScreen)}`);
+    const waits = await page.evaluate(() => document.body.dataset.waits);
+    await page.keyboard.down("Control");
+    await page.keyboard.press("Enter");
+    await page.keyboard.up("Control");
+    const out = await focus();
+    assert.equal(out.key, "STOP", "the focus on the first of the keys");
+    assert.ok(out.ring !== "none" && out.width >= 2, "a focus ring on the key");
+    await page.keyboard.press("Tab");
+    assert.equal((await focus()).key, "ROLLUP", "Tab goes on through the page");
+    assert.equal(await page.evaluate(() => document.body.dataset.waits), waits, "nothing typed");
+    assert.equal(await state(page), "waiting");
+    await page.focus("#screen");
+    for (const token of run.keys) await typeAndWait(page, token);
+    assert.ok((await keys()).every((disabled) => disabled), "no key types after the run");
+    // Every button has a name a screen reader says; no live region holds the
+    // transcript, so that a help screen is not read out whole.
+    const unnamed = await page.$$eval("button", (buttons) => buttons
+        .filter((b) => (b.getAttribute("aria-label") ?? b.textContent).trim() === "")
+        .map((b) => b.outerHTML));
+    assert.deepEqual(unnamed, []);
+    assert.deepEqual(await page.$$eval("#keys button[aria-label]", (buttons) =>
+        buttons.map((b) => `${b.textContent} ${b.getAttribute("aria-label")}`)),
+                     ["↑ UP", "← LEFT", "→ RIGHT", "↓ DOWN"]);
+    assert.equal(await page.$eval("#transcript", (element) =>
+        element.closest("[aria-live], [role=log], [role=status], [role=alert]")), null);
+    assert.equal(await page.$eval("#status", (element) => element.getAttribute("role")), "status");
+  });
+
+  // Phones to desktops: no sideways scroll, the screen across at least 90% of
+  // a phone's width, the keys large enough to tap, the screen's pixels whole
+  // display pixels.
+  const widths = [
+    { width: 320, height: 640, ratio: 2, phone: true },
+    { width: 360, height: 740, ratio: 3, phone: true },
+    { width: 390, height: 844, ratio: 3, phone: true },
+    { width: 768, height: 1024, ratio: 2, phone: false },
+    { width: 1366, height: 768, ratio: 1, phone: false },
+  ];
+  for (const { width, height, ratio, phone } of widths) {
+    test(`lays itself out at ${width} x ${height} CSS pixels`, async () => {
+      const fresh = await openPage(session, "file", { width, height, deviceScaleFactor: ratio });
+      await runInPage(fresh, byName("INS halves and restores the brightness"), "chooser",
+                      "keyboard");
+      const shown = await fresh.evaluate(() => {
+        const canvas = document.getElementById("screen");
+        const box = canvas.getBoundingClientRect();
+        const small = [...document.querySelectorAll("#keys button")].filter((button) => {
+          const key = button.getBoundingClientRect();
+          return key.width < 44 || key.height < 44;
+        });
+        return { scrollWidth: document.documentElement.scrollWidth, innerWidth,
+                 clientWidth: document.documentElement.clientWidth, boxWidth: box.width,
+                 boxHeight: box.height, right: box.right, pixels: [canvas.width, canvas.height],
+                 ratio: devicePixelRatio, small: small.map((button) => button.dataset.key) };
+      });
+      assert.ok(shown.scrollWidth <= shown.innerWidth, `no sideways scroll: ${shown.scrollWidth}`);
+      assert.ok(shown.right <= shown.clientWidth, "the screen within the width");
+      if (phone) {
+        assert.ok(shown.boxWidth >= 0.9 * shown.clientWidth,
+                  `the screen ${shown.boxWidth} of ${shown.clientWidth} CSS pixels wide`);
+      }
+      assert.deepEqual(shown.small, [], "keys smaller than 44 x 44");
+      assert.deepEqual(shown.pixels, [Math.round(shown.boxWidth * shown.ratio),
+                                      Math.round(shown.boxHeight * shown.ratio)],
+                       "a canvas pixel for each display pixel");
+      await fresh.close();
+    });
+  }
+}));
+
+// The page zoomed: the canvas as shown, each display pixel, equals the native
+// screenshot scaled as the page scales it, a whole-number scale where one
+// fits. Chromium is started with each display scale (as a zoom or a display
+// of that many pixels to the CSS pixel makes it); Firefox's window takes the
+// device pixel ratio.
+const zooms = [
+  { ratio: 1, viewport: { width: 1280, height: 860 }, scale: 1 },
+  { ratio: 1, viewport: { width: 1900, height: 1300 }, scale: 2 },
+  { ratio: 1.25, viewport: { width: 1280, height: 860 }, scale: 1 },
+  { ratio: 1.5, viewport: { width: 1280, height: 860 }, scale: 1 },
+  { ratio: 2, viewport: { width: 1280, height: 860 }, scale: 2 },
+  { ratio: 3, viewport: { width: 1280, height: 860 }, scale: 3 },
+  // A phone's narrow layout (Chromium's window is at least 500 pixels wide).
+  { ratio: 3, viewport: { width: 560, height: 844 }, scale: "fill" },
+];
+
+eachEngine((session) => describe("the page zoomed", () => {
+  const run = byName("INS halves and restores the brightness");
+  for (const { ratio, viewport, scale } of zooms) {
+    test(`at ${ratio * 100}% in ${viewport.width} x ${viewport.height}`, async () => {
+      let browser = null;
+      let page;
+      if (session.engine.browser === "chrome") {
+        browser = await launch(session.engine, fs.mkdtempSync(path.join(scratch, "profile-")), {
+          args: [`--force-device-scale-factor=${ratio}`,
+                 `--window-size=${viewport.width},${viewport.height}`] });
+        page = await openPage({ browser }, "file", null);
+      } else {
+        page = await openPage(session, "file", { ...viewport, deviceScaleFactor: ratio });
+      }
+      try {
+        await runInPage(page, run, "chooser", "keyboard");
+        assert.equal(await page.evaluate(() => devicePixelRatio), ratio);
+        assert.equal(await page.$eval("#screen", (canvas) => canvas.dataset.scale), String(scale));
+        const shown = await shownCanvas(page);
+        if (scale !== "fill") {
+          assert.deepEqual([shown.width, shown.height], [kWidth * scale, kHeight * scale]);
+        }
+        const expected = scaled(native(run).rgb, shown.width, shown.height);
+        const difference = firstDifference(shown.rgb, expected, shown.width);
+        assert.equal(difference, null, `the screen as shown: ${difference}`);
+      } finally {
+        await page.close();
+        await browser?.close();
+      }
+    });
+  }
+}));
