@@ -34,11 +34,8 @@ Machine machine;
 Viewer viewer;
 WebScreen screen;
 std::vector<std::string> arguments;
-<<<<<<< HEAD
 std::string palette_notice;  // the lines of the last PavoPlanPalette
-=======
 std::vector<uint8_t> screenshot;  // the last screenshot's PNG file
->>>>>>> main
 bool running = false;
 
 }  // namespace
