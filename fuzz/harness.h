@@ -43,6 +43,17 @@ void RunSjisOutputInput(const uint8_t* data, std::size_t size);
 void RunPngWriterInput(const uint8_t* data, std::size_t size);
 // Input: a key script's text.
 void RunKeyScriptInput(const uint8_t* data, std::size_t size);
+// Input: byte 0's bit 0 maps onto a palette group given (--palette), bit 1
+// keeps transparency (--transparent), bit 2 dithers; byte 1 the colours (low
+// nibble, 1 to 16) and the group (high nibble); the rest is the PNG file that
+// pavo-convert turns into a CEL picture and, without a palette, a KCF.
+void RunPngToCelInput(const uint8_t* data, std::size_t size);
+// Input: byte 0 the layout (picture, sheet, thumbnail: its value modulo 3),
+// transparent colour 0 (bit 4), half brightness (bit 5); byte 1 the group,
+// byte 2 the thumbnail's size less 1, byte 3 the length of the KCF file that
+// follows (none: a palette of the harness); the rest is the CEL file that
+// pavo-convert turns into a PNG image.
+void RunCelToPngInput(const uint8_t* data, std::size_t size);
 // Input: command-line arguments separated by NUL bytes, then (after the last
 // NUL) a key script. The program runs from its command line through the key
 // loop in a scratch directory of small pictures and palettes, none of which

@@ -15,6 +15,7 @@
 #include "host/host_options.h"
 #include "host/key_script.h"
 #include "platform/machine.h"
+#include "tests/support/cel_files.h"
 #include "viewer/viewer.h"
 
 namespace pavo::fuzz {
@@ -22,11 +23,7 @@ namespace pavo::fuzz {
 namespace {
 
 std::vector<uint8_t> Cel(int width, int height, int rows) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
-  const int row_bytes = (width + 1) / 2;
-  for (int i = 0; i < rows * row_bytes; ++i) bytes.push_back(static_cast<uint8_t>(i * 29 + 7));
-  return bytes;
+  return testing::CelBytes(static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, rows);
 }
 
 struct ScratchFile {

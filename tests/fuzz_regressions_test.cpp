@@ -61,6 +61,13 @@ TEST(FuzzRegressions, PngWriter) {
   RunEveryInput("png_writer", RunPngWriterInput);
 }
 
+TEST(FuzzRegressions, PngToCel) {
+  RunEveryInput("png_to_cel", RunPngToCelInput);
+}
+TEST(FuzzRegressions, CelToPng) {
+  RunEveryInput("cel_to_png", RunCelToPngInput);
+}
+
 TEST(FuzzRegressions, WholeProgram) {
   // The program runs in a scratch directory; the test's own stays current after.
   const std::filesystem::path here = std::filesystem::current_path();
@@ -89,6 +96,8 @@ TEST(FuzzRegressions, TheHarnessesLeaveNothingBehind) {
       RunKcfInput(cel, sizeof cel);
       RunProgramInput(program, sizeof program);
       RunPngWriterInput(cel, sizeof cel);
+      RunCelToPngInput(cel, sizeof cel);
+      RunPngToCelInput(cel, sizeof cel);
       std::exit(0);
     }
     int status = 0;

@@ -10,6 +10,7 @@
 
 #include "robust_files.h"
 #include "screen/glyphs.h"
+#include "support/cel_files.h"
 #include "support/param_names.h"
 #include "support/png_reader.h"
 #include "support/run_pavo.h"
@@ -23,10 +24,7 @@ constexpr char kBanner[] = "*****  PAVO  ver.0.05z  *****    94/03/09";
 
 // A 16 x 2 picture: row 0 shows colours 0 to 15, row 1 colours 15 to 0.
 std::vector<uint8_t> TestCel() {
-  std::vector<uint8_t> cel = {16, 0, 2, 0};
-  for (int i = 0; i < 8; ++i) cel.push_back(static_cast<uint8_t>((2 * i) << 4 | (2 * i + 1)));
-  for (int i = 0; i < 8; ++i) cel.push_back(static_cast<uint8_t>((15 - 2 * i) << 4 | (14 - 2 * i)));
-  return cel;
+  return CelBytes(16, 2, [](int x, int y) { return y == 0 ? x : 15 - x; });
 }
 
 // Group 0 colour k is red k, green 15 - k, blue k / 2; the other groups are black.
@@ -38,13 +36,12 @@ Rgb TestColour(int k) {
 }
 
 std::vector<uint8_t> TestKcf() {
-  std::vector<uint8_t> kcf(320, 0);
-  for (int k = 0; k < 16; ++k) {
+  return KcfBytes([](int g, int k) {
     const Rgb c = TestColour(k);
-    kcf[2 * k] = static_cast<uint8_t>(c.Red << 4 | c.Blue);
-    kcf[2 * k + 1] = static_cast<uint8_t>(c.Green);
-  }
-  return kcf;
+    return g != 0 ? PaletteEntry{}
+                  : PaletteEntry{static_cast<uint8_t>(c.Red), static_cast<uint8_t>(c.Green),
+                                 static_cast<uint8_t>(c.Blue)};
+  });
 }
 
 struct Fixture {

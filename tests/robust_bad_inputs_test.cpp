@@ -26,11 +26,6 @@ namespace {
 
 const std::string kBanner = std::string(texts::kBannerTitle) + std::string(texts::kBannerDate);
 
-std::vector<uint8_t> Header(uint16_t width, uint16_t height) {
-  return {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-          static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
-}
-
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, std::size_t size) {
   bytes.resize(size);
   return bytes;
@@ -65,18 +60,18 @@ void MakeFixtures(const ScratchDir& dir) {
   dir.Write("PIC.CEL", picture);
   dir.Write("A.KCF", KcfBytes());
   for (int size = 0; size <= 3; ++size) {
-    dir.Write("E" + std::to_string(size) + ".CEL", Cut(Header(16, 4), size));
+    dir.Write("E" + std::to_string(size) + ".CEL", Cut(CelHeaderBytes(16, 4), size));
   }
-  auto w0 = Header(0, 4);
+  auto w0 = CelHeaderBytes(0, 4);
   w0.insert(w0.end(), 32, 0x11);
   dir.Write("W0.CEL", w0);
-  auto wide = Header(65535, 1);
+  auto wide = CelHeaderBytes(65535, 1);
   wide.insert(wide.end(), 64, 0x22);
   dir.Write("WMAX.CEL", wide);
-  auto tall = Header(16, 65535);
+  auto tall = CelHeaderBytes(16, 65535);
   tall.insert(tall.end(), picture.begin() + 4, picture.end());
   dir.Write("HMAX.CEL", tall);
-  dir.Write("HEAD.CEL", Header(16, 16));
+  dir.Write("HEAD.CEL", CelHeaderBytes(16, 16));
   dir.Write("CUT.CEL", Cut(picture, 4 + 2 * 8 + 3));
 
   std::filesystem::create_directory(dir / "DIR.CEL");

@@ -28,12 +28,21 @@ bool SameModes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-// As Ending::signal, what the terminal does instead of a signal sent:
-constexpr int kCtrlC = -1;          // Ctrl+C typed
-constexpr int kCtrlBackslash = -2;  // Ctrl+\ typed
-constexpr int kHangUp = -3;         // the terminal closed (its master side)
-// As Ending::suspend: Ctrl+Z typed (or SIGSTOP sent, which no handler sees).
-constexpr int kCtrlZ = -4;
+// What the terminal does at the ending, in place of a signal sent.
+enum class TerminalAct {
+  None,
+  CtrlC,          // Ctrl+C typed
+  CtrlBackslash,  // Ctrl+\ typed
+  HangUp,         // the terminal closed (its master side)
+};
+
+// How the run is suspended before it is continued (as a job-control shell's
+// fg does).
+enum class Suspension {
+  None,
+  CtrlZ,    // Ctrl+Z typed
+  Sigstop,  // SIGSTOP sent, which no handler sees
+};
 
 struct TerminalRun {
   PavoRun Run;       // with the terminal's modes before the run and once it was gone
@@ -41,41 +50,56 @@ struct TerminalRun {
   bool Ok = false;   // the terminal could be made and the process started
 };
 
+// One run on a terminal. Once the transcript holds TypeWhen and the viewer
+// waits for a key (it drops a key typed while it is busy), Typed is typed,
+// or the suspension comes (the run then waits for a key again); once the
+// transcript holds WaitFor, and AfterMs later, the ending comes: Signal, or
+// the terminal's Act, or neither (the key script ends the run).
+struct TerminalCase {
+  std::vector<std::string> Arguments;
+  std::string Directory;
+  std::string TypeWhen = {};
+  std::string Typed = {};
+  Suspension Suspend = Suspension::None;
+  std::string WaitFor = {};
+  int AfterMs = 0;
+  int Signal = 0;
+  TerminalAct Act = TerminalAct::None;
+};
+
 // Runs pavo with a new pseudo-terminal as its controlling terminal and
-// standard input. Once the transcript holds type_when and the viewer waits
-// for a key (it drops a key typed while it is busy), `typed` is typed, or the
-// suspension comes (kCtrlZ or SIGSTOP; a job-control shell then continues
-// pavo, which waits for a key again); once the transcript holds wait_for,
-// and after_ms later, the ending comes: the signal, or what kCtrlC,
-// kCtrlBackslash and kHangUp stand for, or nothing (0: the key script ends
-// the run).
-TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
-                          const std::string& type_when, const std::string& typed,
-                          const std::string& wait_for, int after_ms, int signal, int suspend = 0) {
+// standard input.
+TerminalRun RunOnTerminal(const TerminalCase& c) {
+  const bool suspends = c.Suspend != Suspension::None;
   PavoProcess process(
-      args,
-      {.Directory = directory, .Terminal = true, .TimeoutMs = 20000, .JobControl = suspend != 0});
+      c.Arguments,
+      {.Directory = c.Directory, .Terminal = true, .TimeoutMs = 20000, .JobControl = suspends});
   TerminalRun result;
   result.Ok = process.Started();
-  if ((!typed.empty() || suspend != 0) && process.WaitForKeyWait(type_when)) {
-    if (suspend == SIGSTOP) {
+  if ((!c.Typed.empty() || suspends) && process.WaitForKeyWait(c.TypeWhen)) {
+    if (c.Suspend == Suspension::Sigstop) {
       process.Signal(SIGSTOP);
     } else {
-      process.Type(suspend == kCtrlZ ? "\x1a" : typed);
+      process.Type(c.Suspend == Suspension::CtrlZ ? "\x1a" : c.Typed);
     }
-    if (suspend != 0) process.WaitForStops(1);
+    if (suspends) process.WaitForStops(1);
   }
-  if (process.WaitFor(wait_for)) {
-    process.Pump(after_ms);
+  if (process.WaitFor(c.WaitFor)) {
+    process.Pump(c.AfterMs);
     result.During = process.TerminalModes();
-    if (signal == kCtrlC) {
-      process.Type("\x03");
-    } else if (signal == kCtrlBackslash) {
-      process.Type("\x1c");
-    } else if (signal == kHangUp) {
-      process.HangUp();
-    } else if (signal != 0) {
-      process.Signal(signal);
+    switch (c.Act) {
+      case TerminalAct::CtrlC:
+        process.Type("\x03");
+        break;
+      case TerminalAct::CtrlBackslash:
+        process.Type("\x1c");
+        break;
+      case TerminalAct::HangUp:
+        process.HangUp();
+        break;
+      case TerminalAct::None:
+        if (c.Signal != 0) process.Signal(c.Signal);
+        break;
     }
   }
   result.Run = process.Finish();
@@ -120,13 +144,14 @@ const std::string kLeft = "\x1b[D", kUp = "\x1b[A", kDelete = "\x1b[3~", kEnd = 
 struct Ending {
   const char* What;
   std::vector<std::string> Arguments = {};  // after --display=headless
-  int Signal = 0;  // a signal, kCtrlC, kCtrlBackslash, kHangUp, or 0: STOP in the key script
+  int Signal = 0;  // a signal; with no Act either, STOP in the key script ends the run
+  TerminalAct Act = TerminalAct::None;
   std::string WaitFor = {};  // the ending comes once the transcript holds this
   int AfterMs = 0;           // ...and this long after
   bool Screenshot = false;
   std::string TypeWhen = {};  // `typed` is typed once the transcript holds this
   std::string Typed = {};
-  int Suspend = 0;  // kCtrlZ or SIGSTOP (in place of `typed`), then fg
+  Suspension Suspend = Suspension::None;  // in place of Typed, then fg
   friend void PrintTo(const Ending& c, std::ostream* os) { *os << c.What; }
 };
 
@@ -141,28 +166,35 @@ TEST_P(RobustEnding, EndsWithCaretCAndExitCode255) {
   if (c.Screenshot) arguments.push_back("--screenshot=shot.png");
   arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
 
-  const TerminalRun t = RunOnTerminal(arguments, dir.Path().string(), c.TypeWhen, c.Typed,
-                                      c.WaitFor, c.AfterMs, c.Signal, c.Suspend);
+  const TerminalRun t = RunOnTerminal({.Arguments = arguments,
+                                       .Directory = dir.Path().string(),
+                                       .TypeWhen = c.TypeWhen,
+                                       .Typed = c.Typed,
+                                       .Suspend = c.Suspend,
+                                       .WaitFor = c.WaitFor,
+                                       .AfterMs = c.AfterMs,
+                                       .Signal = c.Signal,
+                                       .Act = c.Act});
   ASSERT_TRUE(t.Ok) << "no pseudo-terminal";
   EXPECT_EQ(t.Run.Signal, 0);
   EXPECT_EQ(t.Run.ExitCode, 255) << t.Run.Out << t.Run.Err;
   EXPECT_TRUE(EndsWith(t.Run.Out, "^C\n")) << t.Run.Out;
   EXPECT_EQ(t.Run.Err, "");
-  const bool keyboard = c.Signal != 0;
+  const bool keyboard = c.Signal != 0 || c.Act != TerminalAct::None;
   if (keyboard) {
     // The keyboard run had the terminal in its own modes: no line editing,
     // no echo; after a suspension too.
     EXPECT_EQ(t.During.c_lflag & (ICANON | ECHO), 0u);
   }
-  if (c.Suspend != 0) {
+  if (c.Suspend != Suspension::None) {
     ASSERT_EQ(t.Run.TerminalWhenStopped.size(), 1u);
-    if (c.Suspend == kCtrlZ) {
+    if (c.Suspend == Suspension::CtrlZ) {
       EXPECT_TRUE(SameModes(t.Run.TerminalWhenStopped[0], t.Run.TerminalBefore))
           << "stopped in the run's modes";
     }
   }
   // A terminal that was closed has no modes left to give back.
-  if (c.Signal != kHangUp) {
+  if (c.Act != TerminalAct::HangUp) {
     EXPECT_TRUE(SameModes(t.Run.TerminalAfter, t.Run.TerminalBefore))
         << "the terminal keeps the run's modes";
   }
@@ -201,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                .Screenshot = true},
         Ending{.What = "CtrlCAtStartUp",
                .Arguments = {"PIC.CEL", "A.KCF"},
-               .Signal = kCtrlC,
+               .Act = TerminalAct::CtrlC,
                .WaitFor = "\n"},
         // During the load of a two-page picture: right after its size report.
         Ending{.What = "SigintDuringALoad",
@@ -215,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                .WaitFor = "pixcel"},
         Ending{.What = "CtrlCDuringALoad",
                .Arguments = {"-P", "BIG.CEL", "A.KCF"},
-               .Signal = kCtrlC,
+               .Act = TerminalAct::CtrlC,
                .WaitFor = "pixcel"},
         // Free placement waiting for keys, before and after moves, and after DEL.
         Ending{.What = "SigintInFreePlacement",
@@ -229,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                .Screenshot = true},
         Ending{.What = "CtrlCAfterMovesInFreePlacement",
                .Arguments = {"-5", "PIC.CEL", "A.KCF"},
-               .Signal = kCtrlC,
+               .Act = TerminalAct::CtrlC,
                .WaitFor = kPrompt,
                .AfterMs = 100,
                .TypeWhen = kPrompt,
@@ -260,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                .AfterMs = 300},
         Ending{.What = "CtrlCInTheKeyLoop",
                .Arguments = {"PIC.CEL", "A.KCF"},
-               .Signal = kCtrlC,
+               .Act = TerminalAct::CtrlC,
                .WaitFor = "pixcel",
                .AfterMs = 300,
                .Screenshot = true},
@@ -272,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                .Screenshot = true},
         Ending{.What = "HangUpInTheKeyLoop",
                .Arguments = {"PIC.CEL", "A.KCF"},
-               .Signal = kHangUp,
+               .Act = TerminalAct::HangUp,
                .WaitFor = "pixcel",
                .AfterMs = 300,
                .Screenshot = true},
@@ -283,29 +315,29 @@ INSTANTIATE_TEST_SUITE_P(
                .Screenshot = true},
         Ending{.What = "CtrlBackslashInTheKeyLoop",
                .Arguments = {"PIC.CEL", "A.KCF"},
-               .Signal = kCtrlBackslash,
+               .Act = TerminalAct::CtrlBackslash,
                .WaitFor = "pixcel",
                .AfterMs = 300},
         // Suspended and brought back (fg): the keys are single keys again.
         Ending{.What = "CtrlZThenFgInTheKeyLoop",
                .Arguments = {"PIC.CEL", "A.KCF"},
-               .Signal = kCtrlC,
+               .Act = TerminalAct::CtrlC,
                .WaitFor = "pixcel",
                .TypeWhen = "pixcel",
-               .Suspend = kCtrlZ},
+               .Suspend = Suspension::CtrlZ},
         Ending{.What = "CtrlZThenFgInFreePlacement",
                .Arguments = {"-5", "PIC.CEL", "A.KCF"},
                .Signal = SIGTERM,
                .WaitFor = kPrompt,
                .Screenshot = true,
                .TypeWhen = kPrompt,
-               .Suspend = kCtrlZ},
+               .Suspend = Suspension::CtrlZ},
         Ending{.What = "SigstopThenFgInTheKeyLoop",
                .Arguments = {"PIC.CEL", "A.KCF"},
-               .Signal = kCtrlC,
+               .Act = TerminalAct::CtrlC,
                .WaitFor = "pixcel",
                .TypeWhen = "pixcel",
-               .Suspend = SIGSTOP}),
+               .Suspend = Suspension::Sigstop}),
     [](const auto& named) { return std::string(named.param.What); });
 
 // Endings the run finds before its first moment: a signal that came before
@@ -403,8 +435,10 @@ TEST_P(RobustSignalAtAnyMoment, NeverLeavesAHalfWrittenRun) {
   if (m.EndsItself) arguments.push_back("--keys=TAB");
   arguments.insert(arguments.end(), {"-P", "BIG.CEL", "A.KCF"});
 
-  const TerminalRun t =
-      RunOnTerminal(arguments, dir.Path().string(), "", "", "", m.AfterMs, m.Signal);
+  const TerminalRun t = RunOnTerminal({.Arguments = arguments,
+                                       .Directory = dir.Path().string(),
+                                       .AfterMs = m.AfterMs,
+                                       .Signal = m.Signal});
   ASSERT_TRUE(t.Ok) << "no pseudo-terminal";
   EXPECT_EQ(t.Run.Err, "");
   EXPECT_TRUE(SameModes(t.Run.TerminalAfter, t.Run.TerminalBefore))

@@ -42,15 +42,7 @@ inline PaletteEntry KcfEntry(int group, int colour) {
 }
 
 inline std::vector<uint8_t> KcfBytes() {
-  std::vector<uint8_t> bytes;
-  for (int g = 0; g < 10; ++g) {
-    for (int k = 0; k < 16; ++k) {
-      const PaletteEntry e = KcfEntry(g, k);
-      bytes.push_back(static_cast<uint8_t>(e.Red << 4 | e.Blue));
-      bytes.push_back(e.Green);
-    }
-  }
-  return bytes;
+  return KcfBytes(KcfEntry);
 }
 
 // The registers as ApplyPalette leaves them for the group at the brightness;

@@ -20,7 +20,7 @@ kind=${1:-run}
 # compositors that leave that to the program (the title shows pavo's state).
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libimagequant-dev libchafa-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libimagequant-dev libjpeg-dev libchafa-dev
   libdecor-0-plugin-1-cairo
   unifont scdoc
 )
@@ -38,6 +38,7 @@ case "$kind" in
       clang libclang-rt-dev
       xvfb xdotool imagemagick
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
+      fuse3 libfuse3-dev
       bash-completion dpkg-dev file lintian cmark-gfm
       tumbler dbus-daemon dbus-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap
       weston

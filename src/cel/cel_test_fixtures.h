@@ -13,34 +13,9 @@
 #include "planar/planar_row.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "support/cel_files.h"
 
 namespace pavo::testing {
-
-// The stored length of one row.
-inline uint16_t RowBytesOf(uint16_t width) {
-  return static_cast<uint16_t>((width + 1) / 2);
-}
-
-// A byte of row `row` of a picture: every nibble value turns up, and no two
-// nearby rows or pictures (seed) agree.
-inline uint8_t PictureByte(int seed, int row, int k) {
-  return static_cast<uint8_t>(row * 37 + k * 11 + seed * 101 + 5 + (k >> 3) * 3);
-}
-
-// A CEL file: the header, `rows` stored rows (Height by default) and then
-// `extra` bytes of anything. `cut` drops that many bytes from the end.
-inline std::vector<uint8_t> CelBytes(uint16_t width, uint16_t height, int seed = 0, int rows = -1,
-                                     int extra = 0, int cut = 0) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
-  if (rows < 0) rows = height;
-  for (int r = 0; r < rows; ++r) {
-    for (int k = 0; k < RowBytesOf(width); ++k) bytes.push_back(PictureByte(seed, r, k));
-  }
-  for (int i = 0; i < extra; ++i) bytes.push_back(static_cast<uint8_t>(0xA5 ^ i));
-  bytes.resize(bytes.size() - static_cast<std::size_t>(cut));
-  return bytes;
-}
 
 // What a load draws: rows 0 to `rows` - 1 of the picture from line `top`
 // onward, at x. Rows past line 399 go to page 1. Of the file's pixel data

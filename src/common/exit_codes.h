@@ -35,5 +35,12 @@ inline constexpr int kConvertExitSuccess = 0;
 inline constexpr int kConvertExitFailed = 1;
 // A usage error: the command line was refused and nothing was written.
 inline constexpr int kConvertExitUsage = 2;
+// An output exists and --force was not given: nothing was written.
+inline constexpr int kConvertExitNotReplaced = 3;
+// Ended by SIGINT, SIGTERM or SIGHUP, the outputs not yet placed removed:
+// the process ends by the signal itself, which the shell shows as this and
+// the signal's number (130, 143, 129); the same status is the exit code
+// should the signal, raised again, not end it.
+inline constexpr int kConvertExitSignalBase = 128;
 
 }  // namespace pavo

@@ -44,6 +44,9 @@ struct OptionRow {
   char Short = 0;         // 'o' for -o; 0: none
   OptionTakes Takes = OptionTakes::Nothing;
   std::string_view ValueName = {};  // the value in the help ("FILE", "N")
+  // The value only as --option=value; the option alone takes none (its
+  // handler gets empty text).
+  bool ValueOptional = false;
   // What the value names, in the message about a bad one ("display").
   std::string_view Named = {};
   std::span<const std::string_view> Words = {};  // the words, in the help's order

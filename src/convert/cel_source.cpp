@@ -1,6 +1,8 @@
 #include "convert/cel_source.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace pavo {
 
@@ -13,6 +15,7 @@ void StartRows(CelSource& source) {
   source.RowsLeft = source.Header.Height;
   source.ChunkRows = 0;
   source.ChunkNext = 0;
+  source.Ended = false;
 }
 
 // A count with a comma between each three digits.
@@ -39,7 +42,10 @@ bool OpenCelSource(const std::string& path, const std::optional<FileIdentity>& p
     return false;
   }
   if (error != 0) {
-    report.Fail("the header cannot be read; nothing to convert");
+    report.Fail(
+        "the header cannot be read: " +
+        std::string(std::strerror(source.File.HostError != 0 ? source.File.HostError : EIO)) +
+        "; nothing to convert");
     return false;
   }
   if (source.Header.Width == 0 || source.Header.Height == 0) {
@@ -51,16 +57,24 @@ bool OpenCelSource(const std::string& path, const std::optional<FileIdentity>& p
   source.RowsPerChunk = std::max<uint32_t>(1, kChunkBytes / source.RowBytes);
   source.RowsPerChunk = std::min<uint32_t>(source.RowsPerChunk, source.Header.Height);
   source.Chunk.assign(static_cast<std::size_t>(source.RowsPerChunk) * source.RowBytes, 0);
+  source.Zero.assign(source.RowBytes, 0);
   StartRows(source);
   return true;
 }
 
 const uint8_t* NextCelRow(CelSource& source) {
+  if (CelRowsEnded(source)) return source.Zero.data();
   if (source.ChunkNext == source.ChunkRows) {
     const uint32_t rows = std::min(source.RowsPerChunk, source.RowsLeft);
     const auto count = static_cast<uint16_t>(rows * source.RowBytes);
     const uint16_t got = ReadCelRows(source.File, source.Chunk.data(), count, source.Chunk.size());
     if (source.FirstPass) source.Supplied += got;
+    if (got < count) {
+      source.Ended = true;
+      if (source.File.ReadError != 0 && source.ReadErrno == 0) {
+        source.ReadErrno = source.File.HostError != 0 ? source.File.HostError : EIO;
+      }
+    }
     source.RowsLeft -= rows;
     source.ChunkRows = rows;
     source.ChunkNext = 0;
@@ -75,6 +89,10 @@ bool RewindCelSource(CelSource& source) {
   source.FirstPass = false;
   StartRows(source);
   return SeekFile(source.File, kCelHeaderBytes) == 0;
+}
+
+std::string CelReadFailure(const CelSource& source) {
+  return source.ReadErrno != 0 ? std::strerror(source.ReadErrno) : std::string();
 }
 
 std::string MissingRowsWarning(const CelSource& source) {

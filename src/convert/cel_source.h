@@ -1,6 +1,8 @@
 // A CEL picture's rows read in order from its file, in chunks of whole rows,
 // as the viewer would show them: rows the file does not have are colour 0.
-// Only one chunk is held.
+// Only one chunk is held. Once the file has ended, the rows that follow are
+// handed out without reading or clearing anything, so a header that declares
+// far more rows than the file holds costs no more than the file.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,9 @@ struct CelSource {
   uint32_t RowsLeft = 0;   // rows of the picture not yet read into a chunk
   uint64_t Supplied = 0;   // pixel bytes the file gave on the first pass
   bool FirstPass = true;
+  bool Ended = false;         // the file has no more rows: every later row is colour 0
+  int ReadErrno = 0;          // the errno of a read that failed, 0 while none has
+  std::vector<uint8_t> Zero;  // a row of colour 0
 };
 
 // Opens the picture and reads its header. False with the reason in the
@@ -35,6 +40,16 @@ bool OpenCelSource(const std::string& path, const std::optional<FileIdentity>& p
 
 // The next row, padding nibble cleared; the pointer holds until the next call.
 const uint8_t* NextCelRow(CelSource& source);
+
+// Whether every row from the next one on is colour 0 because the file has
+// ended (or a read failed: see CelReadFailure).
+inline bool CelRowsEnded(const CelSource& source) {
+  return source.Ended && source.ChunkNext == source.ChunkRows;
+}
+
+// Why a read of the picture failed, in the system's words; empty while none
+// has. A failed read is a failed conversion, not a picture cut short.
+std::string CelReadFailure(const CelSource& source);
 
 // Back to the first row.
 bool RewindCelSource(CelSource& source);

@@ -27,6 +27,10 @@ constexpr uint8_t kSheetLabel = kSheetBackground + 1;
 constexpr PngColour kBackgroundColour{0x33, 0x33, 0x33};
 constexpr PngColour kLabelColour{0xFF, 0xFF, 0xFF};
 
+// The largest picture a sheet is made of: the sheet is five of it across and
+// two down.
+constexpr uint32_t kMaxSheetSide = 2048;
+
 PngColour Shown(const PaletteEntry& entry, Brightness brightness) {
   const ShownRgb rgb = ShownColour(entry, brightness);
   return {rgb.Red, rgb.Green, rgb.Blue};
@@ -66,6 +70,15 @@ class PngOut {
   PngRowWriter writer_;
 };
 
+// The next row of the picture; null with the reason in the report when a
+// read of the file failed.
+const uint8_t* ReadCelRow(CelSource& source, ConversionReport& report) {
+  const uint8_t* row = NextCelRow(source);
+  if (source.ReadErrno == 0) return row;
+  report.Fail("cannot be read: " + CelReadFailure(source) + "; nothing written");
+  return nullptr;
+}
+
 bool WritePicture(const CelToPngJob& job, CelSource& source, OutputFile& file,
                   ConversionReport& report) {
   PngImage image;
@@ -80,7 +93,8 @@ bool WritePicture(const CelToPngJob& job, CelSource& source, OutputFile& file,
   PngOut png(file, job.Output);
   if (!png.Begin(image, report)) return false;
   for (uint32_t y = 0; y < image.Height; ++y) {
-    if (!png.Row(NextCelRow(source), report)) return false;
+    const uint8_t* row = ReadCelRow(source, report);
+    if (row == nullptr || !png.Row(row, report)) return false;
   }
   return png.End(report);
 }
@@ -91,6 +105,12 @@ bool WritePicture(const CelToPngJob& job, CelSource& source, OutputFile& file,
 bool WriteSheet(const CelToPngJob& job, CelSource& source, OutputFile& file,
                 ConversionReport& report) {
   const uint32_t width = source.Header.Width, height = source.Header.Height;
+  if (width > kMaxSheetSide || height > kMaxSheetSide) {
+    report.Fail("a sheet is made of pictures of at most " + std::to_string(kMaxSheetSide) + " x " +
+                std::to_string(kMaxSheetSide) + " pixels; this one is " + std::to_string(width) +
+                " x " + std::to_string(height));
+    return false;
+  }
   const uint32_t cell_width = std::max<uint32_t>(width, 8);
   const uint32_t band_height = kLabelRows + height;
   PngImage image;
@@ -119,11 +139,16 @@ bool WriteSheet(const CelToPngJob& job, CelSource& source, OutputFile& file,
         report.Fail("cannot read the picture again for the second row of groups");
         return false;
       }
-      const uint8_t* cel_row = line >= kLabelRows ? NextCelRow(source) : nullptr;
+      // Rows past the end of the file fill their cells with colour 0.
+      const bool blank = line >= kLabelRows && CelRowsEnded(source);
+      const uint8_t* cel_row = nullptr;
+      if (line >= kLabelRows && (cel_row = ReadCelRow(source, report)) == nullptr) return false;
       for (uint32_t column = 0; column < kSheetColumns; ++column) {
         const int group = static_cast<int>(band * kSheetColumns + column);
         uint8_t* cell = row.data() + kSheetGap + column * (cell_width + kSheetGap);
-        if (cel_row != nullptr) {
+        if (blank) {
+          std::fill(cell, cell + width, static_cast<uint8_t>(group * kColours));
+        } else if (cel_row != nullptr) {
           for (uint32_t x = 0; x < width; ++x) {
             cell[x] =
                 static_cast<uint8_t>(group * kColours + CelPixel(cel_row, static_cast<int>(x)));
@@ -143,7 +168,8 @@ bool WriteSheet(const CelToPngJob& job, CelSource& source, OutputFile& file,
 }
 
 // Each pixel of the thumbnail is the mean of the picture's pixels it covers
-// (a box filter); growing, each covers one (nearest neighbour).
+// (a box filter); growing, each covers one (nearest neighbour). The rows
+// past the end of the file are counted, not looked at: they are colour 0.
 bool WriteThumbnail(const CelToPngJob& job, CelSource& source, OutputFile& file,
                     ConversionReport& report) {
   const uint32_t width = source.Header.Width, height = source.Header.Height;
@@ -163,7 +189,7 @@ bool WriteThumbnail(const CelToPngJob& job, CelSource& source, OutputFile& file,
   image.Pixels = PngPixels::Rgb;
   PngOut png(file, job.Output);
   if (!png.Begin(image, report)) return false;
-  std::vector<uint32_t> sums(size.Width * 3);
+  std::vector<uint64_t> sums(size.Width * 3);  // a pixel may cover 2^32 of the picture's
   std::vector<uint8_t> row(size.Width * 3);
   std::vector<uint8_t> pixels(width);  // the colour numbers of the last row read
   uint32_t rows_read = 0;
@@ -171,8 +197,22 @@ bool WriteThumbnail(const CelToPngJob& job, CelSource& source, OutputFile& file,
     const auto [top, bottom] = span(y, height, size.Height);
     std::fill(sums.begin(), sums.end(), 0);
     for (uint32_t source_y = top; source_y < bottom; ++source_y) {
+      if (rows_read <= source_y && CelRowsEnded(source)) {
+        const uint32_t blank_rows = bottom - source_y;
+        for (uint32_t x = 0; x < size.Width; ++x) {
+          const auto [left, right] = span(x, width, size.Width);
+          const uint64_t count = uint64_t{blank_rows} * (right - left);
+          sums[3 * x] += colours[0].Red * count;
+          sums[3 * x + 1] += colours[0].Green * count;
+          sums[3 * x + 2] += colours[0].Blue * count;
+        }
+        rows_read = bottom;
+        std::fill(pixels.begin(), pixels.end(), 0);
+        break;
+      }
       while (rows_read <= source_y) {
-        const uint8_t* cel_row = NextCelRow(source);
+        const uint8_t* cel_row = ReadCelRow(source, report);
+        if (cel_row == nullptr) return false;
         for (uint32_t x = 0; x < width; ++x) pixels[x] = CelPixel(cel_row, static_cast<int>(x));
         ++rows_read;
       }
@@ -188,7 +228,7 @@ bool WriteThumbnail(const CelToPngJob& job, CelSource& source, OutputFile& file,
     }
     for (uint32_t x = 0; x < size.Width; ++x) {
       const auto [left, right] = span(x, width, size.Width);
-      const uint32_t count = (bottom - top) * (right - left);
+      const uint64_t count = uint64_t{bottom - top} * (right - left);
       for (int c = 0; c < 3; ++c)
         row[3 * x + c] = static_cast<uint8_t>((sums[3 * x + c] + count / 2) / count);
     }
@@ -213,7 +253,7 @@ ConversionReport ConvertCelToPng(const CelToPngJob& job, const OutputRules& rule
   if (!OpenCelSource(job.Input, job.InputIdentity, source, report)) return report;
   OutputFile file;
   std::string error;
-  if (!file.Create(job.Output, error))
+  if (!CreateOutput(file, job.Output, job.Modified, error))
     return report.Fail("cannot write " + job.Output + ": " + error);
   bool written = false;
   switch (job.Layout) {

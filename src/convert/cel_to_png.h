@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,7 @@ struct CelToPngJob {
   bool Transparent = false;  // colour 0 (of every group) fully transparent
   PngLayout Layout = PngLayout::Picture;
   int ThumbnailSize = 0;
+  std::optional<timespec> Modified;  // --keep-time: the outputs' modification time
 };
 
 ConversionReport ConvertCelToPng(const CelToPngJob& job, const OutputRules& rules);

@@ -226,7 +226,7 @@ TEST(ThumbnailFor, FitsTheLongerSideAndKeepsTheShape) {
   for (const Case& c :
        {Case{640, 400, 128, 128, 80}, Case{400, 640, 128, 80, 128}, Case{320, 240, 256, 256, 192},
         Case{640, 1, 128, 128, 1}, Case{16, 16, 128, 128, 128}, Case{1, 65535, 4096, 1, 4096},
-        Case{3, 2, 1, 1, 1}}) {
+        Case{3, 2, 1, 1, 1}, Case{100, 67, 64, 64, 43}}) {
     const ThumbnailSize size = ThumbnailFor(c.Width, c.Height, c.Size);
     EXPECT_EQ(size.Width, c.ThumbWidth) << c.Width << "x" << c.Height;
     EXPECT_EQ(size.Height, c.ThumbHeight) << c.Width << "x" << c.Height;
@@ -256,6 +256,75 @@ TEST(CelToPngThumbnail, EachPixelIsTheMeanOfThePixelsItCovers) {
   EXPECT_EQ(out.Png.At(0, 0)[0], checker);
   EXPECT_EQ(out.Png.At(1, 0)[1], 6 * 17);
   EXPECT_EQ(out.Png.At(127, 79)[2], checker);
+}
+
+TEST(CelToPngThumbnail, AMeanHalfwayBetweenTwoValuesRoundsUp) {
+  ScratchDir dir;
+  PaletteTable grey;
+  FillGreyRamp(grey);
+  CelToPngJob job;
+  job.Input = dir.Write("PIC.CEL", CelBytes(2, 1, [](int x, int) { return x; }));
+  job.Output = dir / "thumb.png";
+  job.Palette = &grey;
+  job.Layout = PngLayout::Thumbnail;
+  job.ThumbnailSize = 1;
+  const Converted out = Convert(job);
+  ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+  EXPECT_EQ(out.Png.At(0, 0)[0], 9);  // (0 + 17) / 2 = 8.5
+}
+
+// A picture whose file ends after its first row: the rows it does not have
+// are colour 0, counted rather than read, in each layout.
+TEST(CelToPng, RowsPastTheEndOfTheFileAreColourZeroInEveryLayout) {
+  ScratchDir dir;
+  PaletteTable grey;
+  FillGreyRamp(grey);
+  std::vector<uint8_t> cel = CelBytes(640, 1, [](int, int) { return 15; });
+  cel[2] = cel[3] = 0xFF;  // 65535 rows declared
+  CelToPngJob job;
+  job.Input = dir.Write("TALL.CEL", cel);
+  job.Output = dir / "thumb.png";
+  job.Palette = &grey;
+  job.Layout = PngLayout::Thumbnail;
+  job.ThumbnailSize = 64;
+  Converted out = Convert(job);
+  ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+  ASSERT_EQ(out.Png.Header.Height, 64u);
+  EXPECT_EQ(out.Png.At(0, 63)[0], 0);
+  // Row 0 of the thumbnail covers 1024 rows of the picture, one of them white.
+  EXPECT_EQ(out.Png.At(0, 0)[0], (255 + 512) / 1024);
+  EXPECT_NE(Joined(out.Report).find("the rest is colour 0"), std::string::npos);
+  // The sheet is made of pictures up to 2048 rows: this one is refused.
+  job.Output = dir / "sheet.png";
+  job.Layout = PngLayout::Sheet;
+  out = Convert(job);
+  EXPECT_FALSE(out.Report.Written);
+  EXPECT_EQ(Joined(out.Report),
+            "a sheet is made of pictures of at most 2048 x 2048 pixels; this one is 640 x 65535\n");
+  cel[2] = 0x00;
+  cel[3] = 0x08;  // 2048 rows
+  job.Input = dir.Write("SHEETED.CEL", cel);
+  out = Convert(job);
+  ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+  const uint32_t top = 8 + 18;
+  EXPECT_EQ(out.Png.IndexAt(8, top), 15);
+  EXPECT_EQ(out.Png.IndexAt(8, top + 1), 0);
+  EXPECT_EQ(out.Png.IndexAt(8 + 648, top + 2047), 16);  // group 1's colour 0
+}
+
+TEST(CelToPngSheet, APictureNarrowerThanADigitGetsCellsOfTheDigitsWidth) {
+  ScratchDir dir;
+  const PaletteTable table = DistinctTable();
+  CelToPngJob job;
+  job.Input = dir.Write("NARROW.CEL", CelBytes(3, 2, Mixed));
+  job.Output = dir / "SHEET.png";
+  job.Palette = &table;
+  job.Layout = PngLayout::Sheet;
+  const Converted out = Convert(job);
+  ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+  EXPECT_EQ(out.Png.Header.Width, 8 + 5 * (8 + 8u));
+  EXPECT_EQ(out.Png.IndexAt(8 + 16 + 2, 8 + 18), 16 + Mixed(2, 0));  // group 1's cell
+  EXPECT_EQ(out.Png.IndexAt(8 + 16 + 3, 8 + 18), 160);               // the background beside it
 }
 
 TEST(CelToPngThumbnail, APictureSmallerThanTheSizeGrowsPixelByPixel) {

@@ -15,7 +15,36 @@ constexpr int kCelToPng = 0;
 constexpr int kPngToCel = 1;
 constexpr int kBoth = 2;
 
-constexpr std::string_view kSectionTitles[] = {"CEL to PNG:", "PNG to CEL and KCF:", "Both:"};
+constexpr std::string_view kSectionTitles[] = {
+    "CEL to PNG:", "PNG or JPEG to CEL and KCF:", "Both:"};
+
+// --aspect's words, in the order of PixelAspect.
+constexpr std::string_view kAspectWords[] = {"4:3", "square"};
+
+// --fit or --fit=WxH: the box, its width 1 to a CEL picture's 640, its
+// height 1 to its 65535 rows.
+bool TakeFit(ConvertOptions& options, const OptionValue& value, std::string& error) {
+  FitBox box;
+  if (!value.Text.empty()) {
+    const std::size_t x = value.Text.find('x');
+    const std::optional<int> width = x == std::string_view::npos
+                                         ? std::nullopt
+                                         : ReadOptionNumber(value.Text.substr(0, x), 1, 640);
+    const std::optional<int> height = x == std::string_view::npos
+                                          ? std::nullopt
+                                          : ReadOptionNumber(value.Text.substr(x + 1), 1, 65535);
+    if (!width || !height) {
+      error =
+          "--fit takes WIDTHxHEIGHT, a width from 1 to 640 and a height from 1 to 65535, not \"" +
+          std::string(value.Text) + "\"";
+      return false;
+    }
+    box.Width = static_cast<uint32_t>(*width);
+    box.Height = static_cast<uint32_t>(*height);
+  }
+  options.Fit = box;
+  return true;
+}
 
 // Every option, in the order of the help.
 constexpr ConvertOptionRow kConvertOptionRows[] = {
@@ -82,34 +111,65 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
     {.Long = "--palette",
      .Takes = OptionTakes::Text,
      .ValueName = "FILE[:G]",
-     .Help = {{kPngToCel, "map onto group G (default 0) of a KCF file; no KCF written"}},
+     .Help = {{kPngToCel,
+               "map onto group G (0-9, default 0) of a KCF file; no KCF\n"
+               "written (with --group G, FILE is the whole name)"}},
      .Take =
          [](ConvertOptions& options, const OptionValue& value, std::string& error) {
-           // FILE:G names group G; a colon followed by anything else is part of the name.
+           // Taken apart once every option is read: with --group the name is whole.
            options.Palette = value.Text;
-           options.PaletteGroup = 0;
-           const std::size_t colon = value.Text.rfind(':');
-           if (colon != std::string_view::npos && colon + 2 == value.Text.size() &&
-               value.Text[colon + 1] >= '0' && value.Text[colon + 1] <= '9') {
-             options.Palette = value.Text.substr(0, colon);
-             options.PaletteGroup = value.Text[colon + 1] - '0';
-           }
            if (!options.Palette.empty()) return true;
-           error = "--palette takes FILE or FILE:GROUP";
+           error = "--palette needs a file name";
            return false;
+         }},
+    {.Long = "--fit",
+     .Takes = OptionTakes::Text,
+     .ValueName = "WxH",
+     .ValueOptional = true,
+     .Help = {{kPngToCel,
+               "scale an image larger than W x H (default 640x400)\n"
+               "down to fit"}},
+     .Take = TakeFit},
+    {.Long = "--aspect",
+     .Takes = OptionTakes::Word,
+     .ValueName = "4:3|square",
+     .Named = "aspect",
+     .Words = kAspectWords,
+     .Help = {{kPngToCel,
+               "with --fit: as the 4:3 monitor shows 640 x 400 (default),\n"
+               "or square pixels"}},
+     .Take =
+         [](ConvertOptions& options, const OptionValue& value, std::string&) {
+           options.Aspect = value.Number == 0 ? PixelAspect::Monitor : PixelAspect::Square;
+           options.AspectGiven = true;
+           return true;
          }},
     {.Long = "--output",
      .Short = 'o',
      .Takes = OptionTakes::Text,
      .ValueName = "FILE",
-     .Help = {{kBoth, "the output of the one input"}},
-     .Take = KeepText<ConvertOptions, &ConvertOptions::Output>},
+     .Help = {{kBoth, "the output of the one input (- for standard output)"}},
+     .Take =
+         [](ConvertOptions& options, const OptionValue& value, std::string& error) {
+           options.Output = value.Text;
+           if (!options.Output.empty()) return true;
+           error = "-o needs a file name (or - for standard output)";
+           return false;
+         }},
     {.Long = "--directory",
      .Short = 'd',
      .Takes = OptionTakes::Text,
      .ValueName = "DIR",
-     .Help = {{kBoth, "every output in DIR, named after its input"}},
-     .Take = KeepText<ConvertOptions, &ConvertOptions::Directory>},
+     .Help = {{kBoth,
+               "every output in DIR (made when missing), named after\n"
+               "its input"}},
+     .Take =
+         [](ConvertOptions& options, const OptionValue& value, std::string& error) {
+           options.Directory = value.Text;
+           if (!options.Directory.empty()) return true;
+           error = "-d needs a directory name";
+           return false;
+         }},
     {.Long = "--jobs",
      .Short = 'j',
      .Takes = OptionTakes::Number,
@@ -118,6 +178,12 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
      .High = 1024,
      .Help = {{kBoth, "convert N inputs at a time (default: one a processor)"}},
      .Take = KeepNumber<ConvertOptions, &ConvertOptions::Jobs>},
+    {.Long = "--force",
+     .Help = {{kBoth, "replace outputs that exist (never an input)"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::Force>},
+    {.Long = "--keep-time",
+     .Help = {{kBoth, "the outputs have their input's modification time"}},
+     .Take = SetFlag<ConvertOptions, &ConvertOptions::KeepTime>},
     {.Long = "--quiet",
      .Short = 'q',
      .Help = {{kBoth, "no notices and no progress line"}},
@@ -142,7 +208,11 @@ std::string Synopsis(const ConvertOptionRow& row, bool shorts_in_section) {
     synopsis = "    ";
   }
   synopsis += row.Long;
-  if (row.Takes != OptionTakes::Nothing) synopsis += " " + std::string(row.ValueName);
+  if (row.ValueOptional) {
+    synopsis.append("[=").append(row.ValueName).append("]");
+  } else if (row.Takes != OptionTakes::Nothing) {
+    synopsis.append(" ").append(row.ValueName);
+  }
   return synopsis;
 }
 
@@ -155,8 +225,34 @@ std::string BadValue(const ConvertOptionRow& row, std::string_view value) {
   return std::string(row.Long) + " takes " + takes + ", not \"" + std::string(value) + "\"";
 }
 
+// --palette FILE:G: the group after the last colon, unless what follows it
+// holds a dot or a slash (then it is part of the name); with --group the
+// name is taken whole.
+std::string SplitPalette(ConvertOptions& options) {
+  if (options.Palette.empty()) return {};
+  if (options.GroupGiven) {
+    options.PaletteGroup = options.Group;
+    return {};
+  }
+  const std::size_t colon = options.Palette.rfind(':');
+  if (colon == std::string::npos) return {};
+  const std::string group = options.Palette.substr(colon + 1);
+  if (group.find_first_of("./") != std::string::npos) return {};
+  const std::optional<int> number = ReadOptionNumber(group, 0, 9);
+  if (!number || colon == 0) {
+    return "--palette FILE:G takes a group G from 0 to 9, not \"" + group +
+           "\" (a file whose name holds a colon is named with --palette FILE --group G)";
+  }
+  options.Palette.resize(colon);
+  options.PaletteGroup = *number;
+  return {};
+}
+
 // What the options say together, once every one is taken.
 std::string CheckTogether(ConvertOptions& options) {
+  if (const std::string error = SplitPalette(options); !error.empty()) return error;
+  if (options.AspectGiven && !options.Fit) return "--aspect goes with --fit";
+  if (options.Fit) options.Fit->Aspect = options.Aspect;
   if (!options.Kcf.empty() && options.Mono) return "--kcf and --mono cannot be used together";
   if (options.Sheet && options.GroupGiven) {
     return "--sheet shows every group; it cannot be used with --group";
@@ -173,7 +269,7 @@ std::string CheckTogether(ConvertOptions& options) {
   if (options.ThumbnailSize != 0) {
     if (options.Sheet || options.Transparent || !options.Directory.empty() ||
         !options.KcfOut.empty() || options.Dither || options.ColoursGiven ||
-        !options.Palette.empty()) {
+        !options.Palette.empty() || options.Fit || options.Force || options.KeepTime) {
       return "--thumbnail takes only --kcf, --mono, --group, --half, -o and --quiet besides";
     }
     if (options.Output.empty() && options.Inputs.size() == 2) {
@@ -206,13 +302,14 @@ std::span<const OptionRow<ConvertOptions>> ConvertOptionRows() {
 std::string ConvertHelp() {
   std::string help =
       "Usage: pavo-convert [OPTIONS] PICTURE.CEL... [-o OUT.png | -d DIR]\n"
-      "       pavo-convert [OPTIONS] IMAGE.png... [-o OUT.CEL | -d DIR]\n"
+      "       pavo-convert [OPTIONS] IMAGE.png|PHOTO.jpg... [-o OUT.CEL | -d DIR]\n"
       "       pavo-convert [OPTIONS] --thumbnail SIZE PICTURE.CEL OUT.png\n"
       "\n"
       "CEL pictures become 4-bit indexed PNG images in the colours the screen shows;\n"
-      "PNG images become a CEL picture and a KCF palette of at most 16 colours.\n"
-      "Which way each input goes is told by its contents. Without -o or -d every\n"
-      "output goes beside its input (NAME.png, or NAME.CEL and NAME.KCF).\n";
+      "PNG and JPEG images become a CEL picture and a KCF palette of at most 16\n"
+      "colours. Which way each input goes is told by its contents. Without -o or -d\n"
+      "every output goes beside its input (NAME.png, or NAME.CEL and NAME.KCF); an\n"
+      "output that exists is not replaced without --force. - names standard input.\n";
   for (int section = kCelToPng; section <= kBoth; ++section) {
     bool shorts = false;
     for (const ConvertOptionRow& row : kConvertOptionRows) {
@@ -233,7 +330,9 @@ std::string ConvertHelp() {
       }
     }
   }
-  help += "\nExit code: 0 when every input gave its output, 1 otherwise, 2 for a usage error.\n";
+  help +=
+      "\nExit code: 0 when every input gave its output, 1 otherwise, 2 for a usage error,\n"
+      "3 when an output exists and --force is not given (then nothing is written).\n";
   return help;
 }
 
@@ -276,6 +375,7 @@ ParsedConvertLine ParseConvertLine(const std::vector<std::string>& arguments) {
       }
       return parsed;
     }
+    if (row->ValueOptional && !value) value = std::string();
     if (row->Takes != OptionTakes::Nothing && !value) {
       if (i + 1 >= arguments.size()) {
         parsed.Error = shown + " needs a value";

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "common/option_table.h"
+#include "convert/rgba_image.h"
 
 namespace pavo {
 
@@ -19,6 +21,8 @@ struct ConvertOptions {
   std::string Output;     // -o: the one input's output
   std::string Directory;  // -d: every output in this directory
   int Jobs = 0;           // -j: 0 for one a processor
+  bool Force = false;     // existing outputs are replaced (never an input)
+  bool KeepTime = false;  // the outputs have their input's modification time
   bool Quiet = false;
   bool Help = false;
   bool Version = false;
@@ -42,6 +46,9 @@ struct ConvertOptions {
   bool ColoursGiven = false;
   std::string Palette;  // --palette FILE[:GROUP]: the file
   int PaletteGroup = 0;
+  std::optional<FitBox> Fit;  // --fit[=WxH], in the --aspect given
+  PixelAspect Aspect = PixelAspect::Monitor;
+  bool AspectGiven = false;
 };
 
 struct ParsedConvertLine {

@@ -35,6 +35,25 @@ TEST(ParseConvertLine, ReadsThePaletteGroupAfterTheLastColonOnly) {
   EXPECT_EQ(Parsed({"--palette=A.KCF:7", "I.png"}).Palette, "A.KCF");
   EXPECT_EQ(Parsed({"--palette", "a:b.KCF", "I.png"}).Palette, "a:b.KCF");
   EXPECT_EQ(Parsed({"--palette", "a:b.KCF", "I.png"}).PaletteGroup, 0);
+  // With --group the name is whole, colons and all.
+  const ConvertOptions whole = Parsed({"--palette=a:1", "--group=3", "I.png"});
+  EXPECT_EQ(whole.Palette, "a:1");
+  EXPECT_EQ(whole.PaletteGroup, 3);
+}
+
+TEST(ParseConvertLine, FitTakesItsBoxOnlyAfterAnEqualsSign) {
+  ConvertOptions options = Parsed({"--fit", "I.png"});
+  ASSERT_TRUE(options.Fit);
+  EXPECT_EQ(options.Fit->Width, 640u);
+  EXPECT_EQ(options.Fit->Height, 400u);
+  EXPECT_EQ(options.Fit->Aspect, PixelAspect::Monitor);
+  EXPECT_EQ(options.Inputs, std::vector<std::string>{"I.png"});
+  options = Parsed({"--aspect", "square", "--fit=320x200", "I.png"});
+  ASSERT_TRUE(options.Fit);
+  EXPECT_EQ(options.Fit->Width, 320u);
+  EXPECT_EQ(options.Fit->Height, 200u);
+  EXPECT_EQ(options.Fit->Aspect, PixelAspect::Square);
+  EXPECT_FALSE(Parsed({"I.png"}).Fit);
 }
 
 TEST(ParseConvertLine, AfterTwoDashesEveryArgumentIsAnInput) {
@@ -98,7 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "--thumbnail SIZE takes"},
         UsageCase{"ThumbnailSheet",
                   {"--thumbnail=64", "--sheet", "A.CEL", "t.png"},
-                  "--thumbnail takes only"}),
+                  "--thumbnail takes only"},
+        UsageCase{"ThumbnailDither",
+                  {"--thumbnail=64", "--dither", "A.CEL", "t.png"},
+                  "--thumbnail takes only"},
+        UsageCase{"PaletteGroupTwelve", {"--palette=A.KCF:12", "I.png"}, "from 0 to 9, not \"12\""},
+        UsageCase{"PaletteGroupLetter", {"--palette=A.KCF:x", "I.png"}, "from 0 to 9, not \"x\""},
+        UsageCase{"PaletteEmpty", {"--palette=", "I.png"}, "--palette needs a file name"},
+        UsageCase{"OutputEmpty", {"-o", "", "I.png"}, "-o needs a file name"},
+        UsageCase{"DirectoryEmpty", {"-d", "", "I.png"}, "-d needs a directory name"},
+        UsageCase{"FitTooWide", {"--fit=700x400", "I.png"}, "a width from 1 to 640"},
+        UsageCase{"FitNoHeight", {"--fit=640", "I.png"}, "--fit takes WIDTHxHEIGHT"},
+        UsageCase{"AspectWord", {"--fit", "--aspect=wide", "I.png"}, "--aspect takes 4:3 or"},
+        UsageCase{"AspectWithoutFit", {"--aspect=square", "I.png"}, "--aspect goes with --fit"},
+        UsageCase{"ThumbnailFit", {"--thumbnail=8", "--fit", "A.CEL", "t.png"}, "takes only"}),
     [](const ::testing::TestParamInfo<UsageCase>& param_info) {
       return std::string(param_info.param.Name);
     });

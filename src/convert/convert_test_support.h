@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
 #include <string>
 #include <vector>
 
@@ -37,12 +40,6 @@ inline PaletteTable DistinctTable() {
     }
   }
   return table;
-}
-
-inline std::vector<uint8_t> KcfOf(const PaletteTable& table) {
-  uint8_t bytes[kKcfBytes];
-  EncodeKcf(table, bytes);
-  return {bytes, bytes + kKcfBytes};
 }
 
 inline std::vector<uint8_t> FileBytes(const std::string& path) {
@@ -155,6 +152,51 @@ inline void WriteIndexedPng(const std::string& path, uint32_t width, uint32_t he
     ASSERT_TRUE(writer.WriteRow(row.data(), error)) << error;
   }
   ASSERT_TRUE(writer.End(error)) << error;
+  std::fclose(file);
+}
+
+// Writes a baseline JPEG of rgb(x, y) at the quality, with an EXIF segment
+// of the orientation (1 to 8) when it is not 1.
+inline void WriteJpeg(const std::string& path, uint32_t width, uint32_t height,
+                      const std::function<std::array<uint8_t, 3>(uint32_t, uint32_t)>& rgb,
+                      int orientation = 1, int quality = 95) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  if (orientation != 1) {
+    // "Exif\0\0", a little-endian TIFF header, and IFD0 of one entry: the
+    // orientation, a SHORT.
+    const uint8_t exif[] = {'E', 'x',  'i',  'f', 0,
+                            0,   'I',  'I',  42,  0,
+                            8,   0,    0,    0,   1,
+                            0,   0x12, 0x01, 3,   0,
+                            1,   0,    0,    0,   static_cast<uint8_t>(orientation),
+                            0,   0,    0,    0,   0,
+                            0,   0};
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+  }
+  std::vector<uint8_t> row(std::size_t{width} * 3);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const std::array<uint8_t, 3> p = rgb(x, y);
+      std::copy(p.begin(), p.end(), row.begin() + 3 * x);
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
   std::fclose(file);
 }
 

@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "cel/cel_file.h"
+#include "convert/jpeg_reader.h"
 #include "convert/quantiser.h"
 #include "palette/palette.h"
 #include "png/png_row_reader.h"
@@ -36,12 +38,16 @@ PaletteEntry EntryOf(uint8_t red, uint8_t green, uint8_t blue) {
   return {NearestLevel(red), NearestLevel(green), NearestLevel(blue)};
 }
 
-// The image file and libpng's reader over it.
+// The image file and libpng's reader over it, or the image held whole (a
+// JPEG image, or one scaled to fit).
 struct PngInput {
   DosFile File;
   FILE* Stream = nullptr;
   PngRowReader Reader;
-  PngHeader First;  // the header when the file was first read
+  PngHeader First;  // the header when the file was first read (of the held image)
+  bool Holds = false;
+  RgbaImage Held;
+  uint32_t HeldNext = 0;
 
   PngInput() = default;
   PngInput(const PngInput&) = delete;
@@ -50,6 +56,91 @@ struct PngInput {
     if (Stream != nullptr) std::fclose(Stream);
   }
 };
+
+// libpng's reason, or the file's own when it ended early or failed.
+std::string PngFailure(const PngInput& input, const std::string& what, const std::string& error) {
+  if (error == "Out of memory" || error == "out of memory") return "out of memory";
+  return input.Reader.FileFailed() ? error : what + error;
+}
+
+std::string TooWide(uint32_t width) {
+  return std::to_string(width) + " pixels wide; a CEL picture is at most " +
+         std::to_string(kMaxCelWidth) + " pixels wide (--fit scales it down to fit)";
+}
+std::string TooTall(uint32_t height) {
+  return std::to_string(height) + " rows; a CEL picture has at most " +
+         std::to_string(kMaxCelHeight) + " rows (--fit scales it down to fit)";
+}
+
+void Hold(PngInput& input, RgbaImage image) {
+  input.Held = std::move(image);
+  input.Holds = true;
+  input.HeldNext = 0;
+  input.First = PngHeader{};
+  input.First.Width = input.Held.Width;
+  input.First.Height = input.Held.Height;
+}
+
+// A JPEG image, decoded at the smallest of its cheap scales that is still
+// no smaller than the size it is to fit, then scaled with the filter.
+bool ReadJpegInput(const PngToCelJob& job, PngInput& input, ConversionReport& report) {
+  ImageSize fitted;
+  const auto choose = [&](uint32_t width, uint32_t height, std::string& refusal) {
+    if (!job.Fit) {
+      if (width > kMaxCelWidth) refusal = TooWide(width);
+      if (height > kMaxCelHeight) refusal = TooTall(height);
+      return refusal.empty() ? 1 : 0;
+    }
+    fitted = FitSize(width, height, *job.Fit);
+    int denominator = 1;
+    for (int d : {2, 4, 8}) {
+      if ((width + d - 1) / d >= fitted.Width && (height + d - 1) / d >= fitted.Height) {
+        denominator = d;
+      }
+    }
+    return denominator;
+  };
+  RgbaImage image;
+  std::string error;
+  JpegFailure failure = JpegFailure::Damaged;
+  if (!ReadJpeg(input.Stream, choose, image, error, failure)) {
+    report.Fail(failure == JpegFailure::Refused ? error
+                : failure == JpegFailure::File
+                    ? error + "; nothing written"
+                    : "not a JPEG image libjpeg reads: " + error + "; nothing written");
+    return false;
+  }
+  if (job.Fit && !(ImageSize{image.Width, image.Height} == fitted)) {
+    image = ScaleLanczos(image, fitted.Width, fitted.Height);
+  }
+  Hold(input, std::move(image));
+  return true;
+}
+
+// A PNG image larger than it is to be: every row read, shrunk by a whole
+// factor on the way while that leaves it twice the size asked for, then
+// scaled with the filter.
+bool FitPng(PngInput& input, const ImageSize& fitted, ConversionReport& report) {
+  const uint32_t width = input.First.Width, height = input.First.Height;
+  std::string error;
+  if (!input.Reader.StartRows(PngRows::Rgba, error)) {
+    report.Fail(PngFailure(input, "the image data is damaged: ", error) + "; nothing written");
+    return false;
+  }
+  const uint32_t factor =
+      std::max<uint32_t>(1, std::min(width / (2 * fitted.Width), height / (2 * fitted.Height)));
+  BoxShrinker shrinker(width, height, factor);
+  std::vector<uint8_t> row(std::size_t{width} * 4);
+  for (uint32_t y = 0; y < height; ++y) {
+    if (!input.Reader.ReadRow(row.data(), error)) {
+      report.Fail(PngFailure(input, "the image data is damaged: ", error) + "; nothing written");
+      return false;
+    }
+    shrinker.AddRow(row.data());
+  }
+  Hold(input, ScaleLanczos(shrinker.Take(), fitted.Width, fitted.Height));
+  return true;
+}
 
 bool OpenPng(const PngToCelJob& job, PngInput& input, ConversionReport& report) {
   if (!OpenInput(job.Input, job.InputIdentity, input.File, report)) return false;
@@ -60,21 +151,39 @@ bool OpenPng(const PngToCelJob& job, PngInput& input, ConversionReport& report) 
     report.Fail("cannot be read: out of file handles");
     return false;
   }
+  if (job.Kind == InputKind::Jpeg) return ReadJpegInput(job, input, report);
   std::string error;
   if (!input.Reader.Begin(input.Stream, error)) {
-    report.Fail("not a PNG image libpng reads: " + error);
+    report.Fail(PngFailure(input, "not a PNG image libpng reads: ", error) + "; nothing written");
     return false;
   }
   input.First = input.Reader.Header();
+  if (job.Fit) {
+    const ImageSize fitted = FitSize(input.First.Width, input.First.Height, *job.Fit);
+    if (!(fitted == ImageSize{input.First.Width, input.First.Height})) {
+      return FitPng(input, fitted, report);
+    }
+  }
   return true;
+}
+
+// The rows in the form asked for, once, before the first.
+bool StartRows(PngInput& input, PngRows rows, std::string& error) {
+  if (input.Holds) return rows == PngRows::Rgba;
+  return input.Reader.StartRows(rows, error);
 }
 
 // From the first row again, for a second pass over an image taller than a strip.
 bool RestartPng(PngInput& input, PngRows rows, ConversionReport& report) {
+  if (input.Holds) {
+    input.HeldNext = 0;
+    return true;
+  }
   std::string error;
   std::rewind(input.Stream);
   if (!input.Reader.Begin(input.Stream, error) || !input.Reader.StartRows(rows, error)) {
-    report.Fail("cannot read the image again: " + error);
+    report.Fail(PngFailure(input, "cannot read the image again: ", error) +
+                (input.Reader.FileFailed() ? "; nothing written" : ""));
     return false;
   }
   const PngHeader& now = input.Reader.Header();
@@ -86,9 +195,13 @@ bool RestartPng(PngInput& input, PngRows rows, ConversionReport& report) {
 }
 
 bool ReadRow(PngInput& input, uint8_t* row, ConversionReport& report) {
+  if (input.Holds) {
+    std::memcpy(row, input.Held.Row(input.HeldNext++), std::size_t{input.Held.Width} * 4);
+    return true;
+  }
   std::string error;
   if (input.Reader.ReadRow(row, error)) return true;
-  report.Fail("the image data is damaged: " + error + "; nothing written");
+  report.Fail(PngFailure(input, "the image data is damaged: ", error) + "; nothing written");
   return false;
 }
 
@@ -99,7 +212,7 @@ class CelOut {
     width_ = static_cast<uint16_t>(width);
     row_.assign(CelRowBytes(width_), 0);
     std::string error;
-    if (!cel_.Create(job.CelOutput, error)) {
+    if (!CreateOutput(cel_, job.CelOutput, job.Modified, error)) {
       report.Fail("cannot write " + job.CelOutput + ": " + error);
       return false;
     }
@@ -112,13 +225,14 @@ class CelOut {
     PackCelRow(pixels, width_, row_.data());
     return Put(row_.data(), row_.size(), path, report);
   }
-  bool Kcf(const std::string& path, const PaletteGroup& group, ConversionReport& report) {
+  bool Kcf(const std::string& path, const PaletteGroup& group,
+           const std::optional<timespec>& modified, ConversionReport& report) {
     PaletteTable table;
     table.fill(group);  // the palette in every group
     uint8_t bytes[kKcfBytes];
     EncodeKcf(table, bytes);
     std::string error;
-    if (!kcf_.Create(path, error))
+    if (!CreateOutput(kcf_, path, modified, error))
       return report.Fail("cannot write " + path + ": " + error).Written;
     // A failed write is reported when the file is put in place.
     kcf_.Write(bytes, sizeof bytes);
@@ -148,7 +262,7 @@ class CelOut {
 // levels, keeps its indices and its palette order; with transparent, only
 // entry 0 may be (and must be) transparent.
 bool KeepsItsIndices(const PngHeader& header, const PngToCelJob& job) {
-  if (!header.Indexed || header.Palette.empty() ||
+  if (job.Target != nullptr || !header.Indexed || header.Palette.empty() ||
       header.Palette.size() > static_cast<std::size_t>(job.Colours)) {
     return false;
   }
@@ -165,8 +279,8 @@ bool ConvertIndices(const PngToCelJob& job, PngInput& input, CelOut& out,
                     ConversionReport& report) {
   const PngHeader& header = input.First;
   std::string error;
-  if (!input.Reader.StartRows(PngRows::Indices, error)) {
-    return report.Fail("the image data is damaged: " + error).Written;
+  if (!StartRows(input, PngRows::Indices, error)) {
+    return report.Fail(PngFailure(input, "the image data is damaged: ", error)).Written;
   }
   std::vector<uint8_t> row(header.Width);
   for (uint32_t y = 0; y < header.Height; ++y) {
@@ -187,7 +301,7 @@ bool ConvertIndices(const PngToCelJob& job, PngInput& input, CelOut& out,
     const PngColour& c = header.Palette[k];
     group[k] = EntryOf(c.Red, c.Green, c.Blue);
   }
-  return job.KcfOutput.empty() || out.Kcf(job.KcfOutput, group, report);
+  return job.KcfOutput.empty() || out.Kcf(job.KcfOutput, group, job.Modified, report);
 }
 
 // A strip of RGBA rows as it is mapped: alpha made 0 or 255 (all 255 without
@@ -232,6 +346,9 @@ struct ColourCensus {
 // table of the levels, or as libimagequant maps them, its palette order
 // turned into colour numbers (the transparent colour 0).
 struct ColourMapping {
+  // A group of one colour: every opaque pixel is its first entry (there is
+  // nothing for libimagequant to choose between).
+  std::optional<uint8_t> Only;
   bool Exact = false;
   std::array<uint8_t, 4096> Table{};  // Exact: the colour number of each levels' colour
   Quantiser Quant;
@@ -288,6 +405,11 @@ void NumberTheColours(ColourMapping& mapping) {
 bool MapStrip(ColourMapping& mapping, const uint8_t* rgba, uint32_t width, uint32_t rows,
               uint8_t* numbers, ConversionReport& report) {
   const std::size_t pixels = static_cast<std::size_t>(width) * rows;
+  if (mapping.Only) {
+    for (std::size_t i = 0; i < pixels; ++i, rgba += 4)
+      numbers[i] = rgba[3] == 0 ? 0 : *mapping.Only;
+    return true;
+  }
   if (mapping.Exact) {
     for (std::size_t i = 0; i < pixels; ++i, rgba += 4) {
       numbers[i] = rgba[3] == 0 ? 0 : mapping.Table[LevelKey(rgba[0], rgba[1], rgba[2])];
@@ -319,6 +441,10 @@ bool MapOntoGroup(const PngToCelJob& job, ColourMapping& mapping, ConversionRepo
         })) {
       distinct.push_back(c);
     }
+  }
+  if (distinct.size() == 1) {
+    mapping.Only = EntryShowing(mapping.TargetShown, mapping.TargetFirst, distinct.front());
+    return true;
   }
   std::string error;
   if (mapping.Quant.Fix(distinct, job.Transparent, job.Dither, error)) return true;
@@ -392,26 +518,19 @@ ConversionReport ConvertPngToCel(const PngToCelJob& job, const OutputRules& rule
   PngInput input;
   if (!OpenPng(job, input, report)) return report;
   const PngHeader& header = input.First;
-  if (header.Width > kMaxCelWidth) {
-    return report.Fail(std::to_string(header.Width) + " pixels wide; a CEL picture is at most " +
-                       std::to_string(kMaxCelWidth) +
-                       " pixels wide (resize the image in an image editor)");
-  }
-  if (header.Height > kMaxCelHeight) {
-    return report.Fail(std::to_string(header.Height) + " rows; a CEL picture has at most " +
-                       std::to_string(kMaxCelHeight) + " rows");
-  }
+  if (header.Width > kMaxCelWidth) return report.Fail(TooWide(header.Width));
+  if (header.Height > kMaxCelHeight) return report.Fail(TooTall(header.Height));
   CelOut out;
   if (!out.Begin(job, header.Width, header.Height, report)) return report;
 
-  if (job.Target == nullptr && KeepsItsIndices(header, job)) {
+  if (KeepsItsIndices(header, job)) {
     if (ConvertIndices(job, input, out, report)) out.Commit(job, rules, report);
     return report;
   }
 
   std::string error;
-  if (!input.Reader.StartRows(PngRows::Rgba, error)) {
-    return report.Fail("the image data is damaged: " + error);
+  if (!StartRows(input, PngRows::Rgba, error)) {
+    return report.Fail(PngFailure(input, "the image data is damaged: ", error));
   }
   const uint32_t width = header.Width, height = header.Height;
   const uint32_t strip_rows = std::min(height, std::max<uint32_t>(1, kStripPixels / width));
@@ -429,7 +548,8 @@ ConversionReport ConvertPngToCel(const PngToCelJob& job, const OutputRules& rule
   }
 
   if (!WriteStrips(job, input, strip, strip_rows, strip_held, mapping, out, report)) return report;
-  if (!job.KcfOutput.empty() && !out.Kcf(job.KcfOutput, mapping.Group, report)) return report;
+  if (!job.KcfOutput.empty() && !out.Kcf(job.KcfOutput, mapping.Group, job.Modified, report))
+    return report;
   out.Commit(job, rules, report);
   return report;
 }

@@ -344,6 +344,200 @@ TEST(PngToCel, OntoAGivenGroupEachColourTakesTheFirstEntryShowingIt) {
   }
 }
 
+TEST(PngToCel, OntoAGroupOfOneColourEveryPixelIsThatColour) {
+  ScratchDir dir;
+  const PaletteGroup black{};  // every entry 0, 0, 0: an unused group
+  WriteRgbaPng(dir / "P.png", 8, 2, [](uint32_t x, uint32_t y) {
+    return std::array<uint8_t, 4>{static_cast<uint8_t>(30 * x), 200, 9,
+                                  static_cast<uint8_t>(y == 1 && x < 4 ? 0 : 255)};
+  });
+  for (bool transparent : {false, true}) {
+    PngToCelJob job = JobFor(dir, dir / "P.png");
+    job.KcfOutput.clear();
+    job.Target = &black;
+    job.Transparent = transparent;
+    const Converted out = Convert(job);
+    ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+    EXPECT_EQ(out.Cel.At(7, 0), transparent ? 1 : 0);
+    EXPECT_EQ(out.Cel.At(0, 1), 0);
+    EXPECT_EQ(out.Cel.Used(), (transparent ? std::set<int>{0, 1} : std::set<int>{0}));
+  }
+}
+
+// Where the exact path ends and libimagequant begins.
+TEST(PngToCel, ExactColoursStopAtTheLimitTheTransparentColourIncluded) {
+  ScratchDir dir;
+  // Sixteen opaque colours of the levels, the brightest last.
+  WriteRgbaPng(dir / "S.png", 16, 1, [](uint32_t x, uint32_t) {
+    const auto v = static_cast<uint8_t>(17 * x);
+    return std::array<uint8_t, 4>{v, v, v, 255};
+  });
+  PngToCelJob job = JobFor(dir, dir / "S.png");
+  job.Transparent = true;
+  Converted out = Convert(job);
+  ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+  EXPECT_EQ(out.Cel.Used().count(0), 0u) << "colour 0 is kept for transparent pixels";
+  EXPECT_LE(out.Cel.Used().size(), 15u);
+  EXPECT_EQ(Shown(out.Kcf[0][out.Cel.At(15, 0)])[0], 255);
+  // Five colours of the levels with --colors 4: chosen, not taken as they are.
+  WriteRgbaPng(dir / "F.png", 5, 1, [](uint32_t x, uint32_t) {
+    const auto v = static_cast<uint8_t>(51 * x);
+    return std::array<uint8_t, 4>{v, v, v, 255};
+  });
+  job = JobFor(dir, dir / "F.png");
+  job.Colours = 4;
+  out = Convert(job);
+  ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+  EXPECT_LE(out.Cel.Used().size(), 4u);
+}
+
+TEST(PngToCel, AnIndexedImageKeepsItsIndicesOnlyWhenEntryZeroAloneIsBelowHalfAlpha) {
+  ScratchDir dir;
+  const std::vector<PngColour> palette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (uint8_t alpha : {127, 128}) {
+    WriteIndexedPng(dir / "I.png", 4, 1, palette, {alpha},
+                    [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
+    PngToCelJob job = JobFor(dir, dir / "I.png");
+    job.Transparent = true;
+    const Converted out = Convert(job);
+    ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+    if (alpha == 127) {
+      EXPECT_EQ(out.Cel.Pixels, (std::vector<uint8_t>{0, 1, 2, 3}));
+    } else {
+      // Entry 0 is opaque: its black pixel is not the transparent colour 0.
+      EXPECT_NE(out.Cel.At(0, 0), 0);
+      EXPECT_EQ(Shown(out.Kcf[0][out.Cel.At(0, 0)]), (std::array<uint8_t, 3>{0, 0, 0}));
+    }
+  }
+}
+
+TEST(PngToCel, SixteenBitValuesRoundToTheNearestLevel) {
+  ScratchDir dir;
+  // The sixteen levels in 16 bits, level 1 as 0x10FF: nearer 17 x 257 than
+  // 16 x 257, though its high byte is 16.
+  RawPng raw;
+  raw.ColourType = PNG_COLOR_TYPE_GRAY;
+  raw.BitDepth = 16;
+  raw.Width = 16;
+  raw.Height = 1;
+  raw.Samples.push_back({});
+  for (uint16_t k = 0; k < 16; ++k) raw.Samples[0].push_back(k == 1 ? 0x10FF : 17 * 257 * k);
+  ASSERT_TRUE(WriteTestPng(dir / "G16.png", raw));
+  const Converted out = Convert(JobFor(dir, dir / "G16.png"));
+  ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+  // Taken as they are: in the order of their colours.
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(out.Cel.At(x, 0), x);
+}
+
+// ---- JPEG images and --fit -----------------------------------------------------
+
+std::array<uint8_t, 3> Photo(uint32_t x, uint32_t y) {
+  return {static_cast<uint8_t>(x * 255 / 639), static_cast<uint8_t>(y * 255 / 479),
+          static_cast<uint8_t>((x + y) % 256 < 128 ? 40 : 200)};
+}
+
+TEST(PngToCel, AJpegImageIsReadTurnedAsItsCameraWasHeld) {
+  ScratchDir dir;
+  // Left half black, right half white, stored turned: orientation 6 shows
+  // the stored left column as the top row.
+  WriteJpeg(
+      dir / "P.jpg", 32, 16,
+      [](uint32_t x, uint32_t) {
+        const uint8_t v = x < 16 ? 0 : 255;
+        return std::array<uint8_t, 3>{v, v, v};
+      },
+      6);
+  PngToCelJob job = JobFor(dir, dir / "P.jpg");
+  job.Kind = InputKind::Jpeg;
+  const Converted out = Convert(job);
+  ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+  ASSERT_EQ(out.Cel.Width, 16);
+  ASSERT_EQ(out.Cel.Height, 32);
+  EXPECT_LT(Shown(out.Kcf[0][out.Cel.At(3, 2)])[0], 40);
+  EXPECT_GT(Shown(out.Kcf[0][out.Cel.At(3, 29)])[0], 215);
+}
+
+TEST(PngToCel, AJpegImageCutShortOrTooWideWritesNothingAndSaysWhy) {
+  ScratchDir dir;
+  WriteJpeg(dir / "W.jpg", 800, 8, Photo);
+  PngToCelJob job = JobFor(dir, dir / "W.jpg");
+  job.Kind = InputKind::Jpeg;
+  Converted out = Convert(job);
+  EXPECT_FALSE(out.Report.Written);
+  EXPECT_EQ(Joined(out.Report),
+            "800 pixels wide; a CEL picture is at most 640 pixels wide (--fit scales it down to "
+            "fit)\n");
+  std::vector<uint8_t> bytes = FileBytes(dir / "W.jpg");
+  bytes.resize(bytes.size() / 2);
+  job.Input = dir.Write("CUT.jpg", bytes);
+  job.Fit = FitBox{};
+  out = Convert(job);
+  EXPECT_FALSE(out.Report.Written);
+  EXPECT_EQ(Joined(out.Report), "the file ends early; nothing written\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+// The CEL of a photograph scaled to fit is as close to the photograph scaled
+// by the same filter as the CEL of that scaled photograph is: the error is
+// the quantisation's alone.
+double Psnr(const RgbaImage& want, const CelBack& cel, const PaletteTable& kcf) {
+  double squares = 0;
+  for (uint32_t y = 0; y < want.Height; ++y) {
+    for (uint32_t x = 0; x < want.Width; ++x) {
+      const auto shown = Shown(kcf[0][cel.At(static_cast<int>(x), static_cast<int>(y))]);
+      for (int c = 0; c < 3; ++c) {
+        const double d = shown[c] - want.Row(y)[4 * x + c];
+        squares += d * d;
+      }
+    }
+  }
+  const double mean = squares / (3.0 * want.Width * want.Height);
+  return 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+TEST(PngToCel, FitScalesALargePhotographToTheBoxInTheAspectAsked) {
+  ScratchDir dir;
+  constexpr uint32_t kWidth = 960, kHeight = 720;
+  const auto photo = [](uint32_t x, uint32_t y) {
+    const auto p = Photo(x * 2 / 3, y * 2 / 3);
+    return std::array<uint8_t, 4>{p[0], p[1], p[2], 255};
+  };
+  WriteRgbaPng(dir / "BIG.png", kWidth, kHeight, photo);
+  RgbaImage whole;
+  whole.Width = kWidth;
+  whole.Height = kHeight;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const auto p = photo(x, y);
+      whole.Pixels.insert(whole.Pixels.end(), p.begin(), p.end());
+    }
+  }
+  struct Case {
+    PixelAspect Aspect;
+    uint16_t Width, Height;
+  };
+  for (const Case& c :
+       {Case{PixelAspect::Monitor, 640, 400}, Case{PixelAspect::Square, 533, 400}}) {
+    PngToCelJob job = JobFor(dir, dir / "BIG.png");
+    job.Fit = FitBox{640, 400, c.Aspect};
+    const Converted out = Convert(job);
+    ASSERT_TRUE(out.Report.Written) << Joined(out.Report);
+    EXPECT_EQ(out.Cel.Width, c.Width);
+    EXPECT_EQ(out.Cel.Height, c.Height);
+    const RgbaImage scaled = ScaleLanczos(whole, c.Width, c.Height);
+    WriteRgbaPng(dir / "SCALED.png", c.Width, c.Height, [&](uint32_t x, uint32_t y) {
+      const uint8_t* p = scaled.Row(y) + 4 * x;
+      return std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]};
+    });
+    job = JobFor(dir, dir / "SCALED.png");
+    job.CelOutput = dir / "DIRECT.CEL";
+    job.KcfOutput = dir / "DIRECT.KCF";
+    const Converted direct = Convert(job);
+    ASSERT_TRUE(direct.Report.Written) << Joined(direct.Report);
+    EXPECT_NEAR(Psnr(scaled, out.Cel, out.Kcf), Psnr(scaled, direct.Cel, direct.Kcf), 0.05);
+  }
+}
+
 // ---- Refused -----------------------------------------------------------------
 
 TEST(PngToCel, ImagesBeyondTheLimitsAreRefusedWithTheLimit) {
@@ -352,25 +546,30 @@ TEST(PngToCel, ImagesBeyondTheLimitsAreRefusedWithTheLimit) {
   Converted out = Convert(JobFor(dir, dir / "WIDE.png"));
   EXPECT_FALSE(out.Report.Written);
   EXPECT_EQ(Joined(out.Report),
-            "641 pixels wide; a CEL picture is at most 640 pixels wide (resize the image in an "
-            "image editor)\n");
+            "641 pixels wide; a CEL picture is at most 640 pixels wide (--fit scales it down to "
+            "fit)\n");
   WriteRgbaPng(dir / "TALL.png", 1, 65536, Smooth, PNG_COLOR_TYPE_GRAY);
   out = Convert(JobFor(dir, dir / "TALL.png"));
   EXPECT_FALSE(out.Report.Written);
-  EXPECT_EQ(Joined(out.Report), "65536 rows; a CEL picture has at most 65535 rows\n");
+  EXPECT_EQ(Joined(out.Report),
+            "65536 rows; a CEL picture has at most 65535 rows (--fit scales it down to fit)\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
-TEST(PngToCel, DamagedImageDataWritesNothing) {
+TEST(PngToCel, ImagesCutShortOrDamagedWriteNothingAndSayWhich) {
   ScratchDir dir;
   WriteRgbaPng(dir / "D.png", 64, 64, Smooth);
   std::vector<uint8_t> bytes = FileBytes(dir / "D.png");
+  std::vector<uint8_t> damaged = bytes;
+  for (std::size_t i = 60; i < damaged.size() - 20; i += 7) damaged[i] ^= 0x5A;
   bytes.resize(bytes.size() / 2);
-  const Converted out = Convert(JobFor(dir, dir.Write("CUT.png", bytes)));
+  Converted out = Convert(JobFor(dir, dir.Write("CUT.png", bytes)));
   EXPECT_FALSE(out.Report.Written);
-  EXPECT_NE(Joined(out.Report).find("the image data is damaged"), std::string::npos)
-      << Joined(out.Report);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+  EXPECT_EQ(Joined(out.Report), "the file ends early; nothing written\n");
+  out = Convert(JobFor(dir, dir.Write("BAD.png", damaged)));
+  EXPECT_FALSE(out.Report.Written);
+  EXPECT_EQ(Joined(out.Report).rfind("the image data is damaged: ", 0), 0u) << Joined(out.Report);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }
 
 // ---- Round trips ---------------------------------------------------------------

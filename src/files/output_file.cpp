@@ -1,6 +1,7 @@
 #include "files/output_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,12 +12,23 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "common/host_path.h"
 
 namespace pavo {
 
 namespace {
+
+// Every OutputFile of the process, for RemoveTemporaryNames.
+std::recursive_mutex& NamesLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+std::set<OutputFile*>& LiveOutputs() {
+  static std::set<OutputFile*> outputs;
+  return outputs;
+}
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
 // How often a name that changes under the output is looked at anew before
@@ -151,21 +163,40 @@ std::string NumberedName(const std::string& path, int n) {
   return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
 }
 
-OutputFile::OutputFile(TemporaryKind kind) : kind_(kind) {}
+std::unique_lock<std::recursive_mutex> HoldOutputNames() {
+  return std::unique_lock<std::recursive_mutex>(NamesLock());
+}
+
+void RemoveTemporaryNames() {
+  NamesLock().lock();  // never given back: the process ends
+  for (OutputFile* output : LiveOutputs()) {
+    if (!output->temporary_.empty()) ::unlink(output->temporary_.c_str());
+  }
+}
+
+OutputFile::OutputFile(TemporaryKind kind) : kind_(kind) {
+  const auto hold = HoldOutputNames();
+  LiveOutputs().insert(this);
+}
 
 OutputFile::~OutputFile() {
+  const auto hold = HoldOutputNames();
   Discard();
+  LiveOutputs().erase(this);
 }
 
 void OutputFile::Discard() {
+  const auto hold = HoldOutputNames();
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   buffered_ = 0;
+  stream_ = -1;
 }
 
 bool OutputFile::Create(const std::string& path, std::string& error) {
+  const auto hold = HoldOutputNames();
   Discard();
   IgnoreFileSizeSignal();
   write_errno_ = 0;
@@ -194,6 +225,22 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
     error = std::strerror(cause);
     return false;
   }
+  if (buffer_ == nullptr) buffer_ = std::make_unique<unsigned char[]>(kBufferBytes);
+  return true;
+}
+
+bool OutputFile::CreateForStream(int fd, std::string& error) {
+  const auto hold = HoldOutputNames();
+  Discard();
+  IgnoreFileSizeSignal();
+  write_errno_ = 0;
+  path_.assign(1, '-');  // standard output, as the command line names it
+  fd_ = ::memfd_create("pavo output", MFD_CLOEXEC);
+  if (fd_ < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  stream_ = fd;
   if (buffer_ == nullptr) buffer_ = std::make_unique<unsigned char[]>(kBufferBytes);
   return true;
 }
@@ -252,6 +299,23 @@ int OutputFile::TakeFreeName(const std::string& name) {
   ::unlink(temporary_.c_str());
   temporary_.clear();
   return 0;
+}
+
+int OutputFile::CopyToStream() {
+  if (::lseek(fd_, 0, SEEK_SET) < 0) return errno;
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.get(), kBufferBytes);
+    if (got == 0) return 0;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n =
+          ::write(stream_, buffer_.get() + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n < 0 ? errno : EIO;
+      done += n;
+    }
+  }
 }
 
 int OutputFile::NameTemporarily() {
@@ -334,6 +398,7 @@ int OutputFile::WriteInto(const std::string& name, const FileIdentity& checked) 
 }
 
 PlaceResult OutputFile::Place(const OutputRules& rules, Placed& placed, std::string& error) {
+  const auto hold = HoldOutputNames();
   placed = {};
   auto fail = [&](int cause) {
     error = std::strerror(cause);
@@ -343,6 +408,18 @@ PlaceResult OutputFile::Place(const OutputRules& rules, Placed& placed, std::str
   if (fd_ < 0) return fail(EBADF);
   if (write_errno_ == 0) Flush();
   if (write_errno_ != 0) return fail(write_errno_);
+  if (stream_ >= 0) {
+    const int copied = CopyToStream();
+    if (copied != 0) return fail(copied);
+    placed.Path = path_;
+    ::close(fd_);
+    fd_ = -1;
+    return PlaceResult::AsAsked;
+  }
+  if (modified_) {
+    const timespec times[2] = {{0, UTIME_OMIT}, *modified_};
+    ::futimens(fd_, times);
+  }
   auto placed_under = [&](const std::string& name, PlaceResult result) {
     placed.Path = name;
     ::close(fd_);

@@ -19,6 +19,14 @@
 // exclusively created random name of bounded length beside the target
 // (".pavo-" and ten letters), removed on every failure.
 //
+// A process that ends on a signal first removes the temporary names of every
+// output not yet placed (RemoveTemporaryNames, from a thread that waits for
+// the signal): the names are made, changed and removed only while the lock
+// of output names is held, so that the removal sees each output either
+// before or after a step, never in the middle of one. Outputs that belong
+// together (a picture and its palette) are placed under one HoldOutputNames,
+// so a signal finds all of them placed or none.
+//
 // Errors are the cause as the system reports it ("No space left on device",
 // "File too large", "Permission denied"), for the caller to put after the
 // name: SIGXFSZ is ignored from the first Create on, so that a file beyond
@@ -37,10 +45,12 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +105,15 @@ std::string NameProblem(const std::string& path, const OutputRules& rules);
 // ("out/shot.png", 2) gives "out/shot-2.png", ("notes", 3) "notes-3".
 std::string NumberedName(const std::string& path, int n);
 
+// The lock of output names, held while outputs that belong together are
+// placed; the same thread may place them under it.
+std::unique_lock<std::recursive_mutex> HoldOutputNames();
+
+// Removes the temporary name of every output of the process that has one,
+// and keeps the lock of output names from then on: for a process about to
+// end on a signal.
+void RemoveTemporaryNames();
+
 // How Place ended.
 enum class PlaceResult {
   AsAsked,    // the output has the name asked for
@@ -125,6 +144,11 @@ class OutputFile {
   // Creates the output for path, without a name yet, in path's directory.
   // False with the cause in error (the directory is missing, not writable).
   bool Create(const std::string& path, std::string& error);
+  // Creates an output that Place copies, whole, to fd (standard output):
+  // nothing reaches fd unless the output is complete.
+  bool CreateForStream(int fd, std::string& error);
+  // The modification time the output is given when it is placed.
+  void KeepModificationTime(const timespec& time) { modified_ = time; }
 
   // Appends bytes, through a buffer. False once a write has failed; Place
   // then reports its cause.
@@ -142,7 +166,11 @@ class OutputFile {
   void Discard();
 
  private:
+  friend void RemoveTemporaryNames();
+
   bool Flush();
+  // Copies a stream's output to its descriptor; 0 or errno.
+  int CopyToStream();
   // Gives an unnamed output the random name beside the target; 0 or errno.
   int NameTemporarily();
   // Puts the output under name when it holds nothing; EEXIST when it does.
@@ -162,6 +190,8 @@ class OutputFile {
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t buffered_ = 0;
   int write_errno_ = 0;  // the first failed write's error
+  int stream_ = -1;      // CreateForStream: where Place copies the output
+  std::optional<timespec> modified_;
 };
 
 }  // namespace pavo

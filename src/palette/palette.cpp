@@ -37,7 +37,7 @@ void EncodeKcf(const PaletteTable& table, uint8_t (&bytes)[kKcfBytes]) {
   }
 }
 
-ReadResult ReadKcf(PaletteTable& table, const std::string& path) {
+ReadResult ReadKcf(PaletteTable& table, const std::string& path, int* host_error) {
   // Records beyond the end of a short file read as black.
   uint8_t bytes[kKcfBytes] = {};
   DosFile file;
@@ -47,6 +47,7 @@ ReadResult ReadKcf(PaletteTable& table, const std::string& path) {
   // fails is the reader's failure, as a failed open is.
   ReadFromHandle(file, bytes, kKcfBytes);
   if (file.ReadError != 0) {
+    if (host_error != nullptr) *host_error = file.HostError;
     CloseFile(file);
     return static_cast<ReadResult>(file.ReadError);
   }

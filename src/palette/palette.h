@@ -25,8 +25,8 @@ void EncodeKcf(const PaletteTable& table, uint8_t (&bytes)[kKcfBytes]);
 
 // Fills the table from the KCF file's 320 bytes. Success, or the DOS error
 // number of the failed open, read or close (the table untouched on a failed
-// open or read).
-ReadResult ReadKcf(PaletteTable& table, const std::string& path);
+// open or read). A failed read puts the host's errno in *host_error.
+ReadResult ReadKcf(PaletteTable& table, const std::string& path, int* host_error = nullptr);
 
 // The palette file found for a picture when none is named, and the pattern
 // it was found by.

@@ -13,6 +13,7 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "support/cel_files.h"
 #include "support/param_names.h"
 #include "support/test_machine.h"
 
@@ -30,15 +31,7 @@ PaletteEntry Expected(int group, int k) {
 }
 
 std::vector<uint8_t> KcfBytes() {
-  std::vector<uint8_t> bytes;
-  for (int g = 0; g < 10; ++g) {
-    for (int k = 0; k < 16; ++k) {
-      const PaletteEntry e = Expected(g, k);
-      bytes.push_back(static_cast<uint8_t>(e.Red << 4 | e.Blue));
-      bytes.push_back(e.Green);
-    }
-  }
-  return bytes;
+  return testing::KcfBytes(Expected);
 }
 
 bool Same(const PaletteEntry& a, const PaletteEntry& b) {

@@ -163,6 +163,9 @@ void ShowKeyLine(ConsoleState& c, bool show) {
     BlankCells(c, 1, kTextColumns, c.TextLines, c.TextLines);
     c.WindowBottom = std::min(c.WindowBottom, rows);
     c.WindowTop = std::min(c.WindowTop, c.WindowBottom);
+    // The cursor already stands in the window: every move keeps it there,
+    // and the lines above keep it so as the window shrinks. The clamp
+    // changes nothing; it states that rule where the window changes.
     c.CursorRow = std::clamp(c.CursorRow, c.WindowTop, c.WindowBottom);
   }
 }

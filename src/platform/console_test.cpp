@@ -273,6 +273,21 @@ TEST(ConsoleWrite, ALineEndOnTheLastRowScrollsOnlyTheWindow) {
   EXPECT_EQ(Row(*m, 4), "##E   ###");
 }
 
+// A window whose edges split double-byte characters scrolls only its own
+// columns: a half moved next to the half of another character makes no
+// character, and both are blanked; the half left outside the window when its
+// other half is blanked goes too.
+TEST(ConsoleWrite, ScrollingANarrowedWindowKeepsOnlyWholeCharacters) {
+  auto m = NewMachine();
+  ConsoleWriteLine(*m, "abcde\xe3\x81\x84");  // い in columns 6-7
+  ConsoleWrite(*m, "ABCDE\xe3\x81\x82");      // あ in columns 6-7
+  SetTextWindow(*m, 3, 1, 6, 2);
+  MoveTextCursor(*m, 1, 2);
+  ConsoleWriteLine(*m);
+  EXPECT_EQ(Row(*m, 1), "abCDE");
+  EXPECT_EQ(Row(*m, 2), "AB");
+}
+
 TEST(ConsoleWrite, TheWholeScreenScrollsOnItsLastRow) {
   auto m = NewMachine();
   for (int i = 1; i <= 25; ++i) ConsoleWriteLine(*m, std::to_string(i));
@@ -377,18 +392,35 @@ TEST(ConsoleSequences, KeyLineLineCountAndBit9SplitOverWrites) {
   EXPECT_EQ(host.Transcript, "");
 }
 
-TEST(ConsoleSequences, ShowingTheKeyLineUnderTheCursorMovesTheScreenUp) {
+// Showing the key line takes row 25: a cursor standing there moves up with
+// the whole screen; one on row 24 or above stays, and so does the text.
+struct KeyLineCase {
+  const char* What;
+  int CursorRow;
+  const char* FirstRow;  // after the key line is shown
+  friend void PrintTo(const KeyLineCase& c, std::ostream* os) { *os << c.What; }
+};
+
+class ShowKeyLineTest : public ::testing::TestWithParam<KeyLineCase> {};
+
+TEST_P(ShowKeyLineTest, MovesTheScreenUpOnlyUnderTheCursor) {
   auto m = NewMachine();
   SetConsoleMode(*m, 0x0002);
-  for (int i = 1; i <= 24; ++i) ConsoleWriteLine(*m, std::to_string(i));
-  ConsoleWrite(*m, "25");
+  const int last = GetParam().CursorRow;
+  for (int i = 1; i < last; ++i) ConsoleWriteLine(*m, std::to_string(i));
+  ConsoleWrite(*m, std::to_string(last));
   ConsoleWrite(*m, "\x1b[>1l");
-  EXPECT_EQ(Row(*m, 1), "2");
-  EXPECT_EQ(Row(*m, 24), "25");
+  EXPECT_EQ(Row(*m, 1), GetParam().FirstRow);
+  EXPECT_EQ(Row(*m, 24), std::to_string(last));
   EXPECT_EQ(Row(*m, 25), "");
   EXPECT_EQ(m->Console.WindowBottom, 24);
   EXPECT_EQ(Cursor(*m), std::make_pair(3, 24));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ShowKeyLineTest,
+                         ::testing::Values(KeyLineCase{"CursorOnTheKeyLinesRow", 25, "2"},
+                                           KeyLineCase{"CursorAboveIt", 24, "1"}),
+                         [](const auto& named) { return std::string(named.param.What); });
 
 struct ModeCase {
   uint16_t Word;

@@ -100,6 +100,8 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     n = star_n;
     p = *star_p;
   }
+  // Stars left at the end match nothing as well. The program's own patterns
+  // (*.KCF, *.CCB) never end in one; the rule is DOS's whole, for any pattern.
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
 }
@@ -174,6 +176,7 @@ FindResult FindFirst(const std::string& pattern, uint8_t attribute_mask) {
 uint8_t OpenForReading(const std::string& path, DosFile& file) {
   file.Fd = -1;
   file.ReadError = 0;
+  file.HostError = 0;
   file.AheadFrom = file.AheadTo = 0;
   // What is not a regular file is never opened: opening a FIFO lets a writer
   // waiting on it go on, opening a device can act on the device.
@@ -209,6 +212,12 @@ namespace {
 
 constexpr uint32_t kAheadBytes = 32768;
 
+ssize_t ReadOfTheHost(int fd, void* buffer, std::size_t count) {
+  return ::read(fd, buffer, count);
+}
+
+HostRead host_read = ReadOfTheHost;
+
 // Reads the next block ahead; the bytes it got, 0 at the end of the file, -1
 // when the read failed.
 ssize_t ReadAhead(DosFile& file) {
@@ -216,16 +225,23 @@ ssize_t ReadAhead(DosFile& file) {
   if (file.Ahead == nullptr) file.Ahead.reset(new uint8_t[kAheadBytes]);
   file.AheadFrom = file.AheadTo = 0;
   for (;;) {
-    const ssize_t got = ::read(file.Fd, file.Ahead.get(), kAheadBytes);
+    const ssize_t got = host_read(file.Fd, file.Ahead.get(), kAheadBytes);
     if (got >= 0) {
       file.AheadTo = static_cast<uint32_t>(got);
       return got;
     }
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      file.HostError = errno;
+      return -1;
+    }
   }
 }
 
 }  // namespace
+
+void SetHostRead(HostRead read) {
+  host_read = read != nullptr ? read : ReadOfTheHost;
+}
 
 uint8_t ReadOneByte(DosFile& file, uint8_t& byte) {
   constexpr uint8_t kInvalidHandle = 6;

@@ -3,6 +3,8 @@
 // found, 3 path not found, 5 access denied.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,6 +81,9 @@ struct DosFile {
   // The DOS error number of the last read that failed (DOS's carry flag and
   // AX after function 3Fh), 0 while none has.
   uint8_t ReadError = 0;
+  // The host's errno of the last read that failed, for messages in the
+  // system's own words ("Input/output error"); 0 while none has.
+  int HostError = 0;
   // Bytes read ahead and not yet handed out: the host file is read in large
   // blocks, however small the program's reads are.
   std::unique_ptr<uint8_t[]> Ahead;
@@ -94,6 +99,11 @@ struct DosFile {
 // path is missing or not a directory), 5 (permission denied, the path names a
 // directory or anything else that is not a regular file).
 uint8_t OpenForReading(const std::string& path, DosFile& file);
+// The host's read that every DOS file read comes down to: read(2). Tests put
+// one in its place that fails part of the way into a file, as a disk does at
+// a bad sector (nullptr puts read(2) back).
+using HostRead = ssize_t (*)(int fd, void* buffer, std::size_t count);
+void SetHostRead(HostRead read);
 // One byte; 0, kReadPastEnd at the end of the file, or a DOS error number.
 uint8_t ReadOneByte(DosFile& file, uint8_t& byte);
 // DOS function 3Fh: reads up to count bytes, returns the count actually read.

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Plain files: "B" sorts before "a"; letters match without case.
         FindCase{"*.KCF", 0, 0, "B.KCF"}, FindCase{"*.kcf", 0, 0, "B.KCF"},
         FindCase{"*.ccb", 0x3F, 0, "c.CCB"}, FindCase{"A*", 0, 0, "a.kcf"},
-        FindCase{"?.KCF", 0, 0, "B.KCF"},
+        FindCase{"?.KCF", 0, 0, "B.KCF"}, FindCase{"b.kcf**", 0, 0, "B.KCF"},
         FindCase{"??.KCF", 0, 0, "写真.KCF"},  // a UTF-8 character is one "?"
         FindCase{"*.bak", 0, 0, "d.KCF.bak"},  // the whole name is matched
         FindCase{"d.KCF", 0, kDosFileNotFound, ""}, FindCase{"*.BMP", 0x3F, kDosFileNotFound, ""},

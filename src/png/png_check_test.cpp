@@ -74,6 +74,19 @@ INSTANTIATE_TEST_SUITE_P(
                   return WithHeaderCrc(s);
                 },
                 false},
+        // Adam7 interlacing is a PNG file's own; no other method is.
+        Variant{"InterlacedWithItsCrc",
+                [](std::string s) {
+                  s[28] = 1;
+                  return WithHeaderCrc(s);
+                },
+                true},
+        Variant{"InterlaceMethodUnknown",
+                [](std::string s) {
+                  s[28] = 2;
+                  return WithHeaderCrc(s);
+                },
+                false},
         Variant{"BitDepthUnknown",
                 [](std::string s) {
                   s[24] = 3;

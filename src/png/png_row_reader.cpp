@@ -2,12 +2,44 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
 #include "png/png_errors.h"
 
 namespace pavo {
+
+namespace {
+
+// The chunks skipped besides the unknown ones: none of them changes a pixel.
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0tIME\0eXIf\0iCCP\0sPLT\0hIST\0";
+constexpr int kSkippedCount = 8;
+// The most any chunk that is kept may take when decompressed.
+constexpr png_alloc_size_t kChunkBytesMax = 1 << 20;
+
+}  // namespace
+
+// libpng's reads of the file: an end or a failure is told apart from
+// damaged image data.
+void ReadPngBytes(png_struct_def* png, unsigned char* data, std::size_t length) {
+  auto* reader = static_cast<PngRowReader*>(png_get_io_ptr(png));
+  errno = 0;
+  const std::size_t got = std::fread(data, 1, length, reader->file_);
+  if (got == length) return;
+  reader->file_failed_ = true;
+  const int cause = errno;
+  // Nothing with a destructor may be alive when png_error jumps back.
+  reader->file_message_ =
+      std::ferror(reader->file_) != 0
+          ? std::string("cannot be read: ") + std::strerror(cause != 0 ? cause : EIO)
+          : "the file ends early";
+  png_error(png, reader->file_message_.c_str());
+}
+
+extern "C" void PngReadCallback(png_structp png, png_bytep data, size_t length) {
+  ReadPngBytes(png, data, length);
+}
 
 bool HasPngSignature(const uint8_t* bytes, std::size_t count) {
   return count >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
@@ -29,6 +61,8 @@ bool PngRowReader::Begin(FILE* file, std::string& error) {
   whole_.clear();
   next_row_ = 0;
   message_.clear();
+  file_ = file;
+  file_failed_ = false;
   png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message_, PngKeepError, PngDropWarning);
   if (png_ != nullptr) info_ = png_create_info_struct(png_);
   if (info_ == nullptr) {
@@ -47,7 +81,10 @@ bool PngRowReader::Begin(FILE* file, std::string& error) {
     Destroy();
     return false;
   }
-  png_init_io(png_, file);
+  png_set_read_fn(png_, this, PngReadCallback);
+  png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedCount);
+  png_set_chunk_malloc_max(png_, kChunkBytesMax);
   png_read_info(png_, info_);
   png_get_IHDR(png_, info_, &width, &height, &bit_depth, &colour_type, &interlace, nullptr,
                nullptr);

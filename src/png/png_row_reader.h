@@ -2,7 +2,9 @@
 // (grey, palette, RGB, with or without alpha, 1 to 16 bits), as 8-bit RGBA
 // rows or, for an indexed image, as its palette indices. Only the row being
 // read is held, except for an interlaced image, whose rows arrive in seven
-// passes over the whole picture: that one is held whole.
+// passes over the whole picture: that one is held whole. Text, time, profile
+// and unknown chunks are skipped unread (only their checksums are read), so
+// that no chunk makes the reader hold more than the picture needs.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,10 @@ class PngRowReader {
   // Reads the signature and the chunks up to the image data. False with a
   // message in error for a file that is not a PNG file libpng reads.
   bool Begin(FILE* file, std::string& error);
+  // Whether the last failure was the file's rather than the image's: it
+  // ended early ("the file ends early") or could not be read (the system's
+  // words, "Input/output error").
+  bool FileFailed() const { return file_failed_; }
   const PngHeader& Header() const { return header_; }
   // Chooses the form of the rows; once, before the first row.
   bool StartRows(PngRows rows, std::string& error);
@@ -48,10 +54,15 @@ class PngRowReader {
  private:
   void Destroy();
 
+  friend void ReadPngBytes(png_struct_def* png, unsigned char* data, std::size_t length);
+
   png_struct_def* png_ = nullptr;  // libpng's, kept out of this header
   png_info_def* info_ = nullptr;
   PngHeader header_;
   std::string message_;
+  FILE* file_ = nullptr;
+  bool file_failed_ = false;
+  std::string file_message_;
   std::vector<uint8_t> whole_;  // an interlaced image, every row
   std::size_t row_bytes_ = 0;
   uint32_t next_row_ = 0;

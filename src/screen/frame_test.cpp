@@ -171,5 +171,30 @@ TEST(ComposeFrame, RowsOfTwentyAndThirtyOneLineModesStayOnTheScreen) {
   }
 }
 
+// In 20-line mode a text row is 20 pixel rows high and its 16-row glyph
+// stands in the middle: two blank rows above it and two below. The second
+// row's glyphs are on lines 22 to 37.
+TEST(ComposeFrame, TwentyLineModeCentresTheGlyphsInTheirRows) {
+  auto machine = GraphicsMachine();
+  machine->Console.TextLines = 20;
+  machine->Console.Cells[1][0].Ch = U'A';
+  machine->Console.Cells[1][1] = {U'\u8AAD', true, false};  // 読, two cells
+  machine->Console.Cells[1][2] = {U'\u8AAD', false, true};
+  auto frame = std::make_unique<Frame>();
+  ComposeFrame(*machine, *frame);
+  for (const auto& [code, left] : {std::pair{U'A', 0}, std::pair{U'\u8AAD', 8}}) {
+    const Glyph glyph = FindGlyph(code);
+    ASSERT_NE(glyph.Rows, nullptr);
+    for (int y = 18; y < 42; ++y) {
+      for (int x = 0; x < glyph.Width; ++x) {
+        const int row = y - 22;
+        const bool set = row >= 0 && row < 16 &&
+                         (glyph.Rows[row * (glyph.Width / 8) + x / 8] >> (7 - x % 8) & 1) != 0;
+        EXPECT_EQ(frame->Pixels[y][left + x], set ? kFrameTextWhite : 0) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pavo::testing

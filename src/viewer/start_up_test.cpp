@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "viewer/texts.h"
 #include "viewer_fixtures.h"
 
@@ -136,6 +139,45 @@ TEST(ViewerStartUp, LoadFailuresEndTheStatusLineFirst) {
   EXPECT_NE(not_found->Host.Transcript.find(missing + " 読み込み中  \r\n" + kCelMissing + "\r\n"),
             std::string::npos);
 }
+
+// A CEL file whose reads fail past a point, as a disk's do at a bad sector:
+// wherever the failure comes (in the header, in the first block the DOS file
+// layer reads ahead, after it, in the last chunk of rows) the load fails
+// with the message of a missing picture and exit code 1. A file that only
+// ends early there is shown.
+long failing_from = 0;
+ssize_t ReadFailingFrom(int fd, void* buffer, std::size_t count) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at >= failing_from) {
+    errno = EIO;
+    return -1;
+  }
+  return ::read(fd, buffer,
+                std::min<std::size_t>(count, static_cast<std::size_t>(failing_from - at)));
+}
+
+class ViewerStartUpReadError : public ::testing::TestWithParam<long> {};
+
+TEST_P(ViewerStartUpReadError, FailsTheLoadAsAMissingPicture) {
+  ScratchDir dir;
+  const std::vector<uint8_t> bytes = StripedCel(640, 250);  // 80004 bytes, three blocks
+  const std::string cel = dir.Write("PIC.CEL", bytes);
+  failing_from = GetParam();
+  SetHostRead(ReadFailingFrom);
+  auto failed = RunViewer({cel, "mono"});
+  SetHostRead(nullptr);
+  EXPECT_EQ(failed->Code, 1);
+  EXPECT_NE(failed->Host.Transcript.find("\r\n" + kCelMissing + "\r\n"), std::string::npos)
+      << failed->Host.Transcript;
+
+  const std::string cut = dir.Write("CUT.CEL", {bytes.begin(), bytes.begin() + GetParam()});
+  auto shown = RunViewer({cut, "mono"});
+  EXPECT_EQ(shown->Code, GetParam() < 4 ? 1 : kStopExit) << shown->Host.Transcript;
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, ViewerStartUpReadError,
+                         ::testing::Values(2, 4, 1000, 32768, 32769, 65536, 80000),
+                         [](const auto& named) { return "At" + std::to_string(named.param); });
 
 TEST(ViewerStartUp, DriverFailuresGiveTheDriverMessage) {
   Files f;

@@ -34,7 +34,7 @@ Machine machine;
 Viewer viewer;
 WebScreen screen;
 std::vector<std::string> arguments;
-std::string palette_notice;  // the lines of the last PavoPlanPalette
+std::string palette_notice;       // the lines of the last PavoPlanPalette
 std::vector<uint8_t> screenshot;  // the last screenshot's PNG file
 bool running = false;
 

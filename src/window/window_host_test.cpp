@@ -20,7 +20,7 @@
 #include "support/test_machine.h"
 #include "viewer/viewer.h"
 #include "window/window_layout.h"
-#include "window_support.h"
+#include "window/window_test_support.h"
 
 namespace pavo::testing {
 namespace {

@@ -18,8 +18,9 @@
 #include "support/picture_pairs.h"
 #include "support/png_reader.h"
 #include "support/test_machine.h"
+#include "viewer/texts.h"
 #include "viewer_fixtures.h"
-#include "window_support.h"
+#include "window/window_test_support.h"
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet the headers above.
 #include <X11/Xlib.h>
@@ -402,6 +403,8 @@ TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
     const char* Key;  // typed in the window (xdotool's name), or none
     int Code;
     const char* EndedTitle;  // nullptr: the window closes at once
+    // The transcript's end, on standard output while the ended window waits.
+    std::string_view LastWords = {};
   };
   const Case cases[] = {
       {"Esc",
@@ -409,7 +412,8 @@ TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
        {"PIC.CEL", "PIC.KCF"},
        "Escape",
        0,
-       "PAVO - PIC.CEL - PIC.KCF, group 0, 50% - ended, exit code 0: press a key to close"},
+       "PAVO - PIC.CEL - PIC.KCF, group 0, 50% - ended, exit code 0: press a key to close",
+       "pixcel"},
       // Messages after graphics mode: the palette cannot be read, the
       // picture is too wide.
       {"NoPalette",
@@ -417,13 +421,15 @@ TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
        {"PIC.CEL", "NONE.KCF"},
        nullptr,
        1,
-       "PAVO - PIC.CEL - NONE.KCF, group 0, 100% - ended, exit code 1: press a key to close"},
+       "PAVO - PIC.CEL - NONE.KCF, group 0, 100% - ended, exit code 1: press a key to close",
+       texts::kKcfNotFound},
       {"TooWide",
        {},
        {"WIDE.CEL", "mono"},
        nullptr,
        1,
-       "PAVO - WIDE.CEL - grey ramp, group 0, 100% - ended, exit code 1: press a key to close"},
+       "PAVO - WIDE.CEL - grey ramp, group 0, 100% - ended, exit code 1: press a key to close",
+       texts::kCelTooLarge},
       {"Bs", {}, {"PIC.CEL", "PIC.KCF"}, "BackSpace", 0, nullptr},
       {"CloseAtEnd", {"--close-at-end"}, {"PIC.CEL", "PIC.KCF"}, "Tab", 0, nullptr},
       {"KeysOnlyFromTheScript", {"--keys=3 ESC"}, {"PIC.CEL", "PIC.KCF"}, nullptr, 0, nullptr},
@@ -445,6 +451,8 @@ TEST_F(WindowXvfb, EndingsThatLeaveTheScreenWaitForAKeyTheOthersCloseAtOnce) {
       ASSERT_NE(id, 0u);
       EXPECT_EQ(Title(id), c.EndedTitle);
       EXPECT_TRUE(pavo_->Pump(200)) << "the window did not wait";
+      EXPECT_NE(pavo_->Out().find(std::string(c.LastWords) + "\n"), std::string::npos)
+          << pavo_->Out();
       // Closing the window lets it go as a key does; the exit code stays
       // the program's.
       ASSERT_TRUE(RequestClose(x_.Display(), id));

@@ -189,6 +189,13 @@ class PavoProcess {
     }
     in_ = in_pipe[1];
     Type(options.Input);
+    // With OutputClosed the reader is gone before the child exists: the
+    // child's own copy of the read end closes at exec (O_CLOEXEC), so the
+    // program's first write already finds no reader, however soon it comes.
+    if (options.OutputClosed) {
+      ::close(out_pipe[0]);
+      out_pipe[0] = -1;
+    }
 
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -230,13 +237,8 @@ class PavoProcess {
     out_ = out_pipe[0];
     err_ = err_pipe[0];
     report_ = report_pipe[0];
-    out_open_ = true;
+    out_open_ = out_ >= 0;
     err_open_ = err_ >= 0;
-    if (options.OutputClosed) {
-      ::close(out_);
-      out_ = -1;
-      out_open_ = false;
-    }
     job_ = job_control ? -1 : pid_;
     if (pid_ < 0) {
       run_.Err = "[run_pavo: fork failed]\n";

@@ -1,6 +1,7 @@
+#include "host/key_script.h"
+
 #include <gtest/gtest.h>
 
-#include "host/key_script.h"
 #include "support/param_names.h"
 #include "support/test_machine.h"
 

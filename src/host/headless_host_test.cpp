@@ -1,3 +1,5 @@
+#include "host/headless_host.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -6,11 +8,9 @@
 #include <string>
 
 #include "common/transcript.h"
-#include "host/headless_host.h"
 #include "host/terminal_keys.h"
 #include "platform/console.h"
 #include "support/test_machine.h"
-#include "viewer/viewer.h"
 
 namespace pavo::testing {
 namespace {
@@ -42,8 +42,9 @@ TEST(HeadlessHost, WritesTheTranscriptAndTypesTheScript) {
 }
 
 // What the program writes between two waits for a key reaches standard
-// output in one write, all of it before the wait: a help screen of 22 lines
-// is one message on a socket that keeps each write a message of its own.
+// output in one write, all of it before the wait: a screen of 22 lines (the
+// size of the help screen) is one message on a socket that keeps each write
+// a message of its own.
 TEST(HeadlessHost, WritesTheTranscriptOnceAWait) {
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
@@ -64,15 +65,13 @@ TEST(HeadlessHost, WritesTheTranscriptOnceAWait) {
     HeadlessHost host(transcript, {.Script = &script});
     auto machine = NewMachine();
     machine->Host = &host;
-    ShowBanner(*machine);
-    ShowHelp(*machine);
+    for (int line = 0; line < 22; ++line) ConsoleWrite(*machine, "<HELP> line\r\n");
     receive();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(ReadKeyByte(*machine), 9);
     receive();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(std::count(messages[0].begin(), messages[0].end(), '\n'), 22);
-    EXPECT_NE(messages[0].find("<HELP>      : ヘルプ表示"), std::string::npos);
     ConsoleWrite(*machine, "PIC.CEL\r");  // the CR waits to see whether LF follows
     machine->Graphics.GraphicsOn = true;
     host.GraphicsModeChanged(*machine);

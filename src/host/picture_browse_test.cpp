@@ -1,5 +1,7 @@
 // Browsing a folder: the pictures beside the one shown in the search's order,
 // and the viewer's arguments for the next run.
+#include "host/picture_browse.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "host/picture_browse.h"
 #include "support/test_machine.h"
 
 namespace pavo::testing {
