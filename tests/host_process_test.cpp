@@ -98,7 +98,7 @@ TEST_P(HostRefuses, WithExitCode2BeforeAnythingElse) {
 INSTANTIATE_TEST_SUITE_P(
     BadOptions, HostRefuses,
     ::testing::Values(Refusal{{"--bogus", "PIC.CEL"}, "\"--bogus\""},
-                      Refusal{{"PIC.CEL", "PIC.KCF", "--verbose"}, "\"--verbose\""},
+                      Refusal{{"PIC.CEL", "PIC.KCF", "--loud"}, "\"--loud\""},
                       Refusal{{"--keys=RET WAIT", "PIC.CEL"}, "\"WAIT\""},
                       Refusal{{"--keys=1+", "PIC.CEL"}, "\"1+\""},
                       Refusal{{"--keys=F11", "--help"}, "\"F11\""},

@@ -36,7 +36,7 @@ case "$kind" in
       clang-format clang-tidy
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-dev
-      xvfb xdotool imagemagick
+      xvfb xdotool imagemagick xterm kitty fonts-dejavu-core
       desktop-file-utils shared-mime-info libxml2-utils libglib2.0-bin mandoc man-db
       fuse3 libfuse3-dev
       bash-completion dpkg-dev file lintian cmark-gfm

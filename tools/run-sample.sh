@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows the bundled sample in its own palette (SAMPLE.KCF, whatever other
-# palettes lie beside it): in a window where one can be opened, otherwise
-# headless, writing a screenshot and saying where it is.
+# palettes lie beside it): in a window where one can be opened, else in the
+# terminal itself (over SSH, say), otherwise headless, writing a screenshot
+# and saying where it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sample=build/sample/SAMPLE.CEL
@@ -19,6 +20,19 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     2) ;;
     # STOP: the user closed the window (or pressed Ctrl+C), which ends the
     # sample as well as any key does.
+    255) exit 0 ;;
+    *) exit $code ;;
+  esac
+fi
+# No display, but a terminal to draw in.
+if [ -t 0 ] && [ -t 1 ] && [ -n "${TERM:-}" ] && [ "${TERM:-}" != dumb ]; then
+  set +e
+  build/pavo --own-palette --display=terminal "$sample"
+  code=$?
+  set -e
+  case $code in
+    # The terminal front end could not be had: fall through to headless.
+    2) ;;
     255) exit 0 ;;
     *) exit $code ;;
   esac

@@ -71,6 +71,7 @@ struct WindowSetup {
 struct TerminalSetup {
   int ScreenFd = -1;  // standard output, where the screen is drawn
   TerminalGraphics Graphics = TerminalGraphics::Detect;
+  bool Verbose = false;  // the form and why said at the end (--verbose)
 };
 
 // The front end the host options choose, with each one's settings: auto may

@@ -134,7 +134,28 @@ INSTANTIATE_TEST_SUITE_P(
         // An ESC that waited for the rest, and then a key: two keys.
         TerminalCase{"EscThenKeyInALaterRead", {"\x1B", "x"}, {27, 'x'}, ""},
         TerminalCase{"EscThenEscInALaterRead", {"\x1B", "\x1B", "\t"}, {27, 27, 9}, ""},
-        TerminalCase{"SequenceAcrossReads", {"\x1B", "[A"}, {0, 0x3A}, ""}),
+        TerminalCase{"SequenceAcrossReads", {"\x1B", "[A"}, {0, 0x3A}, ""},
+        // A terminal's answers to questions are no keys.
+        TerminalCase{"TerminalAnswersDropped",
+                     {"\x1B[?62;4c\x1B[?2;0;1000;896S\x1B_Gi=31;OK\x1B\\\x1BP>|XTerm(379)\x1B\\3"},
+                     {'3'},
+                     ""},
+        // A sequence longer than any key's is dropped whole, however long; what
+        // waits for its end stays within the bound.
+        TerminalCase{"LongSequenceDroppedWhole",
+                     {"\x1B[" + std::string(100, '1'), std::string(100000, '2'), "A4"},
+                     {'4'},
+                     ""},
+        TerminalCase{"LongSequenceWaitsBounded",
+                     {"\x1B[" + std::string(100000, '1')},
+                     {},
+                     "\x1B[" + std::string(kLongestKeySequence - 2, '0')},
+        // A control character ends a string: Alt+P and then RETURN, say.
+        TerminalCase{"ControlEndsAString", {"\x1BPab\r3"}, {13, '3'}, ""},
+        TerminalCase{"LongStringDroppedWhole",
+                     {"\x1B_G" + std::string(100000, 'x'), "y\x1B\\5"},
+                     {'5'},
+                     ""}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 TEST(TerminalDecoding, AnEscapeWaitThatRunsOutTypesEsc) {

@@ -127,6 +127,11 @@ constexpr HostOptionRow kHostOptionRows[] = {
            options.Graphics = kGraphicsChoices[value.Number];
            return true;
          }},
+    {.Long = "--verbose",
+     .Help = {{0,
+               "at the end, says on standard error which form the terminal\n"
+               "drew the screen in, and why"}},
+     .Take = SetFlag<HostOptions, &HostOptions::Verbose>},
     {.Long = "--own-palette",
      .Help = {{0,
                "with no palette named, show the picture in its own palette\n"

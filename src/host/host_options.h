@@ -28,6 +28,7 @@ struct HostOptions {
   ScreenAspect Aspect = ScreenAspect::SquarePixels;
   bool CloseAtEnd = false;
   TerminalGraphics Graphics = TerminalGraphics::Detect;  // --terminal-graphics
+  bool Verbose = false;  // --verbose: the terminal's form and why, at the end
   bool Sjis = false;
   bool OwnPalette = false;  // --own-palette
   bool Help = false;

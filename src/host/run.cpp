@@ -309,7 +309,9 @@ int RunViewer(HostOptions& options, std::vector<std::string> arguments) {
       .Window = {.Choices = WindowChoicesOf(options),
                  .DisplayLost =
                      [&](const std::string& why) { EndOnLostDisplay(runs, transcript, why); }},
-      .Terminal = {.ScreenFd = STDOUT_FILENO, .Graphics = options.Graphics},
+      .Terminal = {.ScreenFd = STDOUT_FILENO,
+                   .Graphics = options.Graphics,
+                   .Verbose = options.Verbose},
   };
   std::string error;
   std::unique_ptr<FrontEnd> front_end;

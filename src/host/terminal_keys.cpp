@@ -91,6 +91,34 @@ bool IsFinalByte(char c) {
 
 size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys& keys);
 
+// What DecodeEscape returns for a sequence cut off at the end that is
+// already longer than any key's: it is dropped whole, its bytes so far at
+// once, the rest as it comes (see Dropping).
+constexpr size_t kTooLong = static_cast<size_t>(-1);
+// What stands pending for the rest of a sequence too long to be a key, of the
+// kind after its ESC: the ESC, the kind and filler up to the bound, so that
+// the sequence's end still ends it and looking at it again costs no more
+// than the bound.
+std::string Dropping(char kind) {
+  return std::string("\x1B") + kind + std::string(kLongestKeySequence - 2, kind == '[' ? '0' : ' ');
+}
+
+// The string at text[at] (ESC and P, _ or ]), a terminal's answer, up to its
+// end (ESC \ or BEL): dropped whole.
+size_t DropString(std::string_view text, size_t at) {
+  for (size_t i = at + 2; i < text.size(); ++i) {
+    if (text[i] == '\a') return i + 1 - at;
+    if (text[i] == '\x1B') {
+      if (i + 1 >= text.size()) break;
+      return (text[i + 1] == '\\' ? i + 2 : i) - at;
+    }
+    // No answer holds another control character: it ends the string, and is
+    // a key of its own (Ctrl+C still presses STOP).
+    if (static_cast<unsigned char>(text[i]) < 0x20) return i - at;
+  }
+  return text.size() - at >= kLongestKeySequence ? kTooLong : 0;
+}
+
 // A key pressed with Alt, which the terminal sends as ESC and then the key
 // (text[at] is that ESC): the PC-9801 has no Alt, so the key is dropped, an
 // escape sequence whole (ESC ESC [ A is Alt+Up). Ctrl+C from a pipe still
@@ -103,7 +131,7 @@ size_t DropAltKey(std::string_view text, size_t at, size_t fresh) {
   }
   DecodedKeys dropped;
   const size_t taken = DecodeEscape(text, at + 1, fresh, dropped);
-  return taken == 0 ? 0 : 1 + taken;
+  return taken == 0 || taken == kTooLong ? taken : 1 + taken;
 }
 
 // Decodes the escape sequence at text[at] (an ESC); the bytes from fresh on
@@ -118,6 +146,10 @@ size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys&
     if (!IsFinalByte(text[at + 2])) return 2;
     LetterKey(text[at + 2], keys);
     return 3;
+  }
+  if (kind == 'P' || kind == '_' || kind == ']') {
+    // A terminal's answer in one piece, or Alt with the key typed alone.
+    if (at + 2 < text.size() || at < fresh) return DropString(text, at);
   }
   if (kind != '[') {
     // A terminal sends Alt and a key in one piece; an ESC that waited for
@@ -140,9 +172,13 @@ size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys&
   }
   int number = 0;
   bool first = true;
-  while (i < text.size()) {
+  // A private marker (CSI ? ..., CSI > ...) starts a terminal's answer, no key.
+  const bool answer =
+      i < text.size() && (text[i] == '?' || text[i] == '>' || text[i] == '<' || text[i] == '=');
+  for (; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x40 && c <= 0x7E) {
+      if (answer || i - at >= kLongestKeySequence) return i + 1 - at;
       if (c == '~') {
         TildeKey(number, keys);
       } else {
@@ -157,9 +193,8 @@ size_t DecodeEscape(std::string_view text, size_t at, size_t fresh, DecodedKeys&
     // Numbers beyond those of the keys all stand for no key: they stop
     // growing there.
     if (first && c >= '0' && c <= '9' && number < 1000) number = number * 10 + (c - '0');
-    ++i;
   }
-  return 0;
+  return text.size() - at >= kLongestKeySequence ? kTooLong : 0;
 }
 
 }  // namespace
@@ -174,6 +209,10 @@ void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKe
     if (c == kKeyEsc) {
       const size_t taken = DecodeEscape(text, i, fresh, keys);
       if (taken == 0) break;  // wait for the rest
+      if (taken == kTooLong) {
+        pending = Dropping(text[i + 1] == '\x1B' ? text[i + 2] : text[i + 1]);
+        return;
+      }
       i += taken;
       continue;
     }
@@ -197,6 +236,10 @@ void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKe
 
 void FlushTerminalInput(std::string& pending, DecodedKeys& keys) {
   if (pending.empty()) return;
+  if (pending.size() >= kLongestKeySequence) {  // a sequence too long to be a key
+    pending.clear();
+    return;
+  }
   // A cut sequence: its ESC is the ESC key; the bytes after it are decoded anew.
   keys.Bytes.push_back(kKeyEsc);
   std::string rest = pending.substr(1);
@@ -250,8 +293,14 @@ bool TerminalKeyboard::ReadAvailable(Machine& machine, int timeout_ms, bool& got
   return true;
 }
 
+void TerminalKeyboard::TypeAhead(std::string_view bytes) {
+  DecodeTerminalInput(pending_, bytes, ahead_);
+}
+
 void TerminalKeyboard::Wait(Machine& machine) {
   bool got_keys = false;
+  Queue(machine, ahead_, got_keys);
+  ahead_ = {};
   while (!ended_ && !got_keys && !StopPending(machine)) {
     const int timeout = pending_.empty() ? -1 : kEscapeWaitMs;
     if (!ReadAvailable(machine, timeout, got_keys)) return;
@@ -259,8 +308,10 @@ void TerminalKeyboard::Wait(Machine& machine) {
 }
 
 void TerminalKeyboard::Poll(Machine& machine) {
-  if (ended_) return;
   bool got_keys = false;
+  Queue(machine, ahead_, got_keys);
+  ahead_ = {};
+  if (ended_) return;
   ReadAvailable(machine, 0, got_keys);
 }
 

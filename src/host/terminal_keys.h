@@ -14,16 +14,20 @@
 
 namespace pavo {
 
+inline constexpr size_t kLongestKeySequence = 64;
+
 struct DecodedKeys {
   std::vector<uint8_t> Bytes;  // a special key is 0 and its code
   bool Stop = false;           // Ctrl+C arrived as a byte (from a pipe)
 };
 
 // Decodes the input after what is pending; an escape sequence cut at the end
-// stays pending. Arrows, Insert, Delete, Home, End (HELP), Page Up (ROLL
-// DOWN), Page Down (ROLL UP) and F1 to F10 give the PC-9801's special keys;
-// Backspace (7Fh or 08h) gives BS, CR or LF gives RETURN (CR LF one RETURN);
-// a NUL byte (Ctrl+@) gives nothing.
+// stays pending. A sequence longer than kLongestKeySequence is dropped whole,
+// and so are a terminal's answers (a string after ESC P, ESC _ or ESC ], a
+// control sequence with a private marker): none is a key. Arrows, Insert, Delete, Home, End (HELP),
+// Page Up (ROLL DOWN), Page Down (ROLL UP) and F1 to F10 give the PC-9801's special keys; Backspace
+// (7Fh or 08h) gives BS, CR or LF gives RETURN (CR LF one RETURN); a NUL byte (Ctrl+@) gives
+// nothing.
 void DecodeTerminalInput(std::string& pending, std::string_view input, DecodedKeys& keys);
 // No more input came: what is pending is taken as typed (a lone ESC is ESC).
 void FlushTerminalInput(std::string& pending, DecodedKeys& keys);
@@ -42,6 +46,9 @@ class TerminalKeyboard {
   void Wait(Machine& machine);
   // Queues what has arrived, without waiting.
   void Poll(Machine& machine);
+  // Bytes typed before the keyboard was made (while the terminal was asked
+  // what it can), queued at the next Wait or Poll.
+  void TypeAhead(std::string_view bytes);
   // The terminal's single-key mode, for a front end that draws on it.
   TerminalMode& Mode() { return mode_; }
 
@@ -57,6 +64,7 @@ class TerminalKeyboard {
   bool ended_ = false;
   TerminalMode mode_;
   std::string pending_;
+  DecodedKeys ahead_;
 };
 
 }  // namespace pavo

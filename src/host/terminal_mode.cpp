@@ -1,5 +1,6 @@
 #include "host/terminal_mode.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,12 +55,75 @@ extern "C" void ApplyOnContinue(int) {
   errno = saved_errno;
 }
 
+// A process's parent, process group and session from /proc/PID/stat ("pid
+// (name) state ppid pgrp session ..."), by calls that are safe in a signal
+// handler. False when it cannot be read.
+bool ReadStat(pid_t pid, pid_t& parent, pid_t& group, pid_t& session) {
+  char path[32] = "/proc/";
+  char digits[16];
+  int count = 0;
+  for (unsigned long n = static_cast<unsigned long>(pid); count == 0 || n > 0; n /= 10)
+    digits[count++] = static_cast<char>('0' + n % 10);
+  size_t at = 6;
+  while (count > 0) path[at++] = digits[--count];
+  for (const char* rest = "/stat"; *rest != '\0'; ++rest) path[at++] = *rest;
+  path[at] = '\0';
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char stat[512];
+  const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+  ::close(fd);
+  if (got <= 0) return false;
+  // The name may hold anything but ends at the last ')'.
+  ssize_t i = got - 1;
+  while (i > 0 && stat[i] != ')') --i;
+  long fields[4] = {};
+  int field = 0;  // the state first, then ppid, pgrp, session
+  for (i += 2; i < got && field < 4; ++i) {
+    if (stat[i] == ' ') {
+      if (++field == 4) break;
+    } else if (field >= 1 && stat[i] >= '0' && stat[i] <= '9') {
+      fields[field] = fields[field] * 10 + (stat[i] - '0');
+    }
+  }
+  if (field < 3) return false;
+  parent = static_cast<pid_t>(fields[1]);
+  group = static_cast<pid_t>(fields[2]);
+  session = static_cast<pid_t>(fields[3]);
+  return true;
+}
+
+// Whether a shell can take the job when it stops: a process up the line of
+// parents that is outside the process group but in its session (the
+// system drops the stop of an orphaned process group, which no shell would
+// ever continue). When it cannot be told, a shell is taken to be there.
+bool ShellTakesStop() {
+  const pid_t group = ::getpgrp();
+  const pid_t session = ::getsid(0);
+  pid_t pid = ::getpid();
+  for (int depth = 0; depth < 64; ++depth) {
+    pid_t parent = 0, parent_group = 0, parent_session = 0;
+    pid_t unused_group = 0, unused_session = 0;
+    if (!ReadStat(pid, parent, unused_group, unused_session)) return true;
+    if (parent <= 0) return false;
+    pid_t grandparent = 0;
+    if (!ReadStat(parent, grandparent, parent_group, parent_session)) return true;
+    if (parent_group != group) return parent_session == session;
+    pid = parent;
+  }
+  return true;
+}
+
 // Ctrl+Z: the terminal's own modes back, then the stop that the signal's
-// default action makes; the process goes on here when it is continued (or
-// at once, when the system drops the stop of a process group that has no
-// shell to continue it).
+// default action makes; the process goes on here when it is continued.
+// Where no shell takes the job, nothing is given back and nothing stops.
 extern "C" void RestoreAndStop(int) {
   const int saved_errno = errno;
+  // No shell would continue the process: Ctrl+Z is ignored, the screen stays.
+  if (g_wanted != 0 && !ShellTakesStop()) {
+    errno = saved_errno;
+    return;
+  }
   if (g_wanted != 0) ::tcsetattr(g_fd, TCSANOW, &g_own_modes);
   if (g_wanted != 0 && g_screen_fd >= 0) {
     [[maybe_unused]] const ssize_t ignored = ::write(g_screen_fd, g_leave_bytes, g_leave_size);

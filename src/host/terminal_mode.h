@@ -3,8 +3,10 @@
 // signal keys (Ctrl+C, Ctrl+Z, Ctrl+\) keep working. The terminal gets the
 // modes it had whenever the user has it: when the run ends, and while the
 // process is stopped. Ctrl+Z (SIGTSTP) gives the modes back before the
-// process stops; SIGCONT (the shell's fg, or any other continuation) applies
-// single-key mode again once the process is in the terminal's foreground.
+// process stops, and is ignored where no shell would take the stopped job
+// (an orphaned process group: `xterm -e pavo`, `ssh -t host pavo`); SIGCONT (the shell's fg, or any
+// other continuation) applies single-key mode again once the process is in the terminal's
+// foreground.
 #pragma once
 
 #include <string_view>

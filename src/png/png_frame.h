@@ -1,7 +1,8 @@
 // A frame as a PNG file's bytes, 640 x 400 pixels in indexed colour: 4-bit
 // indices when the frame shows at most 16 colours, else one 8-bit index and
-// palette entry per frame colour. The screenshot's file (png_writer.h) and
-// the page's screenshot are these bytes.
+// palette entry per frame colour. The screenshot's file (png_writer.h), the
+// page's screenshot and the terminal's kitty and iTerm2 images are these
+// bytes.
 #pragma once
 
 #include <string>

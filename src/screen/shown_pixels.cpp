@@ -89,4 +89,17 @@ void DrawTextCursor(const Machine& machine, const Frame& frame, uint32_t* argb) 
   }
 }
 
+void DrawTextCursorInFrame(const Machine& machine, Frame& frame) {
+  const PixelRect cell = CursorCell(machine);
+  if (cell.W == 0) return;
+  const int bottom = cell.Y + cell.H;
+  const int top = bottom - CursorRowLines(machine.Console.CursorFormWord, cell.H);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = cell.X; x < cell.X + cell.W; ++x) {
+      uint8_t& pixel = frame.Pixels[y][x];
+      pixel = pixel == kFrameTextWhite ? kFrameBlack : kFrameTextWhite;
+    }
+  }
+}
+
 }  // namespace pavo

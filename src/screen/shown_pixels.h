@@ -52,6 +52,10 @@ void RectToArgb(const Frame& frame, const PixelRect& rect, uint32_t* argb);
 // and every other pixel white. A cursor outside the screen's rows is not drawn.
 void DrawTextCursor(const Machine& machine, const Frame& frame, uint32_t* argb);
 
+// The same cursor drawn into the frame's colour indices, for an image made
+// from the frame itself (the terminal's PNG).
+void DrawTextCursorInFrame(const Machine& machine, Frame& frame);
+
 // The frame as shown: FrameToArgb, and the text cursor over it when it shows
 // at cursor_ms by the blink's clock (CursorVisible); no cursor without a
 // moment. Whether the cursor was drawn.

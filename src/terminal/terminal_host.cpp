@@ -4,9 +4,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "host/host_message.h"
 #include "platform/console.h"
 #include "screen/frame.h"
 #include "screen/shown_pixels.h"
@@ -19,8 +22,14 @@ namespace {
 constexpr std::string_view kEnterScreen = "\x1B[?1049h\x1B[?25l\x1B[H\x1B[2J";
 constexpr std::string_view kClearScreen = "\x1B[H\x1B[2J";
 constexpr std::string_view kLeaveScreen = "\x1B[?25h\x1B[?1049l";
-// Kitty's images stay until deleted, each screen's of its own.
-constexpr std::string_view kDeleteKittyImages = "\x1B_Ga=d,d=A\x1B\\";
+// Kitty's images stay until deleted: the two ids the screen is drawn under,
+// and nothing of anyone else's.
+std::string DeleteKittyImages() {
+  std::string bytes;
+  for (const uint32_t id : kKittyImageIds)
+    bytes += "\x1B_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1B\\";
+  return bytes;
+}
 
 uint64_t NowMs() {
   timespec now{};
@@ -44,13 +53,20 @@ TerminalSize ReadTerminalSize(int fd) {
   return {window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
 }
 
-TerminalHost::TerminalHost(const RunSetup& run, const TerminalSetup& terminal, TerminalForm form)
-    : screen_fd_(terminal.ScreenFd),
+TerminalHost::TerminalHost(const RunSetup& run, const TerminalSetup& terminal,
+                           const TerminalChoice& choice, const TerminalAnswers& answers,
+                           std::string_view typed)
+    : choice_(choice),
+      answers_(answers),
+      verbose_(terminal.Verbose),
+      screen_fd_(terminal.ScreenFd),
       keys_(run.Transcript, run.Keys, signals_.Fd()),
-      encoder_(form),
+      encoder_(choice.Form),
       frame_(std::make_unique<Frame>()),
       pixels_(kFrameWidth * kFrameHeight),
-      shown_(kFrameWidth * kFrameHeight) {}
+      shown_(kFrameWidth * kFrameHeight) {
+  if (keys_.Keyboard() != nullptr) keys_.Keyboard()->TypeAhead(typed);
+}
 
 TerminalHost::~TerminalHost() {
   if (on_screen_) LeaveScreen();
@@ -58,6 +74,11 @@ TerminalHost::~TerminalHost() {
 }
 
 void TerminalHost::Write(std::string_view bytes) {
+  std::string wrapped;
+  if (choice_.ThroughTmux) {
+    wrapped = WrapImagesForTmux(bytes);
+    bytes = wrapped;
+  }
   while (!bytes.empty() && !broken_) {
     const ssize_t written = ::write(screen_fd_, bytes.data(), bytes.size());
     if (written < 0) {
@@ -71,7 +92,19 @@ void TerminalHost::Write(std::string_view bytes) {
 
 void TerminalHost::Measure() {
   size_ = ReadTerminalSize(screen_fd_);
-  place_ = FitPicture(size_, IsImageForm(encoder_.Form()));
+  size_.CellWidth = answers_.CellWidth;
+  size_.CellHeight = answers_.CellHeight;
+  place_ = Fit(size_);
+}
+
+PicturePlace TerminalHost::Fit(const TerminalSize& size) const {
+  int max_width = kMaxDrawingPixels, max_height = kMaxDrawingPixels;
+  if (encoder_.Form() == TerminalForm::Sixel && answers_.SixelMaxWidth > 0 &&
+      answers_.SixelMaxHeight > 0) {
+    max_width = std::min(max_width, answers_.SixelMaxWidth);
+    max_height = std::min(max_height, answers_.SixelMaxHeight);
+  }
+  return FitPicture(size, IsImageForm(encoder_.Form()), max_width, max_height);
 }
 
 void TerminalHost::EnterScreen() {
@@ -89,7 +122,7 @@ void TerminalHost::EnterScreen() {
 void TerminalHost::LeaveScreen() {
   if (keys_.Keyboard() != nullptr)
     keys_.Keyboard()->Mode().ShareScreen(-1, {}, signals_.NoticeFd());
-  if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
+  if (encoder_.Form() == TerminalForm::Kitty) Write(DeleteKittyImages());
   Write(kLeaveScreen);
   on_screen_ = false;
 }
@@ -99,28 +132,34 @@ bool TerminalHost::InForeground() const {
   return foreground < 0 || foreground == ::getpgrp();
 }
 
-bool TerminalHost::Compose(const Machine& machine) {
+bool TerminalHost::Compose(const Machine& machine, bool cursor) {
   // A blinking cursor is drawn in its shown half (the blink's moment 0): the
-  // terminal is written only when the screen changes.
-  ComposeShown(machine, 0, *frame_, pixels_.data());
+  // terminal is written only when the screen changes. The kitty and iTerm2
+  // images are made from the frame: the cursor goes into its indices too.
+  if (ComposeShown(machine, cursor ? std::optional<uint64_t>(0) : std::nullopt, *frame_,
+                   pixels_.data())) {
+    DrawTextCursorInFrame(machine, *frame_);
+  }
+  if (!IsImageForm(encoder_.Form())) text_ = ReadConsoleText(machine);
   return !drawn_ || std::memcmp(pixels_.data(), shown_.data(), pixels_.size() * 4) != 0;
 }
 
 void TerminalHost::Draw() {
-  Write(encoder_.Encode(pixels_.data(), place_, true));
+  Write(encoder_.Encode(*frame_, pixels_.data(), place_, true, &text_));
   shown_ = pixels_;
   drawn_ = true;
   last_draw_ms_ = NowMs();
   last_check_ms_ = last_draw_ms_;
 }
 
-void TerminalHost::ShowChanges(Machine& machine, bool waiting) {
+void TerminalHost::ShowChanges(Machine& machine, ShowMoment moment) {
   if (!on_screen_ || broken_ || away_) return;
   const uint64_t now = NowMs();
-  if (!waiting && now - last_check_ms_ < kTerminalFrameMs) return;
+  if (moment != ShowMoment::KeyWait && now - last_check_ms_ < kTerminalFrameMs) return;
+  if (moment == ShowMoment::Working && now - busy_since_ms_ < kTerminalBusyMs) return;
   last_check_ms_ = now;
-  if (!Compose(machine)) return;
-  // Only a wait comes here within a frame time of the last drawing.
+  if (!Compose(machine, true)) return;
+  // Only a wait for a key comes here within a frame time of the last drawing.
   const uint64_t since = now - last_draw_ms_;
   if (drawn_ && since < kTerminalFrameMs) SleepMs(kTerminalFrameMs - since);
   Draw();
@@ -140,10 +179,11 @@ void TerminalHost::TakeSignals(Machine& machine) {
   }
   if ((resized || continued) && !away_) {
     Measure();
-    if (encoder_.Form() == TerminalForm::Kitty) Write(kDeleteKittyImages);
+    // The picture moves: the cells it leaves are cleared (a kitty image drawn
+    // before goes once the new one is there).
     Write(kClearScreen);
     drawn_ = false;
-    Compose(machine);
+    Compose(machine, true);
     Draw();
   }
 }
@@ -152,9 +192,9 @@ void TerminalHost::WaitForKey(Machine& machine) {
   keys_.Transcript().Flush();  // held while the screen is shown
   for (;;) {
     TakeSignals(machine);
-    // A scripted wait draws as the program goes, not as a wait for the user.
-    ShowChanges(machine, !keys_.Scripted());
+    ShowChanges(machine, keys_.Scripted() ? ShowMoment::ScriptWait : ShowMoment::KeyWait);
     keys_.Wait(machine);
+    busy_since_ms_ = NowMs();
     // A keyboard wait that ended without keys for one of the signals goes on.
     if (keys_.Scripted() || InputPending(machine) || !signals_.Pending()) return;
   }
@@ -163,12 +203,12 @@ void TerminalHost::WaitForKey(Machine& machine) {
 void TerminalHost::PollKeys(Machine& machine) {
   keys_.Poll(machine);
   TakeSignals(machine);
-  ShowChanges(machine, false);
+  ShowChanges(machine, ShowMoment::Working);
 }
 
 void TerminalHost::ConsoleOutput(Machine& machine, std::string_view bytes) {
   keys_.Output(bytes);
-  ShowChanges(machine, false);
+  ShowChanges(machine, ShowMoment::Working);
 }
 
 void TerminalHost::ConsoleCursorPlaced(Machine&) {
@@ -178,20 +218,28 @@ void TerminalHost::ConsoleCursorPlaced(Machine&) {
 void TerminalHost::GraphicsModeChanged(Machine& machine) {
   keys_.Transcript().Flush();
   if (machine.Graphics.GraphicsOn && !on_screen_ && !broken_) EnterScreen();
-  ShowChanges(machine, false);
+  ShowChanges(machine, ShowMoment::Working);
 }
 
 std::string TerminalHost::ProgramEnded(Machine& machine, const ProgramEnding& ending) {
   if (on_screen_) {
     LeaveScreen();
     if (ending.ScreenLeft && !broken_) {
+      // The screen as the screenshot has it, where it was, in a row fewer:
+      // the prompt that follows leaves its top in sight.
       Measure();
-      Compose(machine);
-      Write(encoder_.Encode(pixels_.data(), place_, false));
+      TerminalSize room = size_;
+      room.Rows -= 1;
+      Compose(machine, false);
+      Write(encoder_.Encode(*frame_, pixels_.data(), Fit(room), false, &text_));
     }
   }
   keys_.Transcript().Hold(false);
   keys_.Transcript().Flush();
+  if (verbose_) {
+    HostMessage("the terminal drew the screen as " +
+                std::string(TerminalFormName(encoder_.Form())) + " (" + choice_.Why + ")");
+  }
   return {};  // one picture a process
 }
 

@@ -20,7 +20,9 @@
 #include "host/keys_and_transcript.h"
 #include "terminal/screen_encoder.h"
 #include "terminal/screen_signals.h"
+#include "terminal/terminal_form.h"
 #include "terminal/terminal_layout.h"
+#include "terminal/terminal_query.h"
 
 namespace pavo {
 
@@ -28,10 +30,17 @@ struct Frame;
 
 // How often the screen is drawn at most: about a monitor's 60 Hz.
 inline constexpr uint64_t kTerminalFrameMs = 16;
+// The screen is drawn when the program waits for a key; while it works on
+// after a key, only once it has worked this long (a loading shown as it
+// goes), so that a key's screen comes as one drawing.
+inline constexpr uint64_t kTerminalBusyMs = 250;
 
 class TerminalHost final : public FrontEnd {
  public:
-  TerminalHost(const RunSetup& run, const TerminalSetup& terminal, TerminalForm form);
+  // The form chosen, what the terminal said when asked, and the keys typed
+  // while it was asked.
+  TerminalHost(const RunSetup& run, const TerminalSetup& terminal, const TerminalChoice& choice,
+               const TerminalAnswers& answers = {}, std::string_view typed = {});
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -47,18 +56,28 @@ class TerminalHost final : public FrontEnd {
   void EnterScreen();
   void LeaveScreen();
   void Measure();
-  // Composes the screen (with the cursor) into pixels_; true when it differs
-  // from what the terminal shows.
-  bool Compose(const Machine& machine);
+  // The place for a terminal of the size.
+  PicturePlace Fit(const TerminalSize& size) const;
+  // Composes the screen (with the cursor when it shows and is asked for)
+  // into frame_ and pixels_; true when it differs from what the terminal
+  // shows.
+  bool Compose(const Machine& machine, bool cursor);
   void Draw();
-  // Draws the screen when it changed, at most once a frame time; a wait for a
-  // key first sleeps out the rest of the frame time.
-  void ShowChanges(Machine& machine, bool waiting);
+  // When the screen is looked at: while the program works (at most once a
+  // frame time, and only kTerminalBusyMs after a key), at a wait of the key
+  // script (at most once a frame time), at a wait for a key (always).
+  enum class ShowMoment { Working, ScriptWait, KeyWait };
+  // Draws the screen when it changed; a wait for a key first sleeps out the
+  // rest of the frame time.
+  void ShowChanges(Machine& machine, ShowMoment moment);
   // Draws anew after a change of size or a continuation.
   void TakeSignals(Machine& machine);
   bool InForeground() const;
   void Write(std::string_view bytes);
 
+  TerminalChoice choice_;
+  TerminalAnswers answers_;
+  bool verbose_;
   int screen_fd_;
   ScreenSignals signals_;  // before keys_, whose keyboard its descriptor interrupts
   KeysAndTranscript keys_;
@@ -66,6 +85,7 @@ class TerminalHost final : public FrontEnd {
   std::unique_ptr<Frame> frame_;
   std::vector<uint32_t> pixels_;
   std::vector<uint32_t> shown_;  // what the terminal shows, when drawn_
+  ConsoleText text_;             // the console's text, for the symbols forms
   TerminalSize size_;
   PicturePlace place_;
   bool on_screen_ = false;  // on the alternate screen
@@ -74,6 +94,7 @@ class TerminalHost final : public FrontEnd {
   bool away_ = false;    // continued in the background: the shell has the terminal
   uint64_t last_draw_ms_ = 0;
   uint64_t last_check_ms_ = 0;  // the last compose that looked for changes
+  uint64_t busy_since_ms_ = 0;  // when the program last went on from a key wait
 };
 
 // The terminal's size from TIOCGWINSZ, 80 x 24 cells of no known pixels

@@ -79,6 +79,9 @@ struct PavoRunOptions {
   // it had at the start, as a shell does, and continues the job in the
   // foreground, as fg does. It ends as the job ends.
   bool JobControl = false;
+  // With job control: the first stop is continued in the background for a
+  // moment, the shell keeping the terminal, as bg does, and then as fg does.
+  bool BackgroundFirst = false;
   // Runs in the child just before exec, its standard descriptors and working
   // directory in place (a limit set, a descriptor closed, a signal held, a
   // mount; not with JobControl): only calls that are safe there. When it
@@ -491,6 +494,7 @@ class PavoProcess {
     ::close(STDOUT_FILENO);
     ::close(STDERR_FILENO);
     [[maybe_unused]] ssize_t n = ::write(report_fd, &job, sizeof job);
+    bool backgrounded = false;
     for (;;) {
       int status = 0;
       if (::waitpid(job, &status, WUNTRACED) < 0) ::_exit(126);
@@ -504,6 +508,14 @@ class PavoProcess {
       ::tcgetattr(slave_, &modes);
       n = ::write(report_fd, &modes, sizeof modes);
       ::tcsetattr(slave_, TCSANOW, &run_.TerminalBefore);
+      if (options_.BackgroundFirst && !backgrounded) {
+        backgrounded = true;
+        ::tcsetpgrp(slave_, ::getpid());
+        ::kill(-job, SIGCONT);
+        timespec moment{0, 300 * 1000000L};
+        while (::nanosleep(&moment, &moment) != 0 && errno == EINTR) {
+        }
+      }
       ::tcsetpgrp(slave_, job);
       ::kill(-job, SIGCONT);
     }

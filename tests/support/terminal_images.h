@@ -1,6 +1,6 @@
 // Test support: the images the terminal front end draws, taken back out of
-// the bytes written to the terminal (the kitty graphics payload, a sixel
-// image decoded here), any PNG file as RGB, and the comparison of a drawn
+// the bytes written to the terminal (the kitty graphics and iTerm2 PNG files,
+// a sixel image decoded here), any PNG file as RGB, and the comparison of a drawn
 // image with the screen scaled to its size.
 #pragma once
 
@@ -18,7 +18,7 @@
 
 namespace pavo::testing {
 
-struct RgbImage {
+struct PixelImage {
   int Width = 0;
   int Height = 0;
   std::vector<uint8_t> Rgb;  // width x height x 3; a pixel never drawn is (1, 2, 3)
@@ -43,61 +43,94 @@ struct RgbImage {
   }
 };
 
-// Any PNG file as 8-bit RGB, by libpng's simplified interface.
-inline RgbImage ReadPngAsRgb(const std::string& path) {
-  RgbImage image;
+// A PNG file's bytes as 8-bit RGB, by libpng's simplified interface.
+inline PixelImage DecodePngAsRgb(const std::vector<uint8_t>& bytes) {
+  PixelImage image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) return image;
+  png.format = PNG_FORMAT_RGB;
+  image.Resize(static_cast<int>(png.width), static_cast<int>(png.height));
+  if (png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) == 0) return PixelImage{};
+  image.Drawn.assign(image.Drawn.size(), true);
+  return image;
+}
+
+// Any PNG file as 8-bit RGB.
+inline PixelImage ReadPngAsRgb(const std::string& path) {
+  PixelImage image;
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return image;
   png.format = PNG_FORMAT_RGB;
   image.Resize(static_cast<int>(png.width), static_cast<int>(png.height));
-  if (png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) == 0) return RgbImage{};
+  if (png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) == 0) return PixelImage{};
   image.Drawn.assign(image.Drawn.size(), true);
   return image;
 }
 
-// The last kitty graphics image (a=T, f=32) in the bytes from `from` on: its
-// chunks' payloads joined and decoded, alpha dropped (an alpha below 255
-// marks the pixel as not drawn).
-inline RgbImage LastKittyImage(std::string_view bytes, size_t from = 0) {
-  RgbImage image;
+// The last kitty graphics image (a=T) in the bytes from `from` on, as
+// iTerm2 reads kitty's graphics: its chunks' payloads joined and decoded as
+// one base64 stream (which fails on padding before the end), the file a PNG.
+struct KittyImage {
+  std::string Control;  // the first chunk's keys
+  std::vector<uint8_t> Png;
+  size_t Chunks = 0;
+  size_t LongestChunk = 0;  // base64 characters
+  PixelImage Image;
+};
+
+inline KittyImage LastKittyImage(std::string_view bytes, size_t from = 0) {
+  KittyImage kitty;
   const size_t start = bytes.rfind("\x1B_Ga=T");
-  if (start == std::string_view::npos || start < from) return image;
-  const size_t header_end = bytes.find("\x1B\\", start);
-  const std::string_view header = bytes.substr(start, header_end - start);
-  const auto number = [&](std::string_view key) {
-    const size_t at = header.find(key);
-    return at == std::string_view::npos
-               ? 0
-               : std::atoi(std::string(header.substr(at + key.size())).c_str());
-  };
-  std::vector<uint8_t> pixels;
+  if (start == std::string_view::npos || start < from) return kitty;
+  std::string payload;
   for (size_t at = start; at != std::string_view::npos; at = bytes.find("\x1B_G", at + 1)) {
     const size_t end = bytes.find("\x1B\\", at);
     const size_t semicolon = bytes.find(';', at);
-    if (semicolon < end &&
-        !DecodeBase64(bytes.substr(semicolon + 1, end - semicolon - 1), pixels)) {
-      return image;
-    }
-    if (bytes.substr(at, end - at).find("m=0") != std::string_view::npos) break;
+    if (end == std::string_view::npos || semicolon > end) return kitty;
+    if (at == start) kitty.Control = std::string(bytes.substr(at + 3, semicolon - at - 3));
+    payload += bytes.substr(semicolon + 1, end - semicolon - 1);
+    ++kitty.Chunks;
+    kitty.LongestChunk = std::max(kitty.LongestChunk, end - semicolon - 1);
+    if (bytes.substr(at, semicolon - at).find("m=0") != std::string_view::npos) break;
   }
-  const int width = number(",s="), height = number(",v=");
-  if (number("f=") != 32 || pixels.size() != static_cast<size_t>(width) * height * 4) return image;
-  image.Resize(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-      if (p[3] == 255) image.Set(x, y, {p[0], p[1], p[2]});
-    }
-  }
-  return image;
+  if (!DecodeBase64(payload, kitty.Png)) return kitty;
+  kitty.Image = DecodePngAsRgb(kitty.Png);
+  return kitty;
+}
+
+// The last iTerm2 inline image (ESC ] 1337 ; File= keys : base64 BEL) in the
+// bytes from `from` on: its keys and its file read as a PNG.
+struct ItermImage {
+  std::string Keys;
+  std::vector<uint8_t> Png;
+  PixelImage Image;
+};
+
+inline ItermImage LastItermImage(std::string_view bytes, size_t from = 0) {
+  ItermImage iterm;
+  const size_t start = bytes.rfind("\x1B]1337;File=");
+  if (start == std::string_view::npos || start < from) return iterm;
+  const size_t colon = bytes.find(':', start), bell = bytes.find('\a', start);
+  if (colon == std::string_view::npos || bell == std::string_view::npos || colon > bell)
+    return iterm;
+  iterm.Keys = std::string(bytes.substr(start + 12, colon - start - 12));
+  if (!DecodeBase64(bytes.substr(colon + 1, bell - colon - 1), iterm.Png)) return iterm;
+  iterm.Image = DecodePngAsRgb(iterm.Png);
+  return iterm;
+}
+
+// Whether two images are the same pixel for pixel.
+inline bool SamePixels(const PixelImage& a, const PixelImage& b) {
+  return a.Ok() && a.Width == b.Width && a.Height == b.Height && a.Rgb == b.Rgb;
 }
 
 // The last sixel image (ESC P ... q ... ESC \) in the bytes from `from` on,
 // decoded: its raster size, colour registers in RGB percent, repeats, and
 // the bands of six rows.
-inline RgbImage LastSixelImage(std::string_view bytes, size_t from = 0) {
-  RgbImage image;
+inline PixelImage LastSixelImage(std::string_view bytes, size_t from = 0) {
+  PixelImage image;
   size_t start = bytes.rfind("\x1BP");
   while (start != std::string_view::npos && start >= from) {
     const size_t q = bytes.find('q', start);
@@ -174,7 +207,7 @@ struct ScaledComparison {
 // way, for the scaling filters) is of one colour, the drawn pixel must be
 // that colour within flat_tolerance; elsewhere each component must lie
 // within the area's range, edge_tolerance beside it.
-inline ScaledComparison CompareWithScaledScreen(const RgbImage& screen, const RgbImage& drawn,
+inline ScaledComparison CompareWithScaledScreen(const PixelImage& screen, const PixelImage& drawn,
                                                 int flat_tolerance, int edge_tolerance) {
   ScaledComparison result;
   for (int y = 0; y < drawn.Height; ++y) {
