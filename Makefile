@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 .PHONY: deps deps-web deps-test deps-package run web test test-headless build bench bench-web bench-process \
-        bench-convert fuzz install uninstall package package-test clean
+        bench-convert bench-convert-photos fuzz install uninstall package package-test clean
 
 # What make run needs, what make web adds, and what the tests, benchmarks and
 # fuzz targets add to that.
@@ -113,6 +113,12 @@ bench-convert: deps-test build
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAVO_TESTS=OFF -DPAVO_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS) --target bench_process_tools
 	tools/bench-convert.sh
+
+# The mean PSNR of pavo-convert's pictures of photographs from Debian's
+# packages (unpacked under build/, not installed), with and without --dither;
+# OLD_CONVERT=path compares another build of pavo-convert.
+bench-convert-photos: deps-test build
+	tools/bench-convert-photos.sh
 
 # Runs every fuzz target for FUZZ_SECONDS seconds each.
 FUZZ_SECONDS ?= 60

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cel/cel_file.h"
@@ -373,8 +374,8 @@ uint8_t EntryShowing(const std::vector<QuantColour>& shown, int first, const Qua
   return static_cast<uint8_t>(best);
 }
 
-void TakeExactColours(const std::vector<uint32_t>& colours, ColourMapping& mapping) {
-  std::vector<uint32_t> sorted = colours;
+// The census's own list, which it no longer needs, is sorted in place.
+void TakeExactColours(std::vector<uint32_t> sorted, ColourMapping& mapping) {
   std::sort(sorted.begin(), sorted.end());
   uint8_t number = mapping.Transparent ? 1 : 0;
   for (uint32_t colour : sorted) {
@@ -470,7 +471,7 @@ bool ChooseColours(const PngToCelJob& job, PngInput& input, std::vector<uint8_t>
     census.Add(strip.data(), static_cast<std::size_t>(width) * rows, job.Transparent);
   }
   if (census.Few) {
-    TakeExactColours(census.Exact, mapping);
+    TakeExactColours(std::move(census.Exact), mapping);
     return true;
   }
   std::vector<ColourCount> counts;

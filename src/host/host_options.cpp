@@ -158,9 +158,9 @@ constexpr std::string_view kHostOptionsEnd = "--";
 std::string Synopsis(const HostOptionRow& row) {
   std::string synopsis(row.Long);
   if (row.Takes == OptionTakes::Word) {
-    synopsis += "=" + JoinOptionWords(row.Words, "|");
+    synopsis.append("=").append(JoinOptionWords(row.Words, "|"));
   } else if (row.Takes != OptionTakes::Nothing) {
-    synopsis += "=" + std::string(row.ValueName);
+    synopsis.append("=").append(row.ValueName);
   }
   return synopsis;
 }
