@@ -537,7 +537,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "pavo: palette file pics/ROSE71.CEL is a CEL picture, not a KCF palette\n"},
         PaletteCase{"NamedPalette", {"CAMERA.KCF"}, {"pics/PIC.CEL", "pics/CAMERA.KCF"}, ""},
         PaletteCase{"Mono", {"CAMERA.KCF"}, {"pics/PIC.CEL", "mono"}, ""},
-        PaletteCase{"NoneFound", {}, {"pics/PIC.CEL"}, ""}),
+        PaletteCase{"NoneFound", {}, {"pics/PIC.CEL"}, ""},
+        PaletteCase{"ItsOwnNotTheFirst",
+                    {"CAMERA.KCF", "pic.kcf"},
+                    {"pics/PIC.CEL"},
+                    "pavo: palette: pics/CAMERA.KCF (first *.KCF beside the picture)\n"
+                    "pavo: pics/pic.kcf is the picture's own palette; pavo --own-palette shows "
+                    "the picture in it\n"},
+        PaletteCase{"ItsOwnCcbNotTheFirstCcb",
+                    {"A.CCB", "PIC.CCB"},
+                    {"pics/PIC.CEL"},
+                    "pavo: palette: pics/A.CCB (first *.CCB beside the picture)\n"
+                    "pavo: pics/PIC.CCB is the picture's own palette; pavo --own-palette shows "
+                    "the picture in it\n"},
+        PaletteCase{"ItsOwnIsTheFirst",
+                    {"PIC.KCF", "ZOOM.KCF"},
+                    {"pics/PIC.CEL"},
+                    "pavo: palette: pics/PIC.KCF (first *.KCF beside the picture)\n"},
+        PaletteCase{"OwnPaletteAskedFor",
+                    {"CAMERA.KCF", "PIC.CCB", "PIC.KCF"},
+                    {"--own-palette", "pics/PIC.CEL"},
+                    "pavo: palette: pics/PIC.KCF (own palette)\n"},
+        PaletteCase{"OwnPaletteAskedForWithNone",
+                    {"CAMERA.KCF"},
+                    {"--own-palette", "pics/PIC.CEL"},
+                    "pavo: palette: pics/CAMERA.KCF (first *.KCF beside the picture)\n"},
+        PaletteCase{"OwnPaletteAskedForButOneNamed",
+                    {"CAMERA.KCF", "PIC.KCF"},
+                    {"--own-palette", "pics/PIC.CEL", "pics/CAMERA.KCF"},
+                    ""}),
     [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 // Standard output that cannot be written is said once on standard error; a

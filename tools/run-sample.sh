@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Shows the bundled sample: in a window where one can be opened, else in the
+# Shows the bundled sample in its own palette (SAMPLE.KCF, whatever other
+# palettes lie beside it): in a window where one can be opened, else in the
 # terminal itself (over SSH, say), otherwise headless, writing a screenshot
 # and saying where it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sample=build/sample/SAMPLE.CEL
-palette=build/sample/SAMPLE.KCF
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Keys: 0-9 palette groups, INS brightness, RETURN next corner, DEL place by hand,"
   echo "      HELP (End) help screen, ESC/TAB end leaving the picture (the window stays"
   echo "      until a key), BS end clearing it; closing the window ends at once."
   echo "      F11 full screen, F12 screenshot (to pavo-YYYYMMDD-HHMMSS.png in $PWD)."
   set +e
-  build/pavo --display=window "$sample" "$palette"
+  build/pavo --own-palette --display=window "$sample"
   code=$?
   set -e
   case $code in
@@ -27,7 +27,7 @@ fi
 # No display, but a terminal to draw in.
 if [ -t 0 ] && [ -t 1 ] && [ -n "${TERM:-}" ] && [ "${TERM:-}" != dumb ]; then
   set +e
-  build/pavo --display=terminal "$sample" "$palette"
+  build/pavo --own-palette --display=terminal "$sample"
   code=$?
   set -e
   case $code in
@@ -39,7 +39,7 @@ if [ -t 0 ] && [ -t 1 ] && [ -n "${TERM:-}" ] && [ "${TERM:-}" != dumb ]; then
 fi
 shot="$PWD/build/sample/sample.png"
 set +e
-build/pavo --display=headless --keys="ROLLDOWN TAB" --screenshot="$shot" "$sample" "$palette"
+build/pavo --display=headless --keys="ROLLDOWN TAB" --screenshot="$shot" --own-palette "$sample"
 code=$?
 set -e
 echo

@@ -25,6 +25,7 @@
   let sourceColumns = null;  // the frame column shown in each canvas column
   let sourceRows = null;
   const transcript = $("transcript");
+  const messages = $("messages");
   const pictureSelect = $("picture");
   const paletteSelect = $("palette");
   const positionSelect = $("position");
@@ -66,6 +67,7 @@
 
   async function addFiles(list) {
     const problems = [];
+    const added = [];
     for (const file of list) {
       const refused = nameProblem(file.name);
       if (refused !== null) {
@@ -88,15 +90,20 @@
       try {
         files.delete(file.name);
         files.set(file.name, new Uint8Array(await file.arrayBuffer()));
+        added.push(file.name);
       } catch (error) {
         problems.push(`${file.name} could not be read (${error.message}). It was not added.`);
       }
     }
     fileMessage.textContent = problems.join(" ");
-    showFiles();
+    showFiles(added.find(isCelName));
   }
 
-  function showFiles() {
+  const isCelName = (name) => /\.cel$/i.test(name);
+
+  // newPicture: a CEL file just chosen or dropped, which becomes the
+  // picture to run.
+  function showFiles(newPicture) {
     const list = $("file-list");
     list.replaceChildren();
     for (const [name, bytes] of files) {
@@ -112,8 +119,8 @@
       pictureSelect.append(new Option(name, name));
       paletteSelect.append(new Option(name, name));
     }
-    const firstCel = [...files.keys()].find((name) => /\.cel$/i.test(name));
-    pictureSelect.value = files.has(picture) ? picture : (firstCel ?? "");
+    const firstCel = [...files.keys()].find(isCelName);
+    pictureSelect.value = newPicture ?? (files.has(picture) ? picture : (firstCel ?? ""));
     paletteSelect.value = palette === "" || palette === "mono" || files.has(palette) ? palette : "";
     showCommandLine();
   }
@@ -129,8 +136,13 @@
 
   // ---- The command line ------------------------------------------------------
 
+  // The palette menu's default: the picture's own palette, else the
+  // viewer's search, as pavo --own-palette takes it.
+  const ownPalette = () => pictureSelect.value !== "" && paletteSelect.value === "";
+
   function commandLine() {
     const words = [];
+    if (ownPalette()) words.push("--own-palette");
     if (positionSelect.value !== "") words.push(positionSelect.value);
     if (twoPage.checked) words.push("-P");
     if (pictureSelect.value !== "") words.push(pictureSelect.value);
@@ -467,7 +479,12 @@
     const words = commandLine();
     const hadPicture = pictureSelect.value !== "";
     pavo._PavoClearArguments();
-    for (const word of words) pavo.ccall("PavoAddArgument", null, ["string"], [word]);
+    for (const word of words) {
+      if (word !== "--own-palette") pavo.ccall("PavoAddArgument", null, ["string"], [word]);
+    }
+    // What pavo says on standard error about the palette it takes.
+    messages.textContent =
+        pavo.ccall("PavoPlanPalette", "string", ["number"], [ownPalette() ? 1 : 0]);
     transcript.replaceChildren();
     decoder = new TextDecoder("utf-8");
     delete document.body.dataset.exitCode;

@@ -53,7 +53,8 @@ constexpr ConvertOptionRow kConvertOptionRows[] = {
      .ValueName = "FILE",
      .Help = {{kCelToPng,
                "the palette file (any name); without it and --mono, the\n"
-               "first *.KCF, else *.CCB, beside the picture, else grey"}},
+               "picture's own (NAME.KCF, else NAME.CCB), else the first\n"
+               "*.KCF, else *.CCB, beside the picture, else grey"}},
      .Take = KeepText<ConvertOptions, &ConvertOptions::Kcf>},
     {.Long = "--mono",
      .Help = {{kCelToPng, "the grey ramp"}},

@@ -6,10 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/host_path.h"
 #include "common/visible_text.h"
 #include "palette/palette.h"
+#include "palette/palette_choice.h"
 #include "platform/dos.h"
 
 namespace pavo {
@@ -294,50 +299,93 @@ bool NameOutputs(ConvertRun& run, std::string& error) {
   return true;
 }
 
-// The palette of each CEL picture: the one named, the grey ramp, or the one
-// found beside it (read once for each directory, with a notice that names
-// it).
+namespace {
+
+std::string OtherPictures(std::size_t others, std::string_view each) {
+  if (others == 0) return {};
+  return " (and for the " + std::to_string(others) + " other picture" + (others == 1 ? "" : "s") +
+         " beside it" + std::string(each) + ")";
+}
+
+}  // namespace
+
+// The palette of each CEL picture: the one named, the grey ramp, else its
+// own, else the one the viewer's search finds beside it, else the grey ramp;
+// each file read once, with one notice for each directory's own palettes
+// and one for each palette its search found.
 void ChoosePalettes(ConvertRun& run, Messages& messages) {
   const ConvertOptions& options = run.Options;
   if (!options.Kcf.empty() || options.Mono) {
     for (InputPlan& plan : run.Plans) plan.Palette = options.Mono ? &run.Grey : &run.Named;
     return;
   }
-  for (InputPlan& plan : run.Plans) {
-    if (plan.Kind == InputKind::Cel) ++run.Found[SplitPath(plan.Input).Directory].Pictures;
+  // Each picture's choice, and the notice's key: its directory's own
+  // palettes, or the palette its directory's search found (a file, or the
+  // grey ramp of the directory). Standard input's picture ("-") looks in the
+  // working directory.
+  std::vector<PaletteChoice> choices(run.Plans.size());
+  std::vector<std::string> keys(run.Plans.size());
+  std::map<std::string, std::size_t> pictures;  // for each key
+  for (std::size_t i = 0; i < run.Plans.size(); ++i) {
+    const InputPlan& plan = run.Plans[i];
+    if (plan.Kind != InputKind::Cel || plan.Failed) continue;
+    choices[i] = PicturePaletteFor(plan.Input);
+    const std::string directory = SplitPath(plan.Input).Directory;
+    keys[i] = choices[i].Reason == PaletteReason::Own ? "own\n" + directory
+              : choices[i].Path.empty()               ? "grey\n" + directory
+                                                      : "search\n" + choices[i].Path;
+    ++pictures[keys[i]];
   }
   std::map<std::string, bool> told;
-  for (InputPlan& plan : run.Plans) {
-    if (plan.Kind != InputKind::Cel || plan.Failed) continue;
-    const std::string directory = SplitPath(plan.Input).Directory;
-    FoundPalette& palette = run.Found[directory];
-    if (!told[directory]) {
-      told[directory] = true;
-      // Standard input's picture ("-") looks in the working directory.
-      palette.Path = FindKcfFor(plan.Input).Path;
-      if (!palette.Path.empty()) {
-        ReadPalette(palette.Path, palette.Table, palette.Error);
-        if (const auto identity = IdentityOf(palette.Path)) run.Inputs.push_back(*identity);
+  for (std::size_t i = 0; i < run.Plans.size(); ++i) {
+    InputPlan& plan = run.Plans[i];
+    if (keys[i].empty()) continue;
+    const std::string& path = choices[i].Path;
+    const bool own = choices[i].Reason == PaletteReason::Own;
+    FoundPalette& palette = run.Found[path];
+    if (!palette.Read) {
+      palette.Read = true;
+      if (!path.empty()) {
+        ReadPalette(path, palette.Table, palette.Error);
+        if (const auto identity = IdentityOf(path)) run.Inputs.push_back(*identity);
       }
-      const std::size_t others = palette.Pictures - 1;
-      const std::string beside_it =
-          others == 0   ? ""
-          : others == 1 ? " (and for the 1 other picture beside it)"
-                        : " (and for the " + std::to_string(others) + " other pictures beside it)";
-      if (!options.Quiet && palette.Error.empty()) {
-        messages.Line(Shown(plan) + ": " +
-                      (palette.Path.empty()
-                           ? "no *.KCF or *.CCB file beside it; the grey ramp is used" + beside_it
-                           : "palette " + palette.Path + beside_it));
+    }
+    if (!options.Quiet && palette.Error.empty() && !told[keys[i]]) {
+      told[keys[i]] = true;
+      const std::size_t others = pictures[keys[i]] - 1;
+      if (own) {
+        messages.Line(Shown(plan) + ": palette " + path + " (own palette)" +
+                      OtherPictures(others, ", each its own"));
+      } else if (path.empty()) {
+        messages.Line(Shown(plan) + ": no *.KCF or *.CCB file beside it; the grey ramp is used" +
+                      OtherPictures(others, ""));
+      } else {
+        messages.Line(Shown(plan) + ": palette " + path + OtherPictures(others, ""));
       }
     }
     if (!palette.Error.empty()) {
       plan.Failed = true;
       // "no such file" (gone since it was found), "cannot be read: ...".
-      plan.Report.Fail("the palette " + palette.Path + " found beside it: " + palette.Error +
-                       "; not converted");
+      plan.Report.Fail("the palette " + path + (own ? ", its own: " : " found beside it: ") +
+                       palette.Error + "; not converted");
     }
-    plan.Palette = palette.Path.empty() ? &run.Grey : &palette.Table;
+    plan.Palette = path.empty() ? &run.Grey : &palette.Table;
+  }
+}
+
+void SayOwnPaletteOption(const ConvertRun& run, Messages& messages) {
+  if (run.Options.Quiet) return;
+  for (const InputPlan& plan : run.Plans) {
+    if (!IsImage(plan.Kind) || !plan.Report.Written || plan.KcfOutput.empty()) continue;
+    const std::optional<FileIdentity> written = IdentityOf(plan.KcfOutput);
+    const std::string own = OwnPaletteFor(plan.Output);
+    if (!written || own.empty() || IdentityOf(own) != written) continue;
+    const PaletteChoice search = SearchPaletteFor(plan.Output);
+    if (search.Path.empty() || IdentityOf(search.Path) == written) continue;
+    messages.Line(plan.Output + ": pavo shows it in " + search.Path + " (" +
+                  std::string(PaletteReasonText(search.Reason)) +
+                  "), not in its own palette; pavo --own-palette shows each picture in its own");
+    return;
   }
 }
 

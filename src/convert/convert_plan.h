@@ -34,13 +34,12 @@ struct InputPlan {
   bool Failed = false;
 };
 
-// The palettes found beside the pictures, one for each directory, and the
-// notice that says which (or that the grey ramp is used).
+// A palette file the pictures take (their own, or the one the viewer's
+// search finds beside them), read once.
 struct FoundPalette {
-  std::string Path;  // empty: the grey ramp
   PaletteTable Table;
-  std::string Error;  // the file found cannot be read
-  std::size_t Pictures = 0;
+  std::string Error;  // the file cannot be read
+  bool Read = false;
 };
 
 // Everything a run holds from its command line to its exit code.
@@ -49,8 +48,8 @@ struct ConvertRun {
   std::vector<InputPlan> Plans;
   std::vector<FileIdentity> Inputs;  // every file the run reads
   PaletteTable Named{}, Grey{}, Target{};
-  std::map<std::string, FoundPalette> Found;
-  int StandardInput = -1;  // the copy of standard input, once read
+  std::map<std::string, FoundPalette> Found;  // by the file's path
+  int StandardInput = -1;                     // the copy of standard input, once read
 };
 
 bool IsImage(InputKind kind);
@@ -73,9 +72,13 @@ bool NameOutputs(ConvertRun& run, std::string& error);
 // The palette files named on the command line read; false with the
 // message said.
 bool ReadPalettes(ConvertRun& run);
-// The palette of each CEL picture: the one named, the grey ramp, or the one
-// found beside it (read once for each directory, with a notice naming it).
+// The palette of each CEL picture: the one named, the grey ramp, its own, or
+// the one found beside it (each file read once, with a notice naming it).
 void ChoosePalettes(ConvertRun& run, Messages& messages);
+// When a CEL picture was written with its own palette beside it where the
+// viewer's search takes another file: the first such, said once for the run,
+// with pavo --own-palette.
+void SayOwnPaletteOption(const ConvertRun& run, Messages& messages);
 // An output that may not go where it is asked fails its input; one that
 // exists stops the run (false, the names said) unless --force is given.
 bool CheckOutputs(ConvertRun& run, const OutputRules& rules);

@@ -196,6 +196,7 @@ void ConvertAll(ConvertRun& run, const OutputRules& rules, Messages& messages) {
   }
   work();
   for (pthread_t thread : threads) ::pthread_join(thread, nullptr);
+  SayOwnPaletteOption(run, messages);
   messages.Finish();
 }
 

@@ -132,6 +132,13 @@ constexpr HostOptionRow kHostOptionRows[] = {
                "at the end, says on standard error which form the terminal\n"
                "drew the screen in, and why"}},
      .Take = SetFlag<HostOptions, &HostOptions::Verbose>},
+    {.Long = "--own-palette",
+     .Help = {{0,
+               "with no palette named, show the picture in its own palette\n"
+               "(NAME.KCF, else NAME.CCB, beside NAME.CEL) when it has one,\n"
+               "rather than in the first *.KCF of its directory; the program\n"
+               "is given it as its palette argument"}},
+     .Take = SetFlag<HostOptions, &HostOptions::OwnPalette>},
     {.Long = "--sjis",
      .Help = {{0, "standard output in Shift-JIS (CP932) with CR LF line ends"}},
      .Take = SetFlag<HostOptions, &HostOptions::Sjis>},

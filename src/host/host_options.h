@@ -30,6 +30,7 @@ struct HostOptions {
   TerminalGraphics Graphics = TerminalGraphics::Detect;  // --terminal-graphics
   bool Verbose = false;  // --verbose: the terminal's form and why, at the end
   bool Sjis = false;
+  bool OwnPalette = false;  // --own-palette
   bool Help = false;
   bool Version = false;
 };

@@ -22,7 +22,6 @@
 #include "host/headless_host.h"
 #include "host/host_message.h"
 #include "host/host_options.h"
-#include "host/palette_notice.h"
 #include "host/picture_browse.h"
 #include "host/process_start.h"
 #include "host/stop_signals.h"
@@ -31,6 +30,7 @@
 #include "png/png_check.h"
 #include "png/png_writer.h"
 #include "screen/frame.h"
+#include "viewer/palette_notice.h"
 #include "viewer/viewer.h"
 
 namespace pavo {
@@ -253,14 +253,16 @@ WindowChoices WindowChoicesOf(const HostOptions& options) {
 }
 
 // One run of the program, and another for each picture the user picks in
-// the window; the last run's exit code.
+// the window; the last run's exit code. Each picture the window picks is
+// shown in its own palette, as with --own-palette, when no palette is named.
 int RunPictures(ProcessRuns& runs, FrontEnd& front_end, TranscriptOutput& transcript,
                 std::string& failure) {
   Machine& machine = *runs.Pc;
+  bool own_palette = runs.Options.OwnPalette;
   for (;;) {
-    const std::string palette_notice = PaletteNotice(runs.Arguments);
-    if (!palette_notice.empty()) HostMessage(palette_notice);
-    machine.Dos.Arguments = runs.Arguments;
+    PalettePlan palette = PlanPalette(runs.Arguments, own_palette);
+    for (const std::string& line : palette.Notice) HostMessage(line);
+    machine.Dos.Arguments = std::move(palette.Arguments);
     const int code = RunProgram(machine, runs.Program, failure);
     AddInputs(machine, runs.Program, runs.Inputs);
     transcript.Flush();  // all of it out while the window may still show the end
@@ -268,6 +270,7 @@ int RunPictures(ProcessRuns& runs, FrontEnd& front_end, TranscriptOutput& transc
         front_end.ProgramEnded(machine, {code, ScreenLeft(runs.Program, code), code == kExitStop});
     if (next.empty()) return code;
     runs.Arguments = ArgumentsForPicture(std::move(runs.Arguments), next);
+    own_palette = true;
     ResetMachine(machine);
     runs.Program = Viewer{};
   }

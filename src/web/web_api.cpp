@@ -17,6 +17,7 @@
 #include "png/png_frame.h"
 #include "screen/frame.h"
 #include "screen/shown_pixels.h"
+#include "viewer/palette_notice.h"
 #include "viewer/viewer.h"
 #include "web/message_glosses.h"
 #include "web/web_host.h"
@@ -33,6 +34,7 @@ Machine machine;
 Viewer viewer;
 WebScreen screen;
 std::vector<std::string> arguments;
+std::string palette_notice;       // the lines of the last PavoPlanPalette
 std::vector<uint8_t> screenshot;  // the last screenshot's PNG file
 bool running = false;
 
@@ -51,6 +53,18 @@ EMSCRIPTEN_KEEPALIVE void PavoClearArguments() {
 
 EMSCRIPTEN_KEEPALIVE void PavoAddArgument(const char* argument) {
   arguments.emplace_back(argument);
+}
+
+// The palette the next run takes, as pavo decides it before a run, with the
+// picture's own palette given to the program when own_palette is 1 (as with
+// --own-palette); the command line takes it. The lines pavo writes about it
+// on standard error ("pavo: ..."), in their visible form: "" for none.
+EMSCRIPTEN_KEEPALIVE const char* PavoPlanPalette(int own_palette) {
+  PalettePlan plan = PlanPalette(arguments, own_palette != 0);
+  arguments = std::move(plan.Arguments);
+  palette_notice.clear();
+  for (const std::string& line : plan.Notice) palette_notice += MessageLine(kPavoName, line);
+  return palette_notice.c_str();
 }
 
 // Runs the program with that command line and returns its exit code, -1 when

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/picture_pairs.h"
 #include "support/png_reader.h"
 #include "support/test_machine.h"
 #include "viewer/texts.h"
@@ -540,6 +541,39 @@ TEST_F(WindowXvfb, TheTitleAndBrowsingThePicturesFolder) {
     EXPECT_NE(run.Out.find(status), std::string::npos) << status;
   }
   EXPECT_EQ(run.Err, "pavo: no *.CEL before PIC.CEL in its directory\n");
+}
+
+// Browsing a folder of pairs that pavo-convert wrote, with no palette named:
+// each picture the window goes on to is shown in its own palette, as the
+// headless run shows it with that palette named, and one without its own
+// in the palette the search finds.
+TEST_F(WindowXvfb, BrowsingShowsEachPictureInItsOwnPalette) {
+  std::filesystem::remove(Path("PIC.CEL"));
+  std::filesystem::remove(Path("PIC.KCF"));
+  const PavoRun made = MakePicturePairs(dir_);
+  ASSERT_EQ(made.ExitCode, 0) << made.Err;
+  const std::vector<PicturePair>& pairs = PicturePairs();
+  const unsigned long id = StartInWindow({}, {pairs[0].Picture});
+  ASSERT_NE(id, 0u);
+  std::string err = "pavo: palette: A1.KCF (first *.KCF beside the picture)\n";
+  for (std::size_t i = 1; i < pairs.size(); ++i) {
+    const PicturePair& pair = pairs[i];
+    const std::string shot = "pair" + std::to_string(i) + ".png";
+    const PavoRun headless = RunPavo({"--display=headless", "--keys=ROLLDOWN TAB",
+                                      "--screenshot=" + shot, pair.Picture, pair.Palette},
+                                     {.Directory = dir_.Path().string(), .TimeoutMs = kLongMs});
+    ASSERT_EQ(headless.ExitCode, 0) << headless.Err;
+    Type("ctrl+Next");
+    const std::string title = "PAVO - " + pair.Picture + " - " + pair.Palette + ", group 0, 100%";
+    EXPECT_EQ(WaitForTitle(id, title), title);
+    EXPECT_EQ(WaitUntilShows(id, ReadPng(Path(shot))), "") << pair.Picture;
+    err += "pavo: palette: " + pair.Palette + " (" +
+           (pair.Own ? "own palette" : "first *.KCF beside the picture") + ")\n";
+  }
+  Type("BackSpace");
+  const PavoRun run = pavo_->Finish();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, err);
 }
 
 // auto on a terminal: the window where one opens, else the terminal itself.

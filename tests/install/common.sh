@@ -39,3 +39,20 @@ png_size() {
 help_options() {
   "$1" --help 2>&1 | grep -oE -- '(^|[^[:alnum:]-])--[a-z][a-z0-9-]*' | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u
 }
+
+# A folder of pairs as pavo-convert writes them, made in the directory given
+# with the installed pavo-convert: A1.CEL and A1.KCF, b2.CEL and b2.KCF (the
+# sample in its colours and in grey), and NOOWN.CEL, b2's picture without a
+# palette of its own. PAIRS: each picture and the palette it belongs to (its
+# own, else the first *.KCF beside it).
+make_pairs() {
+  local dir=$1 sample=$INSTALLED/share/pavo
+  pavo-convert -q --kcf "$sample/SAMPLE.KCF" "$sample/SAMPLE.CEL" -o "$dir/A1.png"
+  pavo-convert -q --mono "$sample/SAMPLE.CEL" -o "$dir/b2.png"
+  pavo-convert -q "$dir/A1.png" "$dir/b2.png"
+  rm "$dir/A1.png" "$dir/b2.png"
+  cp "$dir/b2.CEL" "$dir/NOOWN.CEL"
+}
+PAIRS="A1.CEL A1.KCF
+b2.CEL b2.KCF
+NOOWN.CEL A1.KCF"

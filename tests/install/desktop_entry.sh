@@ -11,7 +11,7 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate refuse
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 
 value() { sed -n "s/^$1=//p" "$entry"; }
-[ "$(value Exec)" = "pavo %f" ] || fail "Exec is \"$(value Exec)\", not \"pavo %f\""
+[ "$(value Exec)" = "pavo --own-palette %f" ] || fail "Exec is \"$(value Exec)\", not \"pavo --own-palette %f\""
 [ "$(value Terminal)" = false ] || fail "Terminal is not false"
 
 # Each type the entry opens is one the MIME definitions define.

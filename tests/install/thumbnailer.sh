@@ -28,12 +28,11 @@ cp "$INSTALLED/share/pavo/SAMPLE.CEL" "$INSTALLED/share/pavo/SAMPLE.KCF" "$scrat
 } >"$scratch/tall dir/TALL PIC.CEL"
 cp "$INSTALLED/share/pavo/SAMPLE.KCF" "$scratch/tall dir/TALL.KCF"
 
-while read -r picture size want_width want_height; do
-  picture=${picture//\?/ }
-  input=$scratch/$picture
-  output=$scratch/thumbnail.png
+# Runs the Exec line on the picture at the size, writing output; false with
+# its messages in $scratch/log.
+thumbnail() {
+  local input=$1 size=$2 output=$3 word args=() words
   rm -f "$output"
-  args=()
   read -ra words <<<"$exec_line"
   for word in "${words[@]}"; do
     case $word in
@@ -44,7 +43,13 @@ while read -r picture size want_width want_height; do
       *) args+=("$word") ;;
     esac
   done
-  if ! "${args[@]}" >"$scratch/log" 2>&1; then
+  "${args[@]}" >"$scratch/log" 2>&1
+}
+
+while read -r picture size want_width want_height; do
+  picture=${picture//\?/ }
+  output=$scratch/thumbnail.png
+  if ! thumbnail "$scratch/$picture" "$size" "$output"; then
     fail "$exec_line for $picture at $size failed: $(cat "$scratch/log")"
     continue
   fi
@@ -56,4 +61,18 @@ wide?dir/SAMPLE.CEL 128 128 96
 wide?dir/SAMPLE.CEL 256 256 192
 tall?dir/TALL?PIC.CEL 50 20 50
 CASES
+
+# A folder of pairs that pavo-convert wrote: each picture's thumbnail is in
+# its own palette, one without its own in the first *.KCF's.
+pairs=$scratch/pairs
+mkdir "$pairs"
+make_pairs "$pairs"
+while read -r picture palette; do
+  thumbnail "$pairs/$picture" 96 "$scratch/shown.png" || fail "$picture: $(cat "$scratch/log")"
+  pavo-convert --thumbnail 96 --kcf "$pairs/$palette" "$pairs/$picture" "$scratch/want.png"
+  cmp -s "$scratch/shown.png" "$scratch/want.png" || fail "$picture: thumbnail not in $palette"
+done <<<"$PAIRS"
+pavo-convert --thumbnail 96 --kcf "$pairs/A1.KCF" "$pairs/b2.CEL" "$scratch/want.png"
+thumbnail "$pairs/b2.CEL" 96 "$scratch/shown.png"
+! cmp -s "$scratch/shown.png" "$scratch/want.png" || fail "b2.CEL: its thumbnail is in A1.KCF"
 finish

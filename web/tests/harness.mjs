@@ -25,7 +25,7 @@ import { decodePng, rgbaToRgb } from "./png.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
 export const pagePath = path.resolve(process.env.PAVO_PAGE ?? path.join(root, "build-web/pavo.html"));
-const pavoBinary = path.resolve(process.env.PAVO_BINARY ?? path.join(root, "build-test/pavo"));
+export const pavoBinary = path.resolve(process.env.PAVO_BINARY ?? path.join(root, "build-test/pavo"));
 export const kWidth = 640;
 export const kHeight = 400;
 
@@ -111,9 +111,11 @@ export const cases = [
 
 function commandWords(run) {
   const words = [];
+  const picture = run.picture ?? run.files.find((name) => /\.cel$/i.test(name));
+  // The palette menu's default: the picture's own palette, else the search.
+  if (picture && !run.palette) words.push("--own-palette");
   if (run.position) words.push(run.position);
   if (run.twoPage) words.push("-P");
-  const picture = run.picture ?? run.files.find((name) => /\.cel$/i.test(name));
   if (picture) words.push(picture);
   if (run.palette) words.push(run.palette);
   return words;
@@ -133,8 +135,8 @@ function runNative(run) {
     `--screenshot=${shot}`, ...commandWords(run)], { cwd: dir, encoding: "buffer" });
   assert.equal(result.error, undefined, `${pavoBinary} did not run`);
   const file = fs.readFileSync(shot);
-  return { code: result.status, transcript: result.stdout.toString("utf8"), png: file,
-           rgb: decodePng(file).rgb };
+  return { code: result.status, transcript: result.stdout.toString("utf8"),
+           messages: result.stderr.toString("utf8"), png: file, rgb: decodePng(file).rgb };
 }
 
 const nativeRuns = new Map();
@@ -268,6 +270,7 @@ export async function runInPage(page, run, by, via) {
     status: document.getElementById("status").textContent,
     gloss: document.querySelector("#status .gloss")?.textContent ?? null,
     transcript: document.getElementById("transcript").textContent,
+    messages: document.getElementById("messages").textContent,
   }));
 }
 
@@ -395,6 +398,7 @@ export function describeRuns(origin) {
         const message = expected.code === 1 && commandWords(run).some((w) => !w.startsWith("-"));
         assert.equal(shown.gloss !== null, message, "an English gloss under the program's message");
         assert.equal(shown.transcript, expected.transcript, "transcript");
+        assert.equal(shown.messages, expected.messages, "pavo's lines on standard error");
         assertSameScreen(await canvasRgb(page), expected.rgb, "the canvas");
         assert.deepEqual(page.errors, []);
       });

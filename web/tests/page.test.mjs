@@ -5,13 +5,15 @@
 // to a desktop, and the screen's pixels at every zoom.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
 import {
   assertSameScreen, canvasRgb, cases, clickRun, eachEngine, giveFiles, kHeight, kWidth, launch,
-  native, openPage, pagePath, prepareRun, pressKey, runInPage, scratch, state, typeKey,
+  native, openPage, pagePath, pavoBinary, prepareRun, pressKey, runInPage, scratch, state, typeKey,
 } from "./harness.mjs";
+import { cel, kcf } from "./fixtures.mjs";
 import { decodePng } from "./png.mjs";
 
 const kMaxPageBytes = 2 * 1024 * 1024;
@@ -61,6 +63,40 @@ async function shownCanvas(page) {
     window.rgb.copy(rgb, y * at.width * 3, from, from + at.width * 3);
   }
   return { width: at.width, height: at.height, rgb };
+}
+
+// A folder as pavo-convert leaves it: A1.CEL and A1.KCF, b2.CEL and b2.KCF,
+// each pair in colours of its own (made from images that pavo-convert made
+// first), and NOOWN.CEL, b2's picture without a palette of its own.
+function makePairs() {
+  const convert = path.join(path.dirname(pavoBinary), "pavo-convert");
+  const made = fs.mkdtempSync(path.join(scratch, "made-"));
+  const pairs = fs.mkdtempSync(path.join(scratch, "pairs-"));
+  const images = [["A1", (x, y) => (x + y) & 7, (g, k) => [k, (k * 5 + 3) & 15, 15 - k]],
+                  ["b2", (x, y) => (x ^ y) & 7, (g, k) => [(k * 3 + 8) & 15, 15 - k, k]]];
+  for (const [name, pixel, colour] of images) {
+    fs.writeFileSync(path.join(made, `${name}.CEL`), cel(24, 16, pixel));
+    fs.writeFileSync(path.join(made, `${name}.KCF`), kcf(colour));
+    const image = spawnSync(convert, ["-q", "--kcf", `${name}.KCF`, `${name}.CEL`, "-o",
+                                      path.join(pairs, `${name}.png`)], { cwd: made });
+    assert.equal(image.status, 0, String(image.stderr));
+  }
+  const run = spawnSync(convert, ["-q", "A1.png", "b2.png"], { cwd: pairs });
+  assert.equal(run.status, 0, String(run.stderr));
+  for (const name of ["A1.png", "b2.png"]) fs.rmSync(path.join(pairs, name));
+  fs.copyFileSync(path.join(pairs, "b2.CEL"), path.join(pairs, "NOOWN.CEL"));
+  return pairs;
+}
+
+// The native program among the pairs: its screenshot, transcript and
+// standard error.
+function nativeAmong(dir, words) {
+  const shot = path.join(dir, "native.png");
+  const result = spawnSync(pavoBinary, ["--display=headless", "--keys=TAB",
+    `--screenshot=${shot}`, ...words], { cwd: dir, encoding: "buffer" });
+  assert.equal(result.error, undefined, `${pavoBinary} did not run`);
+  return { rgb: decodePng(fs.readFileSync(shot)).rgb, transcript: result.stdout.toString("utf8"),
+           messages: result.stderr.toString("utf8") };
 }
 
 // The native screenshot at width x height, nearest neighbour, as the page
@@ -232,6 +268,47 @@ eachEngine((session) => describe("the page", () => {
     assert.equal(await page.$eval("#transcript", (element) => element.textContent),
                  expected.transcript);
     assertSameScreen(await canvasRgb(page), expected.rgb, "the canvas");
+  });
+
+  test("each picture in its own palette; a new picture is the one to run", async () => {
+    const dir = makePairs();
+    // Files added in turn (without clearing) or the menus set; the command
+    // line that the page shows; the native words that show the same screen.
+    const steps = [
+      { add: ["A1.CEL", "A1.KCF"], words: ["--own-palette", "A1.CEL"], same: ["A1.CEL", "A1.KCF"] },
+      { add: ["b2.KCF", "b2.CEL"], words: ["--own-palette", "b2.CEL"], same: ["b2.CEL", "b2.KCF"] },
+      // None of its own: the search's first *.KCF.
+      { add: ["NOOWN.CEL"], words: ["--own-palette", "NOOWN.CEL"], same: ["NOOWN.CEL", "A1.KCF"] },
+      // b2's files have not recoloured A1.
+      { picture: "A1.CEL", words: ["--own-palette", "A1.CEL"], same: ["A1.CEL", "A1.KCF"] },
+      // A CEL picture given as the palette: the warning, as on standard error.
+      { picture: "A1.CEL", palette: "b2.CEL", words: ["A1.CEL", "b2.CEL"] },
+    ];
+    await page.click("#clear-files");
+    let given = 0;
+    for (const step of steps) {
+      if (step.add) {
+        const input = await page.$("#file-input");
+        await input.uploadFile(...step.add.map((name) => path.join(dir, name)));
+        given += step.add.length;
+        await page.waitForFunction((count) =>
+            document.querySelectorAll("#file-list li").length === count, {}, given);
+      }
+      if (step.picture) await page.select("#picture", step.picture);
+      await page.select("#palette", step.palette ?? "");
+      const what = step.words.join(" ");
+      assert.equal(await page.$eval("#command-line", (c) => c.textContent), `pavo ${what}`);
+      await clickRun(page);
+      await typeAndWait(page, "TAB");
+      const expected = nativeAmong(dir, step.words);
+      assert.equal(await page.$eval("#messages", (m) => m.textContent), expected.messages, what);
+      assert.equal(await page.$eval("#transcript", (t) => t.textContent), expected.transcript);
+      assertSameScreen(await canvasRgb(page), expected.rgb, what);
+      if (step.same) {
+        assertSameScreen(await canvasRgb(page), nativeAmong(dir, step.same).rgb, what);
+      }
+    }
+    assert.deepEqual(page.errors, []);
   });
 
   test("an error in the page during a run ends the run, and the status line says so",
