@@ -6,36 +6,33 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sample=build/sample/SAMPLE.CEL
+
+# Shows the sample on the front end named, and ends the script with its exit
+# code, except when that front end cannot be had after all (exit code 2): then
+# it returns, and the next way is tried. STOP (the window closed, Ctrl+C) ends
+# the sample as well as any key does.
+show_in() {
+  set +e
+  build/pavo --own-palette --display="$1" "$sample"
+  local code=$?
+  set -e
+  case $code in
+    2) ;;
+    255) exit 0 ;;
+    *) exit $code ;;
+  esac
+}
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Keys: 0-9 palette groups, INS brightness, RETURN next corner, DEL place by hand,"
   echo "      HELP (End) help screen, ESC/TAB end leaving the picture (the window stays"
   echo "      until a key), BS end clearing it; closing the window ends at once."
   echo "      F11 full screen, F12 screenshot (to pavo-YYYYMMDD-HHMMSS.png in $PWD)."
-  set +e
-  build/pavo --own-palette --display=window "$sample"
-  code=$?
-  set -e
-  case $code in
-    # No window after all: fall through to the headless run.
-    2) ;;
-    # STOP: the user closed the window (or pressed Ctrl+C), which ends the
-    # sample as well as any key does.
-    255) exit 0 ;;
-    *) exit $code ;;
-  esac
+  show_in window
 fi
 # No display, but a terminal to draw in.
 if [ -t 0 ] && [ -t 1 ] && [ -n "${TERM:-}" ] && [ "${TERM:-}" != dumb ]; then
-  set +e
-  build/pavo --own-palette --display=terminal "$sample"
-  code=$?
-  set -e
-  case $code in
-    # The terminal front end could not be had: fall through to headless.
-    2) ;;
-    255) exit 0 ;;
-    *) exit $code ;;
-  esac
+  show_in terminal
 fi
 shot="$PWD/build/sample/sample.png"
 set +e

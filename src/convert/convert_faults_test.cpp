@@ -23,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PavoRun RunConvert(const std::vector<std::string>& args, PavoRunOptions options = {}) {
-  options.Binary = PAVO_CONVERT_BINARY;
-  return RunPavo(args, options);
-}
-
 std::array<uint8_t, 4> Smooth(uint32_t x, uint32_t y) {
   return {static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 5),
           static_cast<uint8_t>((x * y) % 251), 255};
@@ -142,7 +137,7 @@ TEST(ConvertFaults, AReadThatFailsIsAFailureInTheSystemsWordsAndWritesNothing) {
        }) {
     std::vector<std::string> args = c.Args;
     args.insert(args.end(), {"-d", out / "made"});
-    const PavoRun run = RunConvert(args);
+    const PavoRun run = RunPavoConvert(args);
     EXPECT_EQ(run.ExitCode, 1) << c.Err;
     EXPECT_EQ(run.Err, "pavo-convert: " + c.Err + "\n");
     EXPECT_TRUE(!fs::exists(out / "made") || fs::is_empty(out / "made")) << c.Err;
@@ -227,7 +222,7 @@ TEST(ConvertFaults, UnderAMemoryLimitNothingAborts) {
     const rlimit limit{96 << 20, 96 << 20};
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
   };
-  const PavoRun run = RunConvert(args, options);
+  const PavoRun run = RunPavoConvert(args, options);
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_NE(run.Err.find("pavo-convert: LONG.jpg: out of memory; nothing written\n"),
             std::string::npos)

@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PavoRun RunConvert(const std::vector<std::string>& args, PavoRunOptions options = {}) {
-  options.Binary = PAVO_CONVERT_BINARY;
-  return RunPavo(args, options);
-}
-
 // A directory of pictures and palettes to convert.
 struct Fixture {
   ScratchDir Dir;
@@ -41,7 +36,7 @@ struct Fixture {
     options.Directory = Dir.Path().string();
     return options;
   }
-  PavoRun Run(const std::vector<std::string>& args) const { return RunConvert(args, In()); }
+  PavoRun Run(const std::vector<std::string>& args) const { return RunPavoConvert(args, In()); }
   std::string operator/(const std::string& name) const { return Dir / name; }
 };
 
@@ -70,12 +65,12 @@ TEST(ConvertProgram, WithNoPaletteBesideThePictureTheGreyRampIsUsedAndSaid) {
   dir.Write("P.CEL", CelBytes(4, 4, Mixed));
   PavoRunOptions options;
   options.Directory = dir.Path().string();
-  PavoRun run = RunConvert({"P.CEL"}, options);
+  PavoRun run = RunPavoConvert({"P.CEL"}, options);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err,
             "pavo-convert: P.CEL: no *.KCF or *.CCB file beside it; the grey ramp is used\n");
   EXPECT_EQ(ReadPngBack(dir / "P.png").Header.Palette[15].Red, 255);
-  run = RunConvert({"--quiet", "P.CEL", "-o", "Q.png"}, options);
+  run = RunPavoConvert({"--quiet", "P.CEL", "-o", "Q.png"}, options);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, "");
 }
@@ -124,13 +119,13 @@ TEST(ConvertProgram, OnATerminalManyInputsShowAProgressLine) {
   PavoRunOptions options = f.In();
   options.Terminal = true;
   options.ErrOnTerminal = true;
-  const PavoRun run = RunConvert(args, options);
+  const PavoRun run = RunPavoConvert(args, options);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_NE(run.Err.find("pavo-convert: 8 of 8 converted"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Err.substr(run.Err.size() - 4), "\r\x1b[K");  // taken away at the end
   // Not on a terminal: no progress line.
   options.Terminal = options.ErrOnTerminal = false;
-  EXPECT_EQ(RunConvert(args, options).Err, "");
+  EXPECT_EQ(RunPavoConvert(args, options).Err, "");
 }
 
 // ---- Refused -----------------------------------------------------------------
@@ -384,7 +379,7 @@ TEST(ConvertProgram, AnUnreadableInputIsAnErrorForItAloneTheOthersConvert) {
   if (!PermissionsBindChildren()) GTEST_SKIP() << "root without a user to run as";
   PavoRunOptions options = f.In();
   options.AsOrdinaryUser = true;
-  const PavoRun run = RunConvert({"--mono", "LOCKED.CEL", "A.CEL"}, options);
+  const PavoRun run = RunPavoConvert({"--mono", "LOCKED.CEL", "A.CEL"}, options);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, "pavo-convert: LOCKED.CEL: cannot be read: permission denied\n");
   EXPECT_TRUE(ReadPngBack(f / "A.png").Ok);
@@ -461,21 +456,21 @@ TEST(ConvertProgram, StandardInputAndOutputAreNamedWithADash) {
   PavoRunOptions options = f.In();
   options.Input = std::string(reinterpret_cast<const char*>(FileBytes(f / "A.CEL").data()),
                               FileBytes(f / "A.CEL").size());
-  PavoRun run = RunConvert({"--mono", "-", "-o", "-"}, options);
+  PavoRun run = RunPavoConvert({"--mono", "-", "-o", "-"}, options);
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   const std::vector<uint8_t> png = FileBytes(f / "A.png");
   EXPECT_EQ(run.Out, std::string(png.begin(), png.end()));
   // A PNG image on standard input, its CEL on standard output and its
   // palette named.
   options.Input = run.Out;
-  run = RunConvert({"-", "-o", "-", "--kcf-out", "OUT.KCF"}, options);
+  run = RunPavoConvert({"-", "-o", "-", "--kcf-out", "OUT.KCF"}, options);
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   const std::vector<uint8_t> cel = FileBytes(f / "A.CEL");
   EXPECT_EQ(run.Out, std::string(cel.begin(), cel.end()));
   EXPECT_TRUE(fs::exists(f / "OUT.KCF"));
   // Nothing reaches standard output from a conversion that fails.
   options.Input = "GIF89a";
-  run = RunConvert({"-", "-o", "-", "--kcf-out", "NONE.KCF"}, options);
+  run = RunPavoConvert({"-", "-o", "-", "--kcf-out", "NONE.KCF"}, options);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err.rfind("pavo-convert: standard input: a GIF image; ", 0), 0u) << run.Err;
@@ -530,7 +525,7 @@ TEST(ConvertProgram, AClosedStandardErrorNeverStopsTheConversions) {
                                  return ::pipe(ends) == 0 && ::close(ends[0]) == 0 &&
                                         ::dup2(ends[1], STDERR_FILENO) == STDERR_FILENO;
                                });
-    const PavoRun run = RunConvert({"--force", "A.CEL", "NONE.CEL", "-d", "out"}, options);
+    const PavoRun run = RunPavoConvert({"--force", "A.CEL", "NONE.CEL", "-d", "out"}, options);
     EXPECT_EQ(run.ExitCode, 1) << closed;
     EXPECT_EQ(run.Signal, 0) << closed;
     EXPECT_TRUE(ReadPngBack(f / "out/A.png").Ok) << closed;
@@ -542,7 +537,7 @@ TEST(ConvertProgram, HelpOrVersionThatCannotBeWrittenIsAFailure) {
   for (const char* option : {"--help", "--version"}) {
     PavoRunOptions options;
     options.OutputPath = "/dev/full";
-    const PavoRun run = RunConvert({option}, options);
+    const PavoRun run = RunPavoConvert({option}, options);
     EXPECT_EQ(run.ExitCode, 1) << option;
     EXPECT_EQ(run.Err, "pavo-convert: cannot write to standard output: No space left on device\n");
   }
@@ -591,7 +586,7 @@ long PeakKib(const std::vector<std::string>& args, const PavoRunOptions& options
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
-    const PavoRun run = RunConvert(args, options);
+    const PavoRun run = RunPavoConvert(args, options);
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     const long peak = run.ExitCode == 0 ? usage.ru_maxrss : -1;
@@ -650,12 +645,12 @@ TEST(ConvertProgram, AJpegPhotographBecomesACelAndAKcfBesideIt) {
 }
 
 TEST(ConvertProgram, HelpAndVersionOnStandardOutput) {
-  PavoRun run = RunConvert({"--help"});
+  PavoRun run = RunPavoConvert({"--help"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out.rfind("Usage: pavo-convert", 0), 0u) << run.Out;
   EXPECT_NE(run.Out.find("--thumbnail SIZE"), std::string::npos);
   EXPECT_EQ(run.Err, "");
-  run = RunConvert({"--version"});
+  run = RunPavoConvert({"--version"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out.rfind("pavo-convert ", 0), 0u);
 }

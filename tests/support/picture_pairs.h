@@ -57,10 +57,8 @@ inline RawPng PairImage(int i) {
 inline PavoRun MakePicturePairs(const ScratchDir& dir) {
   const char* images[] = {"A1.png", "b2.png", "C3.png"};
   for (int i = 0; i < 3; ++i) WriteTestPng(dir / images[i], PairImage(i));
-  PavoRunOptions options;
-  options.Binary = PAVO_CONVERT_BINARY;
-  options.Directory = dir.Path().string();
-  PavoRun run = RunPavo({images[0], images[1], images[2]}, options);
+  PavoRun run =
+      RunPavoConvert({images[0], images[1], images[2]}, {.Directory = dir.Path().string()});
   std::filesystem::copy_file(dir / "b2.CEL", dir / "NOOWN.CEL");
   for (const char* image : images) std::filesystem::remove(dir / image);
   return run;

@@ -558,4 +558,10 @@ inline PavoRun RunPavo(const std::vector<std::string>& args, const PavoRunOption
   return process.Finish();
 }
 
+// Runs pavo-convert from start to end.
+inline PavoRun RunPavoConvert(const std::vector<std::string>& args, PavoRunOptions options = {}) {
+  options.Binary = PAVO_CONVERT_BINARY;
+  return RunPavo(args, options);
+}
+
 }  // namespace pavo::testing
